@@ -1,0 +1,8 @@
+#pragma once
+
+namespace qbx {
+
+void RunArtistForm();
+void RunBoardForm();
+
+}  // namespace qbx

@@ -1,0 +1,41 @@
+// The two application forms: every field's place, width, file label and
+// the answer typed into it. The answers last for the whole run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qbx {
+
+struct FormField {
+  int16_t column;
+  int16_t row;
+  int16_t width;
+  std::string label;  // caption in the application file
+  std::string value;  // the answer, never longer than width
+};
+
+inline constexpr int kFieldSlots = 8;
+
+template <int Pages>
+struct FormTable {
+  static constexpr int kPages = Pages;
+  FormField fields[Pages][kFieldSlots];
+  int16_t fieldCount[Pages];
+
+  // One-based page and field numbers.
+  FormField& Field(int page, int field) { return fields[page - 1][field - 1]; }
+  const FormField& Field(int page, int field) const { return fields[page - 1][field - 1]; }
+  int16_t FieldCount(int page) const { return fieldCount[page - 1]; }
+};
+
+using ArtistFormTable = FormTable<3>;
+using BoardFormTable = FormTable<2>;
+
+extern ArtistFormTable ArtistForm;
+extern BoardFormTable BoardForm;
+
+// Empties every answer (the state at program start).
+void ClearFormAnswers();
+
+}  // namespace qbx

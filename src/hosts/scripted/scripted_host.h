@@ -1,0 +1,126 @@
+// A host for tests: the program runs from a script of key events on a
+// virtual clock, so delays, retraces and ticks cost no real time.
+//
+//   ScriptedHost host;
+//   host.Type("abc").Extended(kScanDown).After(100).Make(0x48);
+//   PowerOn(host);
+//   auto end = RunUntilEnd([] { RunProgram(); });
+//
+// Events are stamped with the script's own clock, which starts where the
+// virtual clock starts and moves with After()/AfterFrames(). The program sees
+// an event at its first wait at or after the event's time. When the script
+// has no events left and the program waits for a key (or keeps waiting on
+// the clock for more than idle_limit), the run stops with ScriptExhausted.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/host.h"
+#include "platform/pc.h"
+
+namespace qbx {
+
+// Thrown out of Host::Exit: the program ended.
+struct ProgramEnded {
+  int exit_code;
+  ExitReason reason;
+  std::string report;
+};
+
+// Thrown when the script has run dry and the program would wait forever.
+struct ScriptExhausted {};
+
+// Scan codes (set 1) of the keys tests use most.
+enum ScanCode : uint8_t {
+  kScanEsc = 0x01,
+  kScanBackspace = 0x0E,
+  kScanTab = 0x0F,
+  kScanEnter = 0x1C,
+  kScanF1 = 0x3B,
+  kScanF10 = 0x44,
+  kScanHome = 0x47,
+  kScanUp = 0x48,
+  kScanPgUp = 0x49,
+  kScanLeft = 0x4B,
+  kScanRight = 0x4D,
+  kScanEnd = 0x4F,
+  kScanDown = 0x50,
+  kScanPgDn = 0x51,
+  kScanIns = 0x52,
+  kScanDel = 0x53,
+};
+
+class ScriptedHost : public Host {
+ public:
+  // The virtual clock starts at `start_time_of_day_us` past local midnight.
+  explicit ScriptedHost(uint64_t start_time_of_day_us = 12ULL * 3600 * 1'000'000);
+
+  // ---- building the script (each call returns *this)
+  // Ordinary keys: each byte as a BIOS key (character, scan code of the
+  // US layout where there is one), press only. "\r" is Enter, "\x1b" Esc,
+  // "\t" Tab, "\b" Backspace.
+  ScriptedHost& Type(std::string_view text);
+  // One BIOS key word.
+  ScriptedHost& Key(uint8_t ascii, uint8_t scan = 0);
+  // An extended key: the BIOS word (0, scan) and the grey key's E0h prefix.
+  ScriptedHost& Extended(uint8_t scan);
+  // Raw make and break codes, as the keyboard handler sees them.
+  ScriptedHost& Make(uint8_t scan, bool e0 = false);
+  ScriptedHost& Break(uint8_t scan, bool e0 = false);
+  ScriptedHost& CtrlBreak();
+  // Move the script's clock on.
+  ScriptedHost& After(double ms);
+  ScriptedHost& AfterFrames(int frames);
+
+  // ---- observing the run
+  // Called at every wait, after pending events are delivered and before the
+  // clock moves on; the machine shows the frame the host would present.
+  std::function<void()> on_wait;
+  uint64_t idle_limit_us = 60'000'000;
+  uint64_t waits() const { return waits_; }
+  bool keyboard_handler_installed() const { return handler_installed_; }
+  uint64_t discards() const { return discards_; }
+  bool script_done() const { return events_.empty(); }
+
+  // ---- Host
+  uint64_t NowMicros() override { return now_; }
+  uint64_t MicrosSinceMidnight() override { return start_tod_ + now_; }
+  void Wait(uint64_t deadline) override;
+  void DiscardPendingInput() override;
+  void KeyboardHandlerChanged(bool installed) override { handler_installed_ = installed; }
+  [[noreturn]] void Exit(int exit_code, ExitReason reason, std::string_view report) override;
+
+ private:
+  struct Event {
+    uint64_t at;
+    KeyStroke key;
+  };
+  bool DeliverDue();
+  uint64_t idle_deadline() const { return last_delivery_ + idle_limit_us; }
+
+  uint64_t start_tod_;
+  uint64_t now_ = 0;
+  uint64_t script_clock_ = 0;
+  std::deque<Event> events_;
+  uint64_t waits_ = 0;
+  uint64_t discards_ = 0;
+  uint64_t last_delivery_ = 0;
+  bool handler_installed_ = false;
+};
+
+// Runs `body` until the program ends or the script runs dry. Returns the
+// end when the program ended, nothing when the script ran dry.
+std::optional<ProgramEnded> RunUntilEnd(const std::function<void()>& body);
+
+// The screen as text, one string per row (code page 437 bytes), and
+// helpers for reading cells in tests.
+std::string ScreenRow(int row);  // 80 bytes of row `row` (1-based)
+std::string ScreenText(int column, int row, int length);
+uint8_t AttrAt(int column, int row);
+
+}  // namespace qbx

@@ -1,0 +1,11 @@
+// The program's own host: the emulated PC presented in a real terminal.
+#pragma once
+
+namespace qbx {
+
+// Runs `program` (which ends through EndProgram) in the terminal on standard
+// input and output. Returns only when it could not start: then it has
+// printed one line on standard error and the result is the exit code.
+int RunInTerminal(void (*program)());
+
+}  // namespace qbx

@@ -1,0 +1,245 @@
+// The emulated PC's hardware: text memory, video BIOS, VGA ports, the clock,
+// the BIOS keyboard buffer and interrupt vector 09h.
+#include <cstring>
+#include <deque>
+
+#include "platform/host.h"
+#include "platform/pc.h"
+
+namespace qbx {
+
+TextCell VideoText[kScreenRows][kScreenColumns];
+uint8_t TextAttribute = 0x07;
+
+namespace {
+
+// Mode 3 loads these into the attribute controller's palette registers.
+constexpr uint8_t kDefaultPaletteRegisters[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
+                                                  0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+
+// The first 64 DAC entries of mode 3 follow the EGA rgbRGB bit layout;
+// the BIOS fills the rest with other ramps that text mode never shows.
+constexpr DacEntry DefaultDacEntry(int i) {
+  if (i < 64) {
+    auto level = [i](int hi, int lo) {
+      return static_cast<uint8_t>(42 * ((i >> hi) & 1) + 21 * ((i >> lo) & 1));
+    };
+    return {level(2, 5), level(1, 4), level(0, 3)};
+  }
+  // A grey ramp for the rest, like the VGA BIOS's default 256-colour table.
+  const auto v = static_cast<uint8_t>((i - 64) * 63 / 191);
+  return {v, v, v};
+}
+
+struct Machine {
+  Host* host = nullptr;
+  CursorState cursor{1, 1, 0x0607};
+  uint8_t palette_registers[16]{};
+  DacEntry dac[256]{};
+  uint32_t dac_generation = 0;
+  // DAC port state: index and which of red, green, blue comes next.
+  uint8_t dac_read_index = 0, dac_read_component = 0;
+  uint8_t dac_write_index = 0, dac_write_component = 0;
+  uint8_t dac_write_latch[3]{};
+  uint8_t port60 = 0;
+  uint8_t port61 = 0;
+  std::deque<uint16_t> bios_buffer;
+  InterruptRoutine vector09 = nullptr;
+  uint64_t retrace_waits = 0;
+};
+
+Machine machine;
+
+}  // namespace
+
+namespace detail {
+void ResetConsole();
+}  // namespace detail
+
+namespace {
+
+uint8_t* DacComponent(DacEntry& e, int component) {
+  return component == 0 ? &e.red : component == 1 ? &e.green : &e.blue;
+}
+
+}  // namespace
+
+void PowerOn(Host& host) {
+  machine = Machine{};
+  machine.host = &host;
+  std::memcpy(machine.palette_registers, kDefaultPaletteRegisters, sizeof kDefaultPaletteRegisters);
+  for (int i = 0; i < 256; ++i) machine.dac[i] = DefaultDacEntry(i);
+  machine.vector09 = &BiosKeyboardRoutine;
+  for (auto& k : KeyDown) k = 0;
+  detail::ResetConsole();
+  BiosSetVideoMode(3);
+  // The console starts with the attribute found under the cursor.
+  TextAttribute = VideoText[0][0].attr & 0x7F;
+}
+
+Host& CurrentHost() { return *machine.host; }
+
+// ---------------------------------------------------------------- video BIOS
+
+void BiosSetCursorShape(uint16_t cx) { machine.cursor.shape = cx; }
+
+void BiosSetVideoMode(uint8_t /*mode*/) {
+  // Only mode 3 exists here; setting it clears the screen and homes the
+  // cursor, and keeps the DAC as the program left it (no palette reload).
+  for (auto& row : VideoText)
+    for (auto& cell : row) cell = {' ', 0x07};
+  machine.cursor.column = 1;
+  machine.cursor.row = 1;
+  machine.cursor.shape = 0x0607;
+}
+
+const CursorState& Cursor() { return machine.cursor; }
+
+namespace detail {
+void SetCursorPosition(int column, int row) {
+  machine.cursor.column = column;
+  machine.cursor.row = row;
+}
+}  // namespace detail
+
+// ---------------------------------------------------------------- ports
+
+uint8_t PortIn(uint16_t port) {
+  switch (port) {
+    case 0x3C8:
+      return machine.dac_write_index;
+    case 0x3C9: {
+      uint8_t v = *DacComponent(machine.dac[machine.dac_read_index], machine.dac_read_component);
+      if (++machine.dac_read_component == 3) {
+        machine.dac_read_component = 0;
+        ++machine.dac_read_index;
+      }
+      return v;
+    }
+    case 0x3DA: {
+      // Retrace for the first 64 us of each frame, about two scan lines.
+      const uint64_t in_frame = machine.host->NowMicros() % kMicrosPerFrame;
+      return in_frame < 64 ? 0x08 : 0x00;
+    }
+    case 0x60:
+      return machine.port60;
+    case 0x61:
+      return machine.port61;
+    default:
+      return 0xFF;
+  }
+}
+
+void PortOut(uint16_t port, uint8_t value) {
+  switch (port) {
+    case 0x3C7:
+      machine.dac_read_index = value;
+      machine.dac_read_component = 0;
+      break;
+    case 0x3C8:
+      machine.dac_write_index = value;
+      machine.dac_write_component = 0;
+      break;
+    case 0x3C9:
+      // The DAC latches all three components and updates the entry at once.
+      machine.dac_write_latch[machine.dac_write_component] = value & 0x3F;
+      if (++machine.dac_write_component == 3) {
+        machine.dac_write_component = 0;
+        auto& e = machine.dac[machine.dac_write_index++];
+        e = {machine.dac_write_latch[0], machine.dac_write_latch[1], machine.dac_write_latch[2]};
+        ++machine.dac_generation;
+      }
+      break;
+    case 0x61:
+      machine.port61 = value;
+      break;
+    default:
+      break;  // 20h (end of interrupt) and the rest need no emulation
+  }
+}
+
+const DacEntry* DacTable() { return machine.dac; }
+const uint8_t* AttributePalette() { return machine.palette_registers; }
+uint32_t DacGeneration() { return machine.dac_generation; }
+
+// ---------------------------------------------------------------- time
+
+uint64_t RetraceWaitCount() { return machine.retrace_waits; }
+
+void WaitVerticalRetrace() {
+  ++machine.retrace_waits;
+  Host& host = *machine.host;
+  const uint64_t now = host.NowMicros();
+  const uint64_t next = (now / kMicrosPerFrame + 1) * kMicrosPerFrame;
+  while (host.NowMicros() < next) host.Wait(next);
+}
+
+uint32_t BiosTickCount() {
+  // Derived from one reading of the clock, so it is always consistent.
+  const uint64_t us = machine.host->MicrosSinceMidnight() % 86'400'000'000ULL;
+  return static_cast<uint32_t>(us * kTicksPerDay / 86'400'000'000ULL);
+}
+
+// ---------------------------------------------------------------- keyboard
+
+bool BiosKeyAvailable() { return !machine.bios_buffer.empty(); }
+
+uint16_t BiosReadKey() {
+  const uint16_t word = machine.bios_buffer.front();
+  machine.bios_buffer.pop_front();
+  return word;
+}
+
+void BiosFlushKeyboardBuffer() {
+  machine.bios_buffer.clear();
+  machine.host->DiscardPendingInput();
+}
+
+InterruptRoutine GetIntVec(uint8_t vector) { return vector == 0x09 ? machine.vector09 : nullptr; }
+
+void SetIntVec(uint8_t vector, InterruptRoutine routine) {
+  if (vector != 0x09) return;
+  machine.vector09 = routine;
+  machine.host->KeyboardHandlerChanged(routine != &BiosKeyboardRoutine);
+}
+
+void BiosKeyboardRoutine() {
+  // Stands for the BIOS's own routine. The host has already translated the
+  // key (it knows the character the terminal sent), so DeliverKeyStroke
+  // stores the buffer word directly while this routine is in place.
+}
+
+namespace detail {
+void RaiseCtrlBreak();
+}
+
+void DeliverKeyStroke(const KeyStroke& key) {
+  const bool bios = machine.vector09 == &BiosKeyboardRoutine;
+  if (key.ctrl_break && bios) {
+    // The BIOS routine handles Ctrl-Break itself; the console notices it.
+    detail::RaiseCtrlBreak();
+    return;
+  }
+  if (bios) {
+    if (key.action == KeyStroke::Action::Release) return;
+    machine.bios_buffer.push_back(static_cast<uint16_t>(key.ascii | (key.bios_scan << 8)));
+    return;
+  }
+  // An installed handler sees the raw bytes: an optional E0h prefix, then
+  // the make code or the break code (bit 7 set).
+  auto interrupt = [](uint8_t byte) {
+    machine.port60 = byte;
+    machine.vector09();
+  };
+  if (key.e0) interrupt(0xE0);
+  const uint8_t code = key.scan & 0x7F;
+  interrupt(key.action == KeyStroke::Action::Release ? static_cast<uint8_t>(code | 0x80) : code);
+}
+
+// ---------------------------------------------------------------- the run
+
+void EndProgram(int exit_code, ExitReason reason, std::string_view report) {
+  machine.host->Exit(exit_code, reason, report);
+}
+
+}  // namespace qbx

@@ -1,0 +1,170 @@
+// The emulated PC that the program runs on.
+//
+// The program was written for a DOS machine with a VGA card: it stores
+// character/attribute cells into colour text memory, programs the DAC through
+// ports 3C7h-3C9h, waits for the vertical retrace on port 3DAh, swaps the
+// keyboard interrupt and reads the BIOS tick count. This header is that
+// machine. Everything above src/platform talks to it and nothing else; a Host
+// (host.h) presents it to the world.
+//
+// Hardware reference, as far as the program relies on it:
+//   text memory   B800:0000, 80 x 25 cells of (character, attribute); the
+//                 attribute is fg bits 0-3, bg bits 4-6, blink bit 7.
+//   DAC           256 entries of 6-bit red, green, blue. Port 3C7h (write)
+//                 sets the read index, 3C8h the write index; 3C9h transfers
+//                 red, green, blue in turn and then moves to the next entry.
+//   3DAh bit 3    set during the vertical retrace, once per 70 Hz frame.
+//   attribute     text colour c shows DAC entry PaletteRegister[c]; mode 3
+//   controller    loads 00,01,02,03,04,05,14h,07,38h-3Fh.
+//   port 60h      the last scan code byte (set 1) the keyboard sent.
+//   BIOS ticks    0040:006Ch, about 18.2 Hz, 1,573,040 a day from midnight.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qbx {
+
+class Host;
+
+// ---------------------------------------------------------------- text memory
+
+struct TextCell {
+  uint8_t ch;
+  uint8_t attr;
+  friend bool operator==(const TextCell&, const TextCell&) = default;
+};
+
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+
+// Colour text memory, page 0. VideoText[row - 1][column - 1] for the
+// one-based (column, row) of the screen; the rows lie back to back, so the
+// array is also the flat 4000 bytes at B800:0000.
+extern TextCell VideoText[kScreenRows][kScreenColumns];
+
+// The console's current attribute.
+extern uint8_t TextAttribute;
+
+// ---------------------------------------------------------------- console
+
+void ClearScreen();
+void MoveCursor(int column, int row);  // off-screen positions are ignored
+int CursorColumn();
+int CursorRow();
+void SetTextColor(uint8_t c);
+void SetTextBackground(uint8_t c);
+void WriteChar(uint8_t ch);
+void WriteText(std::string_view s);
+void WriteLine(std::string_view s);
+uint8_t ReadKeyChar();
+bool KeyWaiting();
+void DelayMs(unsigned ms);
+void ShowCursor();
+void HideCursor();
+void ResetTextMode();
+
+// ---------------------------------------------------------------- video BIOS
+
+// INT 10h AH=01h: CH = start line (bit 5 set hides the cursor), CL = end line.
+void BiosSetCursorShape(uint16_t cx);
+// INT 10h AH=00h: mode 3 clears text memory in attribute 07h.
+void BiosSetVideoMode(uint8_t mode);
+
+struct CursorState {
+  int column;      // 1..80
+  int row;         // 1..25
+  uint16_t shape;  // the CX last given to INT 10h AH=01h
+  bool visible() const { return (shape & 0x2000) == 0 && (shape >> 8) <= (shape & 0xFF); }
+};
+const CursorState& Cursor();
+
+// ---------------------------------------------------------------- ports
+
+// The VGA DAC (3C7h, 3C8h, 3C9h), input status (3DAh) and keyboard (60h,
+// 61h, 20h). Other ports read as FFh and ignore writes.
+uint8_t PortIn(uint16_t port);
+void PortOut(uint16_t port, uint8_t value);
+
+struct DacEntry {
+  uint8_t red, green, blue;  // 0..63
+  friend bool operator==(const DacEntry&, const DacEntry&) = default;
+};
+// Read-only views for hosts and tests; the program goes through the ports.
+const DacEntry* DacTable();            // 256 entries
+const uint8_t* AttributePalette();     // 16 palette registers
+// Bumped on every DAC write, so a host can tell cheaply that nothing changed.
+uint32_t DacGeneration();
+
+// ---------------------------------------------------------------- time
+
+// Returns at the start of the next 70 Hz frame (the rising edge of 3DAh
+// bit 3). Never spins: the host sleeps until then.
+void WaitVerticalRetrace();
+// How many times the program has waited for the retrace since PowerOn.
+uint64_t RetraceWaitCount();
+// The BIOS tick count, read as one consistent 32-bit value.
+uint32_t BiosTickCount();
+inline constexpr uint32_t kTicksPerDay = 1'573'040;
+inline constexpr uint64_t kMicrosPerFrame = 1'000'000 / 70;  // rounded frame time
+
+// ---------------------------------------------------------------- keyboard
+
+// The BIOS keyboard buffer. Unlike a real BIOS it never fills up, so no
+// typed key is ever lost.
+bool BiosKeyAvailable();
+uint16_t BiosReadKey();  // low byte character, high byte scan code
+void BiosFlushKeyboardBuffer();  // head := tail; also drops the host's unread input
+
+// Interrupt vector 09h, through DOS INT 21h AH=35h / AH=25h.
+using InterruptRoutine = void (*)();
+InterruptRoutine GetIntVec(uint8_t vector);
+void SetIntVec(uint8_t vector, InterruptRoutine routine);
+// The routine the BIOS puts behind vector 09h.
+void BiosKeyboardRoutine();
+
+// The keyboard state handler used by the info viewer.
+extern volatile uint8_t KeyDown[128];
+void InstallKeyboardHandler();
+void RemoveKeyboardHandler();
+void KeyboardInterrupt();
+bool KeyboardHandlerInstalled();
+
+// ---------------------------------------------------------------- the run
+
+enum class ExitReason : uint8_t {
+  Quit,          // the program ended itself; the console text stays visible
+  CtrlBreak,     // Ctrl-Break at a console read or write
+  RuntimeError,  // a failed file operation; `report` holds the message line
+};
+
+// Every way the program ends comes through here, so the host can restore
+// whatever it changed and tests can observe the exit code.
+[[noreturn]] void EndProgram(int exit_code, ExitReason reason, std::string_view report = {});
+
+// ---------------------------------------------------------------- host side
+
+// Resets the whole machine to its power-on state (mode 3, blank screen in
+// 07h, cursor at 1,1, standard palette, empty key buffer, BIOS keyboard
+// routine installed) and attaches `host`. Tests call it before each case.
+void PowerOn(Host& host);
+Host& CurrentHost();
+
+// A key event from the host. `scan` is the set 1 scan code (low 7 bits);
+// `e0` marks the grey keys that send an E0h prefix. `ascii` and `bios_scan`
+// form the BIOS buffer word for a press or repeat (ascii 0 for an extended
+// key). A release only matters while the keyboard handler is installed.
+struct KeyStroke {
+  enum class Action : uint8_t { Press, Repeat, Release };
+  Action action = Action::Press;
+  uint8_t ascii = 0;
+  uint8_t bios_scan = 0;
+  uint8_t scan = 0;
+  bool e0 = false;
+  bool ctrl_break = false;  // Ctrl-C / Ctrl-Break
+};
+void DeliverKeyStroke(const KeyStroke& key);
+
+}  // namespace qbx
