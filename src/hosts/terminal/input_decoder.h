@@ -1,0 +1,92 @@
+// Terminal input: bytes from the terminal in, key strokes for the emulated
+// PC (and the terminal's replies to our queries) out.
+//
+// Pure functions of their input: time is passed in, nothing is read or
+// written here, so every decision (a lone Esc, a held key's release) is
+// testable without sleeping.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pc.h"
+
+namespace qbx::term {
+
+struct InputEvent {
+  enum class Type : uint8_t {
+    Key,               // `key` is a key event for the emulated PC
+    FocusIn,           // CSI I
+    FocusOut,          // CSI O
+    KittyFlags,        // reply CSI ? flags u; `value` = flags
+    DeviceAttributes,  // reply to DA1 (CSI ? ... c)
+    PaletteColor,      // reply OSC 4 ; index ; rgb:R/G/B; `value` = index, `rgb` 16-bit
+    CursorPosition,    // reply CSI row ; column R; `value` = row, `value2` = column
+  };
+  Type type = Type::Key;
+  KeyStroke key{};
+  int value = 0;
+  int value2 = 0;
+  uint16_t rgb[3] = {0, 0, 0};
+};
+
+// Decodes legacy xterm sequences (CSI and SS3 forms), the kitty keyboard
+// protocol (CSI ... u and the event types press/repeat/release), UTF-8 text
+// (mapped to code page 437; characters without a code page 437 byte are
+// dropped) and the terminal's replies. Ctrl-C arrives as a key with
+// ctrl_break set. Unknown or malformed sequences are swallowed whole.
+class InputDecoder {
+ public:
+  // How long a bare ESC waits for the rest of a sequence before it counts
+  // as the Esc key.
+  static constexpr uint64_t kEscTimeoutUs = 25'000;
+
+  // Decodes `bytes` that arrived at `now_us`, appending events to `out`.
+  void Feed(std::string_view bytes, uint64_t now_us, std::vector<InputEvent>& out);
+  // Settles what is pending once Deadline() has passed with no more bytes:
+  // a lone ESC becomes the Esc key; an unfinished sequence is dropped.
+  void Flush(uint64_t now_us, std::vector<InputEvent>& out);
+  // When Flush() must be called if no bytes arrive, if anything is pending.
+  std::optional<uint64_t> Deadline() const;
+
+ private:
+  std::string pending_;
+  uint64_t pending_since_ = 0;
+};
+
+// Held keys where the terminal reports no releases: a press or repeat marks
+// the key held, and it is released by itself after a short window (about a
+// frame after a first press, then about 1.5 times the observed repeat
+// interval, kept within 40-150 ms). One tap moves one step; holding gives a
+// pause, then steady motion.
+class HeldKeySynthesizer {
+ public:
+  // Passes `key` on to `out` (a repeat of a held key becomes a press for the
+  // keyboard handler) and notes it as held.
+  void OnKey(const KeyStroke& key, uint64_t now_us, std::vector<KeyStroke>& out);
+  // Emits the releases whose window has passed.
+  void Flush(uint64_t now_us, std::vector<KeyStroke>& out);
+  // Releases every held key at once (focus lost, handler removed).
+  void ReleaseAll(std::vector<KeyStroke>& out);
+  std::optional<uint64_t> Deadline() const;
+
+ private:
+  struct Held {
+    uint8_t scan;
+    bool e0;
+    uint64_t last_us;
+    uint64_t interval_us;  // observed repeat interval, 0 before the first repeat
+    uint64_t release_at_us;
+  };
+  std::vector<Held> held_;
+};
+
+// Code page 437 <-> Unicode, with the VGA glyphs for 01h-1Fh and 7Fh.
+char32_t Cp437ToUnicode(uint8_t byte);
+// The code page 437 byte of a character, if it has one.
+std::optional<uint8_t> UnicodeToCp437(char32_t ch);
+
+}  // namespace qbx::term
