@@ -1,12 +1,58 @@
 #include "shell/main_menu.h"
 
+#include <string_view>
+
+#include "display/images.h"
 #include "platform/pc.h"
 
 namespace qbx {
 
+namespace {
+
+// All four the same width, so the bar is always 17 cells with its blank.
+constexpr std::string_view kMenuItems[4] = {
+    "apply for artist",
+    "apply for board ",
+    "view quilbex nfo",
+    "quit this shit  ",
+};
+
+constexpr uint8_t kKeyEnter = 13;
+constexpr uint8_t kKeyEsc = 27;
+constexpr uint8_t kKeyUp = 72;
+constexpr uint8_t kKeyDown = 80;
+
+void DrawMenuItems(MenuChoice selection) {
+  for (int i = 1; i <= 4; ++i) {
+    MoveCursor(54, 18 + i);
+    SetTextBackground(i == selection ? 3 : 0);
+    SetTextColor(i == selection ? 8 : 7);
+    WriteChar(' ');
+    WriteText(kMenuItems[i - 1]);
+  }
+}
+
+}  // namespace
+
 MenuChoice MainMenu() {
-  // TODO(shell): the menu; until then every pass quits.
-  return 4;
+  HideCursor();
+  PutImage(MenuImage, 1, 23, 1);
+  MenuChoice selection = 1;
+  uint8_t code;
+  do {
+    DrawMenuItems(selection);
+    // One code at a time: the 0 of an extended key just redraws, and the
+    // letters P and H share their codes with Down and Up.
+    code = ReadKeyChar();
+    if (code == kKeyDown) ++selection;
+    if (code == kKeyUp) --selection;
+    if (selection == 5) selection = 1;
+    if (selection == 0) selection = 4;
+  } while (code != kKeyEnter && code != kKeyEsc);
+  if (code == kKeyEsc) selection = 4;
+  SetTextColor(8);
+  SetTextBackground(0);
+  return selection;
 }
 
 }  // namespace qbx
