@@ -1,9 +1,187 @@
 #include "forms/form_navigation.h"
 
+#include <string_view>
+
+#include "display/images.h"
+#include "forms/application_file.h"
+#include "forms/field_editor.h"
+#include "forms/form_tables.h"
+#include "platform/pc.h"
+
 namespace qbx {
 
-// TODO(forms): the page and field navigation.
-void RunArtistForm() {}
-void RunBoardForm() {}
+namespace {
+
+// What tells the two forms apart; everything else is shared.
+struct FormDescription {
+  FormField* fields;  // pages x kFieldSlots, page 1 first
+  const int16_t* fieldCount;
+  int16_t pages;
+  const ScreenImage& (*background)(int page);
+  bool sysopRule;  // artist page 2 field 1 decides whether fields 2 and 3 are visited
+  void (*writeApplication)();
+};
+
+constexpr FormDescription kArtist{&ArtistForm.fields[0][0], ArtistForm.fieldCount, ArtistFormTable::kPages,
+                                  &ArtistPageImage,         true,                  &WriteArtistApplication};
+constexpr FormDescription kBoard{&BoardForm.fields[0][0], BoardForm.fieldCount, BoardFormTable::kPages,
+                                 &BoardPageImage,         false,                &WriteBoardApplication};
+
+// The fixed arguments of every edit.
+constexpr std::string_view kFill = ".";
+constexpr std::string_view kNoMask = "";
+constexpr int16_t kCursorAtEnd = -1;
+const CharSet kTypeable = CharRange(32, 175);  // blank up to the box-drawing characters
+
+// The prompt.
+constexpr int kPromptColumn = 24;
+constexpr int kPromptRow = 24;
+constexpr std::string_view kPrompt = "Are you done? ";
+constexpr std::string_view ConfirmChoices[2] = {"yes", "nah"};
+constexpr int kFirstChoiceColumn = 39;
+constexpr int kChoiceSpacing = 6;
+constexpr uint8_t kSelectedBackground = 3;
+// Blanks row 24 from column 24 on; the console wraps the last two onto
+// row 25.
+constexpr std::string_view kPromptEraser = "                                                           ";
+static_assert(kPromptEraser.size() == 59);
+
+constexpr uint8_t kFormColor = 8;
+
+// Key codes the prompt and the form run compare.
+constexpr int16_t kKeyEnter = 13;
+constexpr int16_t kKeyEsc = 27;
+constexpr int16_t kKeyUp = 72;
+constexpr int16_t kKeyPrevPage = 73;
+constexpr int16_t kKeyLeft = 75;
+constexpr int16_t kKeyRight = 77;
+constexpr int16_t kKeyNextPage = 81;
+
+FormField& Field(const FormDescription& form, int16_t page, int16_t field) {
+  return form.fields[(page - 1) * kFieldSlots + (field - 1)];
+}
+
+int16_t FieldCount(const FormDescription& form, int16_t page) { return form.fieldCount[page - 1]; }
+
+void DrawPage(const FormDescription& form, int16_t page) {
+  HideCursor();
+  for (int16_t i = 1; i <= FieldCount(form, page); ++i) {
+    const FormField& f = Field(form, page, i);
+    MoveCursor(f.column, f.row);
+    for (int k = 0; k < f.width; ++k) WriteChar('.');
+    MoveCursor(f.column, f.row);
+    WriteText(f.value);
+  }
+}
+
+void PutBackground(const FormDescription& form, int16_t page) {
+  const ScreenImage& image = form.background(page);
+  PutImage(image, 1, image.rows, 1);
+}
+
+int16_t EditFormField(const FormDescription& form, int16_t field, int16_t page) {
+  // The first field of page 2 starts in overwrite mode: the one-cell sysop
+  // answer of the artist form, the board's name on the board form.
+  const uint8_t insert = page == 2 && field == 1 ? 0 : 1;
+  FormField& f = Field(form, page, field);
+  uint8_t exitKey = 0;
+  f.value = EditField(static_cast<uint8_t>(f.column), static_cast<uint8_t>(f.row), f.value, kFill, kNoMask, f.width,
+                      kCursorAtEnd, kTypeable, insert, exitKey);
+  DrawPage(form, page);
+  return exitKey;
+}
+
+bool IsSysop() {
+  const std::string& answer = ArtistForm.Field(2, 1).value;
+  return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+}
+
+void RunForm(const FormDescription& form) {
+  int16_t page = 1;
+  int16_t field = 1;
+  bool done = false;
+  PutBackground(form, page);
+  DrawPage(form, page);
+  while (!done) {
+    SetTextColor(kFormColor);
+    int16_t key = EditFormField(form, field, page);
+
+    const bool lastField = page == form.pages && field == FieldCount(form, page);
+    if (key == kKeyEsc || (key == kKeyEnter && lastField)) {
+      if (ConfirmDone() == 1) {
+        done = true;
+        form.writeApplication();
+      }
+      MoveCursor(kPromptColumn, kPromptRow);
+      WriteText(kPromptEraser);
+      --field;  // the step below brings it back to the same field
+    }
+
+    if (form.sysopRule && page == 2 && !IsSysop()) {
+      // Not a sysop: fields 2 and 3 ("boardname", "board number") are
+      // skipped both ways.
+      if (key == kKeyUp && field == 4) field = 2;
+      if (key != kKeyUp && field == 1) field = 3;
+    }
+
+    if (key == kKeyUp)
+      --field;
+    else
+      ++field;
+
+    if (field > FieldCount(form, page)) key = kKeyNextPage;
+    if (field < 1) key = kKeyPrevPage;
+
+    if (key == kKeyPrevPage) {
+      --page;
+      if (page == 0) page = 1;
+      field = field < 1 ? FieldCount(form, page) : 1;
+      PutBackground(form, page);
+      DrawPage(form, page);
+    }
+    if (key == kKeyNextPage) {
+      ++page;
+      if (page > form.pages) page = 1;
+      field = 1;
+      PutBackground(form, page);
+      DrawPage(form, page);
+    }
+  }
+}
+
+}  // namespace
+
+void DrawArtistPage(int16_t page) { DrawPage(kArtist, page); }
+void DrawBoardPage(int16_t page) { DrawPage(kBoard, page); }
+
+int16_t EditArtistField(int16_t field, int16_t page) { return EditFormField(kArtist, field, page); }
+int16_t EditBoardField(int16_t field, int16_t page) { return EditFormField(kBoard, field, page); }
+
+int16_t ConfirmDone() {
+  int16_t selection = 1;
+  MoveCursor(kPromptColumn, kPromptRow);
+  WriteText(kPrompt);
+  uint8_t code;
+  do {
+    for (int16_t i = 1; i <= 2; ++i) {
+      MoveCursor(kFirstChoiceColumn + kChoiceSpacing * (i - 1), kPromptRow);
+      SetTextBackground(i == selection ? kSelectedBackground : 0);
+      WriteText(ConfirmChoices[i - 1]);
+      SetTextBackground(0);
+    }
+    // Codes are compared as they come: the 0 of an extended key only
+    // redraws, and the letters K and M act like Left and Right.
+    code = ReadKeyChar();
+    if (code == kKeyRight) ++selection;
+    if (code == kKeyLeft) --selection;
+    if (selection == 3) selection = 1;
+    if (selection == 0) selection = 2;
+  } while (code != kKeyEnter && code != kKeyEsc);
+  if (code == kKeyEsc) return 2;
+  return selection;
+}
+
+void RunArtistForm() { RunForm(kArtist); }
+void RunBoardForm() { RunForm(kBoard); }
 
 }  // namespace qbx

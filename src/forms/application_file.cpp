@@ -1,0 +1,86 @@
+#include "forms/application_file.h"
+
+#include <cstdio>
+
+#include "forms/form_tables.h"
+#include "platform/files.h"
+#include "platform/pc.h"
+
+namespace qbx {
+
+const std::bitset<256> FileNameUnsafe = [] {
+  std::bitset<256> set;
+  for (unsigned char c : std::string_view(" '*,./;\\`")) set.set(c);
+  return set;
+}();
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kAnswerPrefix = "    > ";
+
+// Where in the program each failing step sits, for the run-time error
+// report: one code segment, an offset per step and writer.
+struct FailurePlaces {
+  uint16_t create, header, label, answer, close;
+};
+constexpr uint16_t kCodeSegment = 0x0001;
+
+struct ApplicationLayout {
+  std::string_view header;
+  const FormField* fields;  // pages x kFieldSlots, page 1 first
+  const int16_t* fieldCount;
+  int pages;
+  FailurePlaces places;
+};
+
+[[noreturn]] void RuntimeError(uint16_t error, uint16_t offset) {
+  char report[48];
+  std::snprintf(report, sizeof report, "Runtime error %03u at %04X:%04X.", static_cast<unsigned>(error),
+                static_cast<unsigned>(kCodeSegment), static_cast<unsigned>(offset));
+  EndProgram(error, ExitReason::RuntimeError, report);
+}
+
+// One line and its end, checked at once: the first failure ends the run.
+void WriteLineChecked(DosFile& file, std::string_view prefix, std::string_view text, uint16_t place) {
+  std::string line;
+  line.reserve(prefix.size() + text.size() + kLineEnd.size());
+  line.append(prefix).append(text).append(kLineEnd);
+  if (const uint16_t error = DosWrite(file, line)) RuntimeError(error, place);
+}
+
+void WriteApplication(const ApplicationLayout& form) {
+  const std::string name = ApplicationFileName(form.fields[0].value);
+  DosFile file;
+  if (const uint16_t error = DosCreate(file, name)) RuntimeError(error, form.places.create);
+  WriteLineChecked(file, {}, form.header, form.places.header);
+  for (int page = 0; page < form.pages; ++page) {
+    for (int i = 0; i < form.fieldCount[page]; ++i) {
+      const FormField& field = form.fields[page * kFieldSlots + i];
+      WriteLineChecked(file, {}, field.label, form.places.label);
+      WriteLineChecked(file, kAnswerPrefix, field.value, form.places.answer);
+    }
+  }
+  if (const uint16_t error = DosClose(file)) RuntimeError(error, form.places.close);
+}
+
+}  // namespace
+
+std::string ApplicationFileName(std::string_view handle) {
+  std::string name(handle.empty() ? std::string_view("NO_NAME") : handle.substr(0, 8));
+  for (char& c : name)
+    if (FileNameUnsafe.test(static_cast<unsigned char>(c))) c = '_';
+  return name + ".QBX";
+}
+
+void WriteArtistApplication() {
+  WriteApplication({"applying for artist : ", &ArtistForm.fields[0][0], ArtistForm.fieldCount,
+                    ArtistFormTable::kPages, {0x0A31, 0x0A5C, 0x0A9E, 0x0AC4, 0x0B07}});
+}
+
+void WriteBoardApplication() {
+  WriteApplication({"applying for board : ", &BoardForm.fields[0][0], BoardForm.fieldCount,
+                    BoardFormTable::kPages, {0x0B6D, 0x0B98, 0x0BDA, 0x0C00, 0x0C43}});
+}
+
+}  // namespace qbx

@@ -1,0 +1,57 @@
+// File services: create, write and close a file by name in the current
+// directory, the way DOS's INT 21h functions 3Ch, 40h and 3Eh do it, each
+// reporting 0 or a DOS error number.
+//
+// Unlike DOS, the bytes go to a temporary file beside the target, which is
+// flushed to disk and renamed over the target only by DosClose. A failure at
+// any step therefore neither destroys an earlier file of that name nor
+// leaves a half-written one behind: the temporary file is removed and the
+// handle closed before the error number is returned.
+//
+// Names are code page 437 bytes, as typed; on the host's file system they
+// are written in UTF-8. A name is always a plain file in the current
+// directory: a name with a path separator, or "." or "..", is refused.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qbx {
+
+// DOS error numbers the services report.
+enum DosError : uint16_t {
+  kDosOk = 0,
+  kDosPathNotFound = 3,
+  kDosTooManyOpenFiles = 4,
+  kDosAccessDenied = 5,
+  kDosInvalidHandle = 6,
+  kDosDiskWriteError = 101,
+  kDosWriteProtected = 150,
+  kDosDriveNotReady = 152,
+  kDosWriteFault = 160,
+};
+
+struct DosFile {
+  int fd = -1;
+  std::string path;       // the target, as the host names it
+  std::string temp_path;  // where the bytes go until DosClose
+};
+
+// Creates `name` for writing; an existing file of that name is replaced when
+// the file is closed. A directory of that name, or a file that may not be
+// written, is refused with 5, as DOS would.
+uint16_t DosCreate(DosFile& file, std::string_view name);
+// Writes all of `bytes`. A write that stores fewer bytes reports 101.
+uint16_t DosWrite(DosFile& file, std::string_view bytes);
+// Flushes the bytes to disk and puts the file in place under its name.
+uint16_t DosClose(DosFile& file);
+
+// The host's name for a code page 437 file name: UTF-8.
+std::string Cp437NameToHost(std::string_view name);
+
+// The DOS error number for a host errno, never 0. `fallback` is reported
+// for errors that have no closer DOS meaning.
+uint16_t DosErrorFromErrno(int error, uint16_t fallback);
+
+}  // namespace qbx
