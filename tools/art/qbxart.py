@@ -1,0 +1,250 @@
+"""A tiny text-mode drawing kit for the quilbex pictures.
+
+A Canvas is rows of 80 (character, attribute) cells in code page 437. On
+top of it sit a few tools that do what an artist does by hand in a text-mode
+editor:
+
+  * Ramp: an ordered list of tones (shade character, fg, bg) from dark to
+    bright, so every gradient stays monotonic.
+  * Pixels: a square-pixel layer at half-cell height (the lower/upper half
+    blocks DCh/DFh), resolved into cells through a Ramp, with a drop shadow.
+  * text, rules, frames, SAUCE.
+
+Colours are the 16 text-mode colours; backgrounds must stay 0-7 because the
+program runs with blinking on (bit 7 of the attribute would blink).
+"""
+
+BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, LGREY = range(8)
+DGREY, LBLUE, LGREEN, LCYAN, LRED, LMAGENTA, YELLOW, WHITE = range(8, 16)
+
+SHADE1, SHADE2, SHADE3, FULL = 0xB0, 0xB1, 0xB2, 0xDB
+LOWER, UPPER, LEFT, RIGHT = 0xDC, 0xDF, 0xDD, 0xDE
+HLINE = 0xC4
+WIDTH = 80
+
+
+def attr(fg, bg=0):
+    assert 0 <= fg < 16 and 0 <= bg < 8, (fg, bg)
+    return bg << 4 | fg
+
+
+class Canvas:
+    def __init__(self, rows, blank_attr=0x07):
+        self.rows = rows
+        self.cells = [[(0x20, blank_attr) for _ in range(WIDTH)] for _ in range(rows)]
+
+    # Coordinates are one-based (column, row), like the program's screen.
+    def inside(self, x, y):
+        return 1 <= x <= WIDTH and 1 <= y <= self.rows
+
+    def put(self, x, y, ch, fg, bg=0):
+        if self.inside(x, y):
+            if isinstance(ch, str):
+                ch = ord(ch)
+            self.cells[y - 1][x - 1] = (ch, attr(fg, bg))
+
+    def put_raw(self, x, y, ch, a):
+        if self.inside(x, y):
+            self.cells[y - 1][x - 1] = (ch, a)
+
+    def get(self, x, y):
+        return self.cells[y - 1][x - 1]
+
+    def text(self, x, y, s, fg, bg=0):
+        for i, c in enumerate(s.encode("cp437")):
+            self.put(x + i, y, c, fg, bg)
+
+    def fill(self, x0, y0, x1, y1, ch, fg, bg=0):
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                self.put(x, y, ch, fg, bg)
+
+    def blank(self, x0, y0, x1, y1, a=0x07):
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                self.put_raw(x, y, 0x20, a)
+
+    def bg_at(self, x, y):
+        """The colour a half block drawn here should keep behind it."""
+        if not self.inside(x, y):
+            return BLACK
+        ch, a = self.get(x, y)
+        if ch == FULL and (a & 15) < 8:
+            return a & 15
+        if ch == UPPER or ch == LOWER:
+            return (a >> 4) & 7
+        return (a >> 4) & 7
+
+    def is_empty(self, x, y):
+        ch, a = self.get(x, y)
+        return ch in (0x20, 0) and (a >> 4) & 7 == 0
+
+    def bin_bytes(self):
+        out = bytearray()
+        for row in self.cells:
+            for ch, a in row:
+                assert a < 0x80
+                out += bytes((ch, a))
+        return bytes(out)
+
+    def save(self, path, title, author="ozk", group="quilbex"):
+        content = self.bin_bytes()
+        with open(path, "wb") as f:
+            f.write(content + b"\x1a" + sauce(len(content), title, author, group))
+
+
+def sauce(size, title, author, group, date="19960314"):
+    """SAUCE 00 record for an 80-column BinaryText picture, no comments."""
+
+    def field(s, n):
+        b = s.encode("cp437")[:n]
+        return b + b" " * (n - len(b))
+
+    rec = b"SAUCE00" + field(title, 35) + field(author, 20) + field(group, 20)
+    rec += date.encode("ascii")
+    rec += size.to_bytes(4, "little")
+    rec += bytes((5, WIDTH // 2))  # DataType BinaryText, FileType = width / 2
+    rec += bytes(8)  # TInfo1-4
+    rec += bytes((0,))  # no comment block
+    # TFlags: blink mode (the program never switches blinking off, so no
+    # bright backgrounds), 9-pixel letters as on VGA, legacy aspect.
+    rec += bytes((0b01 << 3 | 0b10 << 1 | 0,))
+    rec += b"IBM VGA".ljust(22, b"\0")
+    assert len(rec) == 128
+    return rec
+
+
+class Ramp:
+    """Tones from dark to bright. A tone is (char, fg, bg); `solids` maps a
+    tone index to the plain colour a half block uses at that brightness."""
+
+    def __init__(self, tones, solids=None):
+        self.tones = tones
+        self.solids = solids or [self._solid(t) for t in tones]
+
+    @staticmethod
+    def _solid(t):
+        ch, fg, bg = t
+        return fg if ch in (FULL, SHADE3, SHADE2) else bg if ch == SHADE1 else fg
+
+    def __len__(self):
+        return len(self.tones)
+
+    def index(self, v):
+        """v in [0, 1] -> tone index."""
+        n = len(self.tones)
+        return max(0, min(n - 1, int(round(v * (n - 1)))))
+
+    def tone(self, v):
+        return self.tones[self.index(v)]
+
+    def solid(self, v):
+        return self.solids[self.index(v)]
+
+
+def chain(*pairs):
+    """Builds a ramp from (fg, bg) pairs: each pair contributes its shades
+    B0h..B2h (fg over bg), then full fg."""
+    tones = []
+    for fg, bg in pairs:
+        tones += [(SHADE1, fg, bg), (SHADE2, fg, bg), (SHADE3, fg, bg)]
+        tones.append((FULL, fg, 0) if fg >= 8 else (0x20, 0, fg) if fg else (0x20, 0, 0))
+    return tones
+
+
+class Pixels:
+    """Square pixels: one column wide, half a row tall."""
+
+    def __init__(self, w, h):
+        self.w, self.h = w, h
+        self.p = [[None] * w for _ in range(h)]
+
+    def set(self, x, y, v=1):
+        if 0 <= x < self.w and 0 <= y < self.h:
+            self.p[y][x] = v
+
+    def get(self, x, y):
+        if 0 <= x < self.w and 0 <= y < self.h:
+            return self.p[y][x]
+        return None
+
+    def blit(self, other, ox, oy, v=None):
+        for y in range(other.h):
+            for x in range(other.w):
+                if other.p[y][x] is not None:
+                    self.set(ox + x, oy + y, other.p[y][x] if v is None else v)
+
+    def rect(self, x0, y0, w, h, v=1):
+        for y in range(y0, y0 + h):
+            for x in range(x0, x0 + w):
+                self.set(x, y, v)
+
+    def clear(self, x0, y0, w, h):
+        for y in range(y0, y0 + h):
+            for x in range(x0, x0 + w):
+                if 0 <= x < self.w and 0 <= y < self.h:
+                    self.p[y][x] = None
+
+    def filled(self, x, y):
+        return self.get(x, y) is not None
+
+
+def draw_pixels(cv, px, col, row, light, shadow=None, counters=False, last_row=None):
+    """Resolves a Pixels layer onto the canvas with its top-left pixel at
+    (col, row) (the top half of that cell).
+
+    light(x, y) -> (ramp, tone index) of the filled pixel (x, y).
+    shadow: (char, fg) cast one cell down-right over blank cells; over a
+    coloured background it darkens with black instead. Unless `counters`,
+    no shadow falls inside a letter's own holes (pixel values tell letters
+    apart), which keeps small counters open.
+    """
+    rows = (px.h + 1) // 2
+    covered = {}
+    for cy in range(rows):
+        for cx in range(px.w):
+            top, bot = px.filled(cx, 2 * cy), px.filled(cx, 2 * cy + 1)
+            if not (top or bot):
+                continue
+            x, y = col + cx, row + cy
+            covered[(x, y)] = px.get(cx, 2 * cy) if top else px.get(cx, 2 * cy + 1)
+            under = cv.bg_at(x, y)
+            if top and bot:
+                rt, it = light(cx, 2 * cy)
+                rb, ib = light(cx, 2 * cy + 1)
+                st, sb = rt.solids[it], rb.solids[ib]
+                if st != sb and sb < 8 and it >= ib + 3:
+                    cv.put(x, y, UPPER, st, sb)  # a hard step inside the cell
+                elif st != sb and st < 8 and ib >= it + 3:
+                    cv.put(x, y, LOWER, sb, st)
+                else:
+                    ch, fg, bg = rt.tones[(it + ib) // 2]
+                    cv.put(x, y, ch, fg, bg)
+            else:
+                r, i = light(cx, 2 * cy if top else 2 * cy + 1)
+                c = r.solids[i]
+                if c != under:
+                    cv.put(x, y, UPPER if top else LOWER, c, under)
+    if shadow:
+        for (x, y), who in sorted(covered.items()):
+            sx, sy = x + 1, y + 1
+            if (sx, sy) in covered or not cv.inside(sx, sy):
+                continue
+            if last_row is not None and sy > last_row:
+                continue
+            if not counters:
+                left = any(covered.get((sx - k, sy)) == who for k in range(1, 12))
+                right = any(covered.get((sx + k, sy)) == who for k in range(1, 12))
+                if left and right:
+                    continue
+            ch, a = cv.get(sx, sy)
+            if ch not in (0x20, 0):
+                continue
+            bg = (a >> 4) & 7
+            cv.put(sx, sy, shadow[0], shadow[1] if bg == BLACK else BLACK, bg)
+    return covered
+
+
+def rule(cv, y, x0, x1, fg=DGREY, ch=HLINE):
+    for x in range(x0, x1 + 1):
+        cv.put(x, y, ch, fg)
