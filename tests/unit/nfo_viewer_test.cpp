@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "display/images.h"
 #include "hosts/scripted/scripted_host.h"
 #include "platform/pc.h"
+#include "shell/program_flow.h"
 #include "viewer/nfo_viewer.h"
 
 namespace qbx {
@@ -310,6 +312,60 @@ TEST(NfoViewerTest, EveryRunOpensAtTheTopWithKeysUp) {
   // The caller sets the count afresh, so the clamp is the same again.
   run.At(1).Make(kScanPgDn).At(3).Make(kScanEnd).At(6).Make(kScanEsc);
   EXPECT_EQ(run.Run(), Tops({{1, 2}, {26, 2}, {50, 2}}));
+  EXPECT_EQ(ViewerLineCount, 74);
+}
+
+// Screen rows 2 to 25 show rows top to top + 23 of `image`.
+bool WindowShows(const ScreenImage& image, int top) {
+  for (int s = 2; s <= 25; ++s)
+    for (int c = 1; c <= kScreenColumns; ++c)
+      if (!(VideoText[s - 1][c - 1] == image.At(c, top + s - 2))) return false;
+  return true;
+}
+
+// The menu picture with its four items, the bar on `item`.
+bool MenuShows(int item) {
+  for (int r = 1; r <= 18; ++r)
+    for (int c = 1; c <= kScreenColumns; ++c)
+      if (!(VideoText[r - 1][c - 1] == MenuImage.At(c, r))) return false;
+  static const char* const kItems[4] = {" apply for artist", " apply for board ", " view quilbex nfo",
+                                        " quit this shit  "};
+  for (int i = 1; i <= 4; ++i) {
+    if (ScreenText(54, 18 + i, 17) != kItems[i - 1]) return false;
+    if ((AttrAt(54, 18 + i) == 0x38) != (i == item)) return false;
+  }
+  return true;
+}
+
+TEST(NfoViewerInTheRunTest, MenuItem3ScrollsTheInfoPictureAndLeavesNothingForTheMenu) {
+  ScriptedHost host;
+  PowerOn(host);
+  host.Type("x").AfterFrames(100).Extended(kScanDown).After(50).Extended(kScanDown).After(50).Type("\r");
+  // In the viewer: keys that would act at the menu, then End, then Esc.
+  host.AfterFrames(10).Type("\r1").Extended(kScanDown).After(1).Break(kScanDown, true);
+  host.AfterFrames(10).Make(kScanEnd).AfterFrames(5).Make(kScanEsc).After(30).Break(kScanEsc).Break(kScanEnd);
+  // At the menu again: quit.
+  host.After(1000).Type("\x1b");
+
+  std::vector<std::string> seen;  // what each wait showed, runs counted once
+  auto note = [&](std::string what) {
+    if (seen.empty() || seen.back() != what) seen.push_back(std::move(what));
+  };
+  host.on_wait = [&] {
+    if (host.keyboard_handler_installed()) {
+      EXPECT_EQ(ScreenRow(1), std::string(80, ' '));
+      EXPECT_FALSE(Cursor().visible());
+      note(WindowShows(NfoImage, 1) ? "info top" : WindowShows(NfoImage, 50) ? "info end" : "info other");
+    } else {
+      for (int item = 1; item <= 4; ++item)
+        if (MenuShows(item)) note("menu " + std::to_string(item));
+    }
+  };
+  const auto end = RunUntilEnd([] { RunProgram(); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->reason, ExitReason::Quit);
+  EXPECT_EQ(seen, (std::vector<std::string>{"menu 1", "menu 2", "menu 3", "info top", "info end", "menu 1"}));
+  EXPECT_EQ(ViewerImage, &NfoImage);
   EXPECT_EQ(ViewerLineCount, 74);
 }
 
