@@ -6,6 +6,7 @@
 // testable without sleeping.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,6 +44,13 @@ class InputDecoder {
   // How long a bare ESC waits for the rest of a sequence before it counts
   // as the Esc key.
   static constexpr uint64_t kEscTimeoutUs = 25'000;
+  // How long a sequence already under way (ESC and two or more bytes) waits
+  // for its end before it is dropped: the terminal sent it, and the rest may
+  // come in a later read on a slow link.
+  static constexpr uint64_t kSequenceTimeoutUs = 100'000;
+  // The longest sequence kept while waiting for its end; a longer one is
+  // dropped and the bytes after it are read afresh.
+  static constexpr size_t kMaxSequenceBytes = 256;
 
   // Decodes `bytes` that arrived at `now_us`, appending events to `out`.
   void Feed(std::string_view bytes, uint64_t now_us, std::vector<InputEvent>& out);
@@ -51,10 +59,17 @@ class InputDecoder {
   void Flush(uint64_t now_us, std::vector<InputEvent>& out);
   // When Flush() must be called if no bytes arrive, if anything is pending.
   std::optional<uint64_t> Deadline() const;
+  // Bytes held back as the beginning of an unfinished sequence or character
+  // (at most kMaxSequenceBytes + 1).
+  size_t PendingBytes() const { return pending_.size(); }
 
  private:
+  void Run(std::string_view bytes, bool final, std::vector<InputEvent>& out);
+
   std::string pending_;
-  uint64_t pending_since_ = 0;
+  uint64_t pending_since_ = 0;  // when the last pending byte arrived
+  bool in_paste_ = false;       // between CSI 200~ and CSI 201~
+  bool paste_after_cr_ = false;  // a CR LF in a paste is one Enter
 };
 
 // Held keys where the terminal reports no releases: a press or repeat marks
@@ -64,6 +79,14 @@ class InputDecoder {
 // pause, then steady motion.
 class HeldKeySynthesizer {
  public:
+  // A first press is held for one frame, so the viewer sees it exactly once.
+  static constexpr uint64_t kFirstHoldUs = kMicrosPerFrame;
+  // A press of the same key this soon after the last one is an autorepeat.
+  static constexpr uint64_t kRepeatGapUs = 100'000;
+  // The hold after a repeat: 1.5 times the repeat interval, within these.
+  static constexpr uint64_t kMinRepeatHoldUs = 40'000;
+  static constexpr uint64_t kMaxRepeatHoldUs = 150'000;
+
   // Passes `key` on to `out` (a repeat of a held key becomes a press for the
   // keyboard handler) and notes it as held.
   void OnKey(const KeyStroke& key, uint64_t now_us, std::vector<KeyStroke>& out);
@@ -80,6 +103,7 @@ class HeldKeySynthesizer {
     uint64_t last_us;
     uint64_t interval_us;  // observed repeat interval, 0 before the first repeat
     uint64_t release_at_us;
+    bool down;  // released entries stay a while to tell a repeat from a new press
   };
   std::vector<Held> held_;
 };
