@@ -1,0 +1,282 @@
+// The application file and the file services under it, with real files in
+// a fresh directory per test.
+#include "forms/application_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "forms/form_tables.h"
+#include "hosts/scripted/scripted_host.h"
+#include "platform/files.h"
+#include "platform/pc.h"
+
+namespace qbx {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string Golden(const char* name) { return ReadFile(fs::path(QBX_TEST_DATA) / "golden" / name); }
+
+void FillArtistForm() {
+  const char* answers[3][8] = {
+      {"Fl\x84mmchen", "FLM", "Jos\x82 M\x81ller", "19", "Hauptstra\xE1" "e 12  ", "K\x94ln, Germany",
+       "+49 221 555 0199", ""},
+      {"n", "", "", "none   ", "quilbex", "4", "ansi & ascii, \xAE" "fonts\xAF too"},
+      {"I like the \x9B sign and ~tildes~ .", "",
+       "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ!\"#$%&'()*+,-./:", "   "},
+  };
+  for (int page = 1; page <= 3; ++page)
+    for (int field = 1; field <= ArtistForm.FieldCount(page); ++field)
+      ArtistForm.Field(page, field).value = answers[page - 1][field - 1];
+}
+
+void FillBoardForm() {
+  const char* answers[2][8] = {
+      {"sysop.x", "\x8Fsa Lind", "42", "Storgatan 1 ", "G\x94teborg, Sweden", "+46 31 555 010", "asa@example.se",
+       ""},
+      {"The \x9D Palace", "+46 31 555 0101", "", "", "33600 v.34 ", "3", "120", "15"},
+  };
+  for (int page = 1; page <= 2; ++page)
+    for (int field = 1; field <= BoardForm.FieldCount(page); ++field)
+      BoardForm.Field(page, field).value = answers[page - 1][field - 1];
+}
+
+class ApplicationFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClearFormAnswers();
+    PowerOn(host);
+    char templ[] = "/tmp/qbx-file-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir = templ;
+    old_dir = fs::current_path();
+    fs::current_path(dir);
+  }
+  void TearDown() override {
+    fs::current_path(old_dir);
+    fs::remove_all(dir);
+    ClearFormAnswers();
+  }
+
+  // Every name in the directory.
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    return names;
+  }
+
+  ScriptedHost host;
+  fs::path dir, old_dir;
+};
+
+TEST_F(ApplicationFileTest, ArtistFileMatchesTheGoldenFileByteForByte) {
+  FillArtistForm();
+  WriteArtistApplication();
+  // The handle "Flämmchen" is cut to 8 characters; the name is UTF-8 on disk.
+  EXPECT_EQ(Names(), std::set<std::string>{"Fl\xC3\xA4mmche.QBX"});
+  EXPECT_EQ(ReadFile("Fl\xC3\xA4mmche.QBX"), Golden("artist.qbx"));
+}
+
+TEST_F(ApplicationFileTest, BoardFileMatchesTheGoldenFileByteForByte) {
+  FillBoardForm();
+  WriteBoardApplication();
+  EXPECT_EQ(Names(), std::set<std::string>{"sysop_x.QBX"});
+  EXPECT_EQ(ReadFile("sysop_x.QBX"), Golden("board.qbx"));
+}
+
+TEST_F(ApplicationFileTest, EmptyFormWritesEveryLabelWithAnEmptyAnswer) {
+  WriteArtistApplication();
+  const std::string text = ReadFile("NO_NAME.QBX");
+  const std::string start = "applying for artist : \r\nhandle\r\n    > \r\nabbreviation\r\n    > \r\n";
+  const std::string end = "info #3\r\n    > \r\ninfo #4\r\n    > \r\n";
+  EXPECT_EQ(text.substr(0, start.size()), start);
+  ASSERT_GE(text.size(), end.size());
+  EXPECT_EQ(text.substr(text.size() - end.size()), end);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 39);
+}
+
+TEST(ApplicationFileName, NamesFromHandles) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "NO_NAME.QBX"},
+      {"Zapper", "Zapper.QBX"},
+      {"abcdefghij", "abcdefgh.QBX"},
+      {"abcdefgh. /", "abcdefgh.QBX"},  // unsafe characters after the eighth do not matter
+      {"a.b c", "a_b_c.QBX"},
+      {"   ", "___.QBX"},
+      {"          ", "________.QBX"},
+      {" '*,./;\\`", "________.QBX"},
+      {"\\`;", "___.QBX"},
+      {"a\"<>|?:z", "a\"<>|?:z.QBX"},  // only the nine unsafe characters are replaced
+      {"J\x94rg", "J\x94rg.QBX"},
+      {"MiXeD", "MiXeD.QBX"},
+  };
+  for (const auto& [handle, name] : cases) EXPECT_EQ(ApplicationFileName(handle), name) << handle;
+}
+
+TEST_F(ApplicationFileTest, ASecondConfirmationReplacesTheFirst) {
+  FillArtistForm();
+  ArtistForm.Field(1, 1).value = "zed";
+  WriteArtistApplication();
+  ASSERT_EQ(chmod("zed.QBX", 0640), 0);
+  ArtistForm.Field(1, 2).value = "ZZ";
+  WriteArtistApplication();
+  EXPECT_EQ(Names(), std::set<std::string>{"zed.QBX"});
+  const std::string text = ReadFile("zed.QBX");
+  EXPECT_NE(text.find("abbreviation\r\n    > ZZ\r\n"), std::string::npos);
+  struct stat st {};
+  ASSERT_EQ(stat("zed.QBX", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);  // replaced, as a truncated file would be, with its permissions
+}
+
+TEST_F(ApplicationFileTest, ArtistAndBoardWithTheSameHandleWriteOneName) {
+  FillArtistForm();
+  FillBoardForm();
+  ArtistForm.Field(1, 1).value = "same";
+  BoardForm.Field(1, 1).value = "same";
+  WriteArtistApplication();
+  WriteBoardApplication();
+  EXPECT_EQ(Names(), std::set<std::string>{"same.QBX"});
+  EXPECT_EQ(ReadFile("same.QBX").substr(0, 23), "applying for board : \r\n");
+}
+
+TEST_F(ApplicationFileTest, AChangedHandleWritesASecondFile) {
+  ArtistForm.Field(1, 1).value = "first";
+  WriteArtistApplication();
+  const std::string first = ReadFile("first.QBX");
+  ArtistForm.Field(1, 1).value = "second";
+  WriteArtistApplication();
+  EXPECT_EQ(Names(), (std::set<std::string>{"first.QBX", "second.QBX"}));
+  EXPECT_EQ(ReadFile("first.QBX"), first);
+}
+
+TEST_F(ApplicationFileTest, ADirectoryOfThatNameEndsTheProgramWithError5) {
+  for (auto write : {&WriteArtistApplication, &WriteBoardApplication}) {
+    ClearFormAnswers();
+    fs::create_directory("NO_NAME.QBX");
+    const auto end = RunUntilEnd(write);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->exit_code, 5);
+    EXPECT_EQ(end->reason, ExitReason::RuntimeError);
+    EXPECT_TRUE(end->report.starts_with("Runtime error 005 at ")) << end->report;
+    EXPECT_EQ(end->report.size(), std::string("Runtime error 005 at 0001:0A31.").size()) << end->report;
+    EXPECT_EQ(Names(), std::set<std::string>{"NO_NAME.QBX"});  // no temporary file left
+    EXPECT_TRUE(fs::is_directory("NO_NAME.QBX"));
+    fs::remove("NO_NAME.QBX");
+  }
+}
+
+TEST_F(ApplicationFileTest, AFailedWriteKeepsTheEarlierFileAndLeavesNoTemporary) {
+  ArtistForm.Field(1, 1).value = "keep";
+  WriteArtistApplication();
+  const std::string earlier = ReadFile("keep.QBX");
+  FillArtistForm();
+  ArtistForm.Field(1, 1).value = "keep";
+
+  // A file-size limit makes the disk "full" after 100 bytes.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const auto end = RunUntilEnd(&WriteArtistApplication);
+  setrlimit(RLIMIT_FSIZE, &old);
+
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->exit_code, 101);
+  EXPECT_EQ(end->reason, ExitReason::RuntimeError);
+  EXPECT_TRUE(end->report.starts_with("Runtime error 101 at 0001:")) << end->report;
+  EXPECT_EQ(Names(), std::set<std::string>{"keep.QBX"});
+  EXPECT_EQ(ReadFile("keep.QBX"), earlier);
+}
+
+TEST_F(ApplicationFileTest, EachFailingStepHasItsOwnPlace) {
+  std::set<std::string> places;
+  fs::create_directory("NO_NAME.QBX");
+  for (auto write : {&WriteArtistApplication, &WriteBoardApplication}) {
+    const auto end = RunUntilEnd(write);
+    ASSERT_TRUE(end);
+    places.insert(end->report);
+  }
+  fs::remove("NO_NAME.QBX");
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  for (rlim_t limit : {10, 30, 35}) {  // inside the header, a label, an answer
+    rlimit small = old;
+    small.rlim_cur = limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto end = RunUntilEnd(&WriteArtistApplication);
+    setrlimit(RLIMIT_FSIZE, &old);
+    ASSERT_TRUE(end);
+    places.insert(end->report);
+  }
+  EXPECT_EQ(places.size(), 5u);
+  for (const std::string& report : places) {
+    // "Runtime error NNN at SSSS:OOOO." with upper-case hexadecimal digits.
+    ASSERT_EQ(report.size(), 31u) << report;
+    for (int i : {26, 27, 28, 29}) EXPECT_TRUE(std::isdigit(report[i]) || (report[i] >= 'A' && report[i] <= 'F'));
+  }
+  EXPECT_TRUE(Names().empty());
+}
+
+TEST(DosFiles, ErrorNumbersFromHostErrors) {
+  const std::pair<int, int> cases[] = {
+      {EACCES, 5},   {EPERM, 5},   {EISDIR, 5},   {EBUSY, 5},   {ETXTBSY, 5}, {ENOENT, 3},
+      {ENOTDIR, 3},  {EMFILE, 4},  {ENFILE, 4},   {ENOSPC, 101}, {EDQUOT, 101}, {EFBIG, 101},
+      {EROFS, 150},  {EIO, 160},   {ENAMETOOLONG, 3},
+  };
+  for (const auto& [error, dos] : cases) EXPECT_EQ(DosErrorFromErrno(error, 77), dos) << error;
+  EXPECT_EQ(DosErrorFromErrno(EXDEV, 77), 77);
+  EXPECT_NE(DosErrorFromErrno(EXDEV, 0), 0);
+  EXPECT_NE(DosErrorFromErrno(0, 0), 0);
+}
+
+TEST(DosFiles, NamesAreWrittenInUtf8) {
+  EXPECT_EQ(Cp437NameToHost("abc.QBX"), "abc.QBX");
+  EXPECT_EQ(Cp437NameToHost("\x82\x94\xE1"), "\xC3\xA9\xC3\xB6\xC3\x9F");  // é ö ß
+  EXPECT_EQ(Cp437NameToHost("\x7F"), "\xE2\x8C\x82");                       // ⌂, as on the screen
+  EXPECT_EQ(Cp437NameToHost("\xFF\x9E"), "\xC2\xA0\xE2\x82\xA7");           // no-break space, ₧
+}
+
+TEST_F(ApplicationFileTest, OnlyPlainNamesInTheCurrentDirectory) {
+  fs::create_directory("sub");
+  using namespace std::string_view_literals;
+  for (std::string_view name : {""sv, "."sv, ".."sv, "../x.QBX"sv, "sub/x.QBX"sv, "/tmp/x.QBX"sv, "a\0b"sv}) {
+    DosFile file;
+    EXPECT_EQ(DosCreate(file, name), 3) << name;
+    EXPECT_EQ(file.fd, -1);
+  }
+  EXPECT_EQ(Names(), std::set<std::string>{"sub"});
+  EXPECT_TRUE(fs::is_empty("sub"));
+}
+
+TEST_F(ApplicationFileTest, NothingAppearsUntilTheFileIsClosed) {
+  DosFile file;
+  ASSERT_EQ(DosCreate(file, "x.QBX"), 0);
+  ASSERT_EQ(DosWrite(file, "abc\r\n"), 0);
+  EXPECT_FALSE(fs::exists("x.QBX"));
+  ASSERT_EQ(DosClose(file), 0);
+  EXPECT_EQ(Names(), std::set<std::string>{"x.QBX"});
+  EXPECT_EQ(ReadFile("x.QBX"), "abc\r\n");
+  EXPECT_EQ(DosWrite(file, "more"), 6);  // the handle is closed
+}
+
+}  // namespace
+}  // namespace qbx
