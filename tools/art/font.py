@@ -71,8 +71,9 @@ def glyph(c, st):
     elif c == "i":
         px.rect(0, a, s, h)
         dot = max(2, t)
-        px.rect(0, a - dot - max(1, t // 2), s, dot)
-        _cut(px, s - 1, a - dot - max(1, t // 2), 1, -1, 1)
+        gap = max(1, min(t, a - dot))
+        px.rect(0, a - dot - gap, s, dot)
+        _cut(px, s - 1, a - dot - gap, 1, -1, 1)
     elif c == "l":
         px.rect(0, 0, s, a + h)
         _cut(px, s - 1, 0, 1, -1, 1)
@@ -82,7 +83,7 @@ def glyph(c, st):
         _cut(px, s - 1, 0, 1, -1, 1)
     elif c == "e":
         bowl(px, st, 0, a)
-        mid = a + (h - t) // 2
+        mid = a + (h - t) // 2 - 1
         px.rect(s, mid, w - 2 * s, t)
         # The opening on the right, between the bar and the bottom stroke.
         px.clear(w - s, mid + t, s, a + h - t - (mid + t))
@@ -94,8 +95,10 @@ def glyph(c, st):
         for y in range(h):
             f = y / (h - 1)
             xl = round(f * (w - k))
-            px.rect(xl, a + y, k, 1)
-            px.rect(w - k - xl, a + y, k, 1)
+            px.rect(w - k - xl, a + y, k, 1, v=2)  # the stroke behind
+        for y in range(h):
+            xl = round(y / (h - 1) * (w - k))
+            px.rect(xl, a + y, k, 1, v=3)  # the stroke in front
     elif c == " ":
         px = Pixels(max(2, w // 2), H)
     return px
@@ -112,7 +115,11 @@ def word(text, st, kern=None):
     for i, g in enumerate(glyphs):
         x += kern.get(i, 0)
         starts.append(x)
-        out.blit(g, x, 0, v=i + 1)  # remember which letter a pixel is
+        # A pixel keeps its letter (tens) and its part of the letter (units).
+        for gy in range(g.h):
+            for gx in range(g.w):
+                if g.p[gy][gx] is not None:
+                    out.set(x + gx, gy, (i + 1) * 10 + g.p[gy][gx])
         x += g.w + st.gap
     out.starts = starts
     return out

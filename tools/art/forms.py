@@ -78,7 +78,8 @@ LABEL, DIM, CAPTION = 0x07, 0x08, 0x0F
 # Greens, dark to bright; white only as the top highlight.
 GREENS = Ramp(chain((GREEN, BLACK), (LGREEN, GREEN)) + [(FULL, WHITE, 0)])
 
-LOGO_STYLE = font.Style(w=11, s=3, t=3, a=6, h=12, d=4, r=2, gap=2)
+LOGO_STYLE = font.Style(w=10, s=3, t=3, a=5, h=12, d=3, r=2, gap=2)
+GREEN_PROFILE = [8, 7, 7, 7, 7, 7, 7, 6, 5, 4, 3, 3, 3, 3, 3, 2]
 LOGO_COL, LOGO_ROW = 3, 2
 
 
@@ -116,19 +117,48 @@ def stroke_light(px, ramp, top_tone, bottom_tone, edge=2):
 
     def light(x, y):
         i = top_tone + (bottom_tone - top_tone) * y / (H - 1)
-        if not px.filled(x + 1, y):
+        part = px.get(x, y) % 10
+        if part == 2:
+            i -= 2  # the far stroke of the x sits in shade
+        elif not px.filled(x + 1, y) and part != 3:
             i -= edge
         return ramp, max(0, min(len(ramp) - 1, int(round(i))))
 
     return light
 
 
+def profile_light(px, ramp, profile, side=None, far=2):
+    """Tones down the layer from a profile (tone indices sampled top to
+    bottom), so colours sit in broad bands with short shaded steps between
+    them. Extruded pixels (part 9) take the `side` tone; the far stroke of
+    an x (part 2) sits `far` tones lower."""
+    H = px.h
+
+    def light(x, y):
+        v = px.get(x, y)
+        if v % 10 == 9:
+            return side if isinstance(side, tuple) else (ramp, side)
+        i = profile[min(len(profile) - 1, y * len(profile) // H)]
+        if v % 10 == 2:
+            i -= far
+        return ramp, max(0, min(len(ramp) - 1, i))
+
+    return light
+
+
+def draw_logo(cv, text, style, col, row, ramp, profile, side, last_row=None, depth=(1, 2), shadow=True):
+    """A word in the quilbex letters: banded face, solid extrusion towards
+    the lower right in the `side` tone, dark grey drop shadow."""
+    logo = font.word(text, style).extruded(*depth)
+    draw_pixels(cv, logo, col, row, profile_light(logo, ramp, profile, side=side, far=0),
+                shadow=(SHADE1, DGREY) if shadow else None, last_row=last_row)
+    return logo
+
+
 def frame(kind, page):
     cv = Canvas(ROWS[(kind, page)])
     dashed_rule(cv, 11, 1, 80)
-    logo = font.word("quilbex", LOGO_STYLE)
-    # The rule stops short of the logo's descender and its shadow.
-    draw_pixels(cv, logo, LOGO_COL, LOGO_ROW, stroke_light(logo, GREENS, 8, 1), shadow=(SHADE1, DGREY), last_row=12)
+    draw_logo(cv, "quilbex", LOGO_STYLE, LOGO_COL, LOGO_ROW, GREENS, GREEN_PROFILE, side=2, last_row=12, shadow=False)
     cv.text(77, 10, "ozk", GREEN)
     # Row 22: the caption and the page mark.
     dashed_rule(cv, 22, 1, 80)

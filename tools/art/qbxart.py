@@ -125,7 +125,11 @@ class Ramp:
     @staticmethod
     def _solid(t):
         ch, fg, bg = t
-        return fg if ch in (FULL, SHADE3, SHADE2) else bg if ch == SHADE1 else fg
+        if ch == 0x20:
+            return bg
+        if ch == SHADE1 and bg != BLACK:
+            return bg
+        return fg
 
     def __len__(self):
         return len(self.tones)
@@ -188,6 +192,22 @@ class Pixels:
     def filled(self, x, y):
         return self.get(x, y) is not None
 
+    def extruded(self, dx, dy, part=9):
+        """A copy grown by a solid extrusion towards (dx, dy): the new
+        pixels keep their letter (tens) and get `part` as units."""
+        out = Pixels(self.w + dx, self.h + dy)
+        steps = max(dx, dy)
+        for k in range(steps, 0, -1):
+            ox, oy = round(dx * k / steps), round(dy * k / steps)
+            for y in range(self.h):
+                for x in range(self.w):
+                    v = self.p[y][x]
+                    if v is not None:
+                        out.set(x + ox, y + oy, v // 10 * 10 + part)
+        out.blit(self, 0, 0)
+        out.starts = getattr(self, "starts", [])
+        return out
+
 
 def draw_pixels(cv, px, col, row, light, shadow=None, counters=False, last_row=None):
     """Resolves a Pixels layer onto the canvas with its top-left pixel at
@@ -207,13 +227,21 @@ def draw_pixels(cv, px, col, row, light, shadow=None, counters=False, last_row=N
             if not (top or bot):
                 continue
             x, y = col + cx, row + cy
-            covered[(x, y)] = px.get(cx, 2 * cy) if top else px.get(cx, 2 * cy + 1)
+            covered[(x, y)] = (px.get(cx, 2 * cy) if top else px.get(cx, 2 * cy + 1)) // 10
             under = cv.bg_at(x, y)
             if top and bot:
                 rt, it = light(cx, 2 * cy)
                 rb, ib = light(cx, 2 * cy + 1)
                 st, sb = rt.solids[it], rb.solids[ib]
-                if st != sb and sb < 8 and it >= ib + 3:
+                if rt is not rb:
+                    # Two materials meet inside the cell: split it.
+                    if sb < 8:
+                        cv.put(x, y, UPPER, st, sb)
+                    elif st < 8:
+                        cv.put(x, y, LOWER, sb, st)
+                    else:
+                        cv.put(x, y, *rt.tones[it])
+                elif st != sb and sb < 8 and it >= ib + 3:
                     cv.put(x, y, UPPER, st, sb)  # a hard step inside the cell
                 elif st != sb and st < 8 and ib >= it + 3:
                     cv.put(x, y, LOWER, sb, st)
