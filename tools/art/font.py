@@ -84,7 +84,7 @@ def glyph(c, st):
     elif c == "e":
         bowl(px, st, 0, a)
         mid = a + (h - t) // 2 - 1
-        px.rect(s, mid, w - 2 * s, t)
+        px.rect(s, mid, w - 2 * s, t, v=4)  # the bar casts no extrusion
         # The opening on the right, between the bar and the bottom stroke.
         px.clear(w - s, mid + t, s, a + h - t - (mid + t))
         _cut(px, w - 1, a + h - 1, st.r, -1, -1)

@@ -46,10 +46,10 @@ def shade_bar(cv, y, x0, x1, fg, rising=True):
 def nfo():
     cv = Canvas(73)
     dashed_rule(cv, 11, 1, 80)
-    draw_logo(cv, "quilbex", NFO_STYLE, 3, 3, ICE, ICE_PROFILE, side=3, last_row=11)
+    draw_logo(cv, "quilbex", NFO_STYLE, 3, 3, ICE, ICE_PROFILE, side=3, last_row=10)
     cv.text(79 - 10, 3, "apply v1.0", LCYAN)
     cv.put(79 - 11, 3, SHADE1, CYAN)
-    cv.text(77, 10, TAG, BLUE)
+    cv.text(77, 10, TAG, CYAN)
 
     heading(cv, 13, nfo_text.HISTORY_HEADING)
     paragraphs(cv, 15, nfo_text.HISTORY, 54)
@@ -196,5 +196,5 @@ def title():
     for i, c in enumerate(line):
         if c == "\u25a0":
             cv.put(x + i, 23, 0xFE, BROWN)
-    cv.text(col + logo.w - 3, base + 1, TAG, BROWN)
+    cv.text(col + logo.w - 2, base + 2, TAG, BROWN)
     return cv

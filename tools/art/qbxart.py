@@ -202,7 +202,7 @@ class Pixels:
             for y in range(self.h):
                 for x in range(self.w):
                     v = self.p[y][x]
-                    if v is not None:
+                    if v is not None and v % 10 != 4:
                         out.set(x + ox, y + oy, v // 10 * 10 + part)
         out.blit(self, 0, 0)
         out.starts = getattr(self, "starts", [])
