@@ -146,6 +146,7 @@ const std::vector<Case> kReplies = {
     {"kitty flags", "\x1b[?11u\x1b[?u", "kitty=11 kitty=0"},
     {"device attributes", "\x1b[?62;22c", "da=62"},
     {"cursor position", "\x1b[25;80R", "cpr=25,80"},
+    {"row;column R is a report, even where old kitty meant Shift+F3", "\x1b[1;2R", "cpr=1,2"},
     {"palette, four digits, ST", "\x1b]4;1;rgb:ffff/0000/8080\x1b\\", "color1=ffff/0000/8080"},
     {"palette, fewer digits, BEL", "\x1b]4;255;rgb:f/80/abc\x07", "color255=ffff/8080/abca"},
     {"palette, two colours in one", "\x1b]4;1;rgb:00/00/00;2;rgb:ff/ff/ff\x07", "color1=0000/0000/0000 color2=ffff/ffff/ffff"},
@@ -164,6 +165,9 @@ const std::vector<Case> kGarbage = {
     {"too many parameters", "\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1u" "c", "P63:2E/2E"},
     {"a huge number", "\x1b[99999999999999999999~" "d", "P64:20/20"},
     {"unknown numbered key", "\x1b[99~\x1b[201~" "e", "P65:12/12"},
+    {"unknown ss3", "\x1bOz" "f", "P66:21/21"},
+    {"an unfinished sequence at the end is dropped", "\x1b[1;", ""},
+    {"alt+[ alone reads as an unfinished sequence", "\x1b[", ""},
 };
 
 const std::vector<Case> kPaste = {
