@@ -39,6 +39,9 @@ struct InputEvent {
 // (mapped to code page 437; characters without a code page 437 byte are
 // dropped) and the terminal's replies. Ctrl-C arrives as a key with
 // ctrl_break set. Unknown or malformed sequences are swallowed whole.
+// Alt+key (ESC prefix or the kitty Alt bit) gives the BIOS Alt code (0 and a
+// code) or nothing; a bracketed paste is typed as keys. input_decoder.cpp
+// lists how each ambiguous form is read.
 class InputDecoder {
  public:
   // How long a bare ESC waits for the rest of a sequence before it counts
