@@ -82,12 +82,32 @@ def glyph(c, st):
         px.rect(0, 0, s, a + h)
         _cut(px, s - 1, 0, 1, -1, 1)
     elif c == "e":
-        bowl(px, st, 0, a)
-        mid = a + (h - t) // 2 - 1
-        px.rect(s, mid, w - 2 * s, t, v=4)  # the bar casts no extrusion
-        # The opening on the right, between the bar and the bottom stroke.
-        px.clear(w - s, mid + t, s, a + h - t - (mid + t))
-        _cut(px, w - 1, a + h - 1, st.r, -1, -1)
+        # A round bowl with a bar across and the lower right cut open. The
+        # eye above the bar must stay open at every size, so it is kept clear
+        # of the extrusion (Pixels.keep) and is at least one cell tall; the
+        # bar is a little thinner than the strokes, as in drawn lettering.
+        bowl(px, st, 0, a, round_br=False)
+        tb = max(2, t - 1)
+        rest = h - 2 * t - tb
+        eye = max(2, (rest + 1) // 2)
+        mid = a + t + eye
+        px.clear(s, a + t, w - 2 * s, eye)  # square eye: no inner corner fill
+        px.rect(s, mid, w - 2 * s, tb)
+        px.keep = {(x, y) for x in range(s, w - s) for y in range(a + t, mid)}
+        # The opening under the bar stays black too, or the extrusion of the
+        # bar fills it and the e closes up into an o.
+        px.keep |= {(x, y) for x in range(w - s + 1, w + 1) for y in range(mid + tb, a + h)}
+        gap = a + h - t - (mid + tb)
+        if gap >= 2:
+            # Room for a real opening between the bar and the bottom stroke.
+            px.clear(w - s, mid + tb, s, gap)
+            _cut(px, w - 1, a + h - 1, st.r, -1, -1)
+        else:
+            # Too small for that: the bottom stroke stops short of the right
+            # stem instead, so the letter still reads open.
+            px.clear(w - s, mid + tb, s, h - t - eye - tb)
+            px.clear(w - s + 1, a + h - t, s - 1, t)
+            _cut(px, w - s, a + h - 1, 1, -1, -1)
     elif c == "x":
         # Two crossing diagonals, a little bolder than the stems so the
         # stair steps of the slope read as one stroke.
@@ -122,4 +142,7 @@ def word(text, st, kern=None):
                     out.set(x + gx, gy, (i + 1) * 10 + g.p[gy][gx])
         x += g.w + st.gap
     out.starts = starts
+    out.keep = set()
+    for g, x0 in zip(glyphs, starts):
+        out.keep |= {(x0 + kx, ky) for kx, ky in getattr(g, "keep", ())}
     return out

@@ -197,12 +197,13 @@ class Pixels:
         pixels keep their letter (tens) and get `part` as units."""
         out = Pixels(self.w + dx, self.h + dy)
         steps = max(dx, dy)
+        keep = getattr(self, "keep", set())
         for k in range(steps, 0, -1):
             ox, oy = round(dx * k / steps), round(dy * k / steps)
             for y in range(self.h):
                 for x in range(self.w):
                     v = self.p[y][x]
-                    if v is not None and v % 10 != 4:
+                    if v is not None and (x + ox, y + oy) not in keep:
                         out.set(x + ox, y + oy, v // 10 * 10 + part)
         out.blit(self, 0, 0)
         out.starts = getattr(self, "starts", [])
