@@ -79,7 +79,7 @@ LABEL, DIM, CAPTION = 0x07, 0x08, 0x0F
 GREENS = Ramp(chain((GREEN, BLACK), (LGREEN, GREEN)) + [(FULL, WHITE, 0)])
 
 LOGO_STYLE = font.Style(w=10, s=3, t=3, a=5, h=12, d=3, r=2, gap=2)
-GREEN_PROFILE = [8, 7, 7, 7, 7, 7, 7, 6, 5, 4, 3, 3, 3, 3, 3, 2]
+GREEN_PROFILE = [8, 7, 7, 7, 7, 7, 7, 6, 6, 5, 5, 4, 4, 4, 4, 4]
 LOGO_COL, LOGO_ROW = 3, 2
 
 
@@ -158,7 +158,7 @@ def draw_logo(cv, text, style, col, row, ramp, profile, side, last_row=None, dep
 def frame(kind, page):
     cv = Canvas(ROWS[(kind, page)])
     dashed_rule(cv, 11, 1, 80)
-    draw_logo(cv, "quilbex", LOGO_STYLE, LOGO_COL, LOGO_ROW, GREENS, GREEN_PROFILE, side=2, last_row=12, shadow=False)
+    draw_logo(cv, "quilbex", LOGO_STYLE, LOGO_COL, LOGO_ROW, GREENS, GREEN_PROFILE, side=3, last_row=12, shadow=False)
     cv.text(77, 10, "ozk", GREEN)
     # Row 22: the caption and the page mark.
     dashed_rule(cv, 22, 1, 80)

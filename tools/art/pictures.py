@@ -72,7 +72,11 @@ import math
 # be a background, so dark grey is shaded over it from above.
 STEEL = Ramp([(SHADE1, DGREY, 0), (SHADE2, DGREY, 0), (SHADE3, DGREY, 0), (FULL, DGREY, 0),
               (SHADE3, DGREY, LGREY), (SHADE2, DGREY, LGREY), (SHADE1, DGREY, LGREY), (0x20, 0, LGREY),
-              (SHADE1, WHITE, LGREY), (SHADE2, WHITE, LGREY), (SHADE3, WHITE, LGREY), (FULL, WHITE, 0)])
+              (SHADE1, WHITE, LGREY), (SHADE2, WHITE, LGREY), (SHADE3, WHITE, LGREY), (FULL, WHITE, 0)],
+             # A lone half block takes the nearer of its two colours; the
+             # half-and-half tones go to the light side, so a letter's tip
+             # is not a dark grey speck on a light stroke.
+             solids=[DGREY] * 5 + [LGREY] * 4 + [WHITE] * 3)
 REDS = Ramp(chain((RED, BLACK), (LRED, RED)))
 BLUES = Ramp(chain((BLUE, BLACK), (LBLUE, BLUE)) + [(FULL, LCYAN, 0), (FULL, WHITE, 0)])
 MENU_STYLE = font.Style(w=10, s=3, t=2, a=4, h=10, d=3, r=2, gap=2)
@@ -136,7 +140,7 @@ def menu():
     draw_logo(cv, "quilbex", MENU_STYLE, 5, 2, STEEL,
               [11, 10, 9, 8, 7, 7, 7, 7, 6, 5, 4, 3, 3, 3], side=red)
     cv.text(73, 11, TAG, LBLUE)
-    planet(cv, cx=24, cy=34, r=9.5, ring_rx=20, ring_ry=4.5, ring_t=1.5)
+    planet(cv, cx=24, cy=34, r=9.5, ring_rx=20, ring_ry=4.5, ring_t=1.8)
     menu_panel(cv, 51, 15, 76, 23)
     cv.blank(52, 16, 75, 22)
     cv.text(54, 17, "quilbex apply program", LGREY)

@@ -252,7 +252,13 @@ def draw_pixels(cv, px, col, row, light, shadow=None, counters=False, last_row=N
             else:
                 r, i = light(cx, 2 * cy if top else 2 * cy + 1)
                 c = r.solids[i]
-                if c != under:
+                ch, fg, bg = r.tones[i]
+                if ch in (SHADE1, SHADE2) and bg == BLACK and under == BLACK:
+                    # A faint tone alone in its cell: a solid half block
+                    # would be brighter than the tones above it, so the
+                    # shade covers the cell instead.
+                    cv.put(x, y, ch, fg, BLACK)
+                elif c != under:
                     cv.put(x, y, UPPER if top else LOWER, c, under)
     if shadow:
         for (x, y), who in sorted(covered.items()):
@@ -261,6 +267,9 @@ def draw_pixels(cv, px, col, row, light, shadow=None, counters=False, last_row=N
                 continue
             if last_row is not None and sy > last_row:
                 continue
+            if (covered.get((sx + 1, sy)) == who and (sx - 1, sy) not in covered
+                    and (sx - 2, sy - 1) not in covered):
+                continue  # a notch under a rounded corner: the lit side casts none
             if not counters:
                 left = any(covered.get((sx - k, sy)) == who for k in range(1, 12))
                 right = any(covered.get((sx + k, sy)) == who for k in range(1, 12))
