@@ -96,18 +96,19 @@ def glyph(c, st):
         px.keep = {(x, y) for x in range(s, w - s) for y in range(a + t, mid)}
         # The opening under the bar stays black too, or the extrusion of the
         # bar fills it and the e closes up into an o.
-        px.keep |= {(x, y) for x in range(w - s + 1, w + 1) for y in range(mid + tb, a + h)}
+        px.keep |= {(x, y) for x in range(w - s + 1, w + 2) for y in range(mid + tb, a + h)}
         gap = a + h - t - (mid + tb)
         if gap >= 2:
             # Room for a real opening between the bar and the bottom stroke.
             px.clear(w - s, mid + tb, s, gap)
             _cut(px, w - 1, a + h - 1, st.r, -1, -1)
         else:
-            # Too small for that: the bottom stroke stops short of the right
-            # stem instead, so the letter still reads open.
-            px.clear(w - s, mid + tb, s, h - t - eye - tb)
-            px.clear(w - s + 1, a + h - t, s - 1, t)
-            _cut(px, w - s, a + h - 1, 1, -1, -1)
+            # Too small for that: the bottom stroke stops well short of the
+            # right edge instead, so the letter still reads open.
+            cut = s + 1
+            px.clear(w - cut, mid + tb, cut, a + h - (mid + tb))
+            _cut(px, w - cut - 1, a + h - 1, 1, -1, -1)
+            px.keep |= {(x, y) for x in range(w - cut, w + 2) for y in range(mid + tb, a + h)}
     elif c == "x":
         # Two crossing diagonals, a little bolder than the stems so the
         # stair steps of the slope read as one stroke.

@@ -207,6 +207,7 @@ class Pixels:
                         out.set(x + ox, y + oy, v // 10 * 10 + part)
         out.blit(self, 0, 0)
         out.starts = getattr(self, "starts", [])
+        out.keep = keep
         return out
 
 
@@ -261,12 +262,16 @@ def draw_pixels(cv, px, col, row, light, shadow=None, counters=False, last_row=N
                 elif c != under:
                     cv.put(x, y, UPPER if top else LOWER, c, under)
     if shadow:
+        keep = getattr(px, "keep", set())
         for (x, y), who in sorted(covered.items()):
             sx, sy = x + 1, y + 1
             if (sx, sy) in covered or not cv.inside(sx, sy):
                 continue
             if last_row is not None and sy > last_row:
                 continue
+            gx, gy = sx - col, 2 * (sy - row)
+            if (gx, gy) in keep or (gx, gy + 1) in keep:
+                continue  # an opening the letter needs to read (the e's)
             if (covered.get((sx + 1, sy)) == who and (sx - 1, sy) not in covered
                     and (sx - 2, sy - 1) not in covered):
                 continue  # a notch under a rounded corner: the lit side casts none
