@@ -146,11 +146,11 @@ def profile_light(px, ramp, profile, side=None, far=2):
     return light
 
 
-def draw_logo(cv, text, style, col, row, ramp, profile, side, last_row=None, depth=(1, 2), shadow=True):
+def draw_logo(cv, text, style, col, row, ramp, profile, side, last_row=None, depth=(1, 2), shadow=True, far=0):
     """A word in the quilbex letters: banded face, solid extrusion towards
     the lower right in the `side` tone, dark grey drop shadow."""
     logo = font.word(text, style).extruded(*depth)
-    draw_pixels(cv, logo, col, row, profile_light(logo, ramp, profile, side=side, far=0),
+    draw_pixels(cv, logo, col, row, profile_light(logo, ramp, profile, side=side, far=far),
                 shadow=(SHADE1, DGREY) if shadow else None, last_row=last_row)
     return logo
 

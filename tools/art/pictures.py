@@ -192,7 +192,8 @@ def title():
     cyan_band(cv, top + TITLE_STYLE.a // 2 + 1, base - 2)
     col = 41 - logo.w // 2
     profile = [12, 11, 11, 11, 11, 11, 11, 11, 10, 9, 8, 7, 7, 7, 7, 7, 7, 6, 5, 4, 3, 3, 3, 2]
-    draw_logo(cv, "quilbex", TITLE_STYLE, col, top, EMBER, profile, side=3)
+    # The far stroke of the x a step darker, so the crossing reads.
+    draw_logo(cv, "quilbex", TITLE_STYLE, col, top, EMBER, profile, side=3, far=2)
     grey_plate(cv, 19, 22, 59, "a p p l y   p r o g r a m")
     line = "est. 1993  \u25a0  ansi  \u25a0  ascii  \u25a0  bbs"
     x = 41 - len(line) // 2
