@@ -1,12 +1,679 @@
+// The program's own host: the emulated PC in a real terminal.
+//
+// Life of a run: raw mode and the alternate screen at start, with queries
+// for the kitty keyboard protocol and the terminal's palette sent at once
+// and answered whenever the terminal likes (we never wait for them before
+// drawing). Frames go out at every wait; input is read with poll() until
+// the deadline, a key, or a timer of the input decoder. Every way out --
+// quit, Ctrl-Break, a run-time error, a fatal signal, suspend -- writes one
+// prebuilt teardown string and puts the saved termios back.
 #include "hosts/terminal/terminal_host.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hosts/terminal/input_decoder.h"
+#include "hosts/terminal/terminal_output.h"
+#include "platform/host.h"
+#include "platform/pc.h"
 
 namespace qbx {
 
-int RunInTerminal(void (*)()) {
-  std::fputs("quilbex-apply: terminal host not built yet\n", stderr);
-  return 1;
+namespace {
+
+using term::ColorMode;
+
+// ---------------------------------------------------------------- signal side
+//
+// Everything a signal handler touches: plain buffers published by index, so
+// a handler only ever calls write(), tcsetattr(), signal() and raise().
+
+struct Prebuilt {
+  char bytes[2048];
+  size_t length;
+};
+
+Prebuilt g_teardown[2];
+std::atomic<int> g_teardown_index{-1};  // -1: the terminal is untouched
+Prebuilt g_resume[2];
+std::atomic<int> g_resume_index{-1};
+std::atomic<bool> g_torn_down{false};
+termios g_saved_termios;
+termios g_raw_termios;
+int g_wake_pipe[2] = {-1, -1};
+volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_resumed = 0;
+
+constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+void WriteAll(const char* p, size_t n) {
+  while (n > 0) {
+    const ssize_t w = write(STDOUT_FILENO, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return;  // the terminal is gone; nothing more to do
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+void Publish(Prebuilt* pair, std::atomic<int>& index, std::string_view text) {
+  const int next = index.load() == 0 ? 1 : 0;
+  const size_t n = text.size() < sizeof pair[next].bytes ? text.size() : sizeof pair[next].bytes;
+  std::memcpy(pair[next].bytes, text.data(), n);
+  pair[next].length = n;
+  index.store(next);
+}
+
+void WritePrebuilt(const Prebuilt* pair, const std::atomic<int>& index) {
+  const int i = index.load();
+  if (i >= 0) WriteAll(pair[i].bytes, pair[i].length);
+}
+
+void Wake() {
+  const char byte = 1;
+  [[maybe_unused]] ssize_t w = write(g_wake_pipe[1], &byte, 1);
+}
+
+void RestoreTerminal() {
+  if (g_teardown_index.load() < 0) return;
+  WritePrebuilt(g_teardown, g_teardown_index);
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
+}
+
+void OnFatalSignal(int sig) {
+  if (!g_torn_down.exchange(true)) RestoreTerminal();
+  signal(sig, SIG_DFL);
+  raise(sig);  // delivered with the default action once we return
+}
+
+void OnStop(int) {
+  const int saved_errno = errno;
+  // A session leader's process group is orphaned: the kernel would drop
+  // the stop, so there is nothing to step aside for.
+  if (g_torn_down.load() || getsid(0) == getpid()) return;
+  RestoreTerminal();
+  signal(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // stops here until SIGCONT
+  // Continued: take the terminal back.
+  struct sigaction sa{};
+  sa.sa_handler = OnStop;
+  sigfillset(&sa.sa_mask);
+  sigaction(SIGTSTP, &sa, nullptr);
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_raw_termios);
+  WritePrebuilt(g_resume, g_resume_index);
+  g_resumed = 1;
+  Wake();
+  errno = saved_errno;
+}
+
+void OnContinue(int) {
+  const int saved_errno = errno;
+  g_resumed = 1;
+  Wake();
+  errno = saved_errno;
+}
+
+void OnResize(int) {
+  const int saved_errno = errno;
+  g_resized = 1;
+  Wake();
+  errno = saved_errno;
+}
+
+void InstallSignalHandlers() {
+  struct sigaction sa{};
+  sigfillset(&sa.sa_mask);
+  sa.sa_handler = OnFatalSignal;
+  for (int sig : kFatalSignals) sigaction(sig, &sa, nullptr);
+  sa.sa_handler = OnStop;
+  sigaction(SIGTSTP, &sa, nullptr);
+  sa.sa_handler = OnContinue;
+  sigaction(SIGCONT, &sa, nullptr);
+  sa.sa_handler = OnResize;
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &sa, nullptr);
+  // The file writer reports an over-large file itself.
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+// The signals whose handlers write to the terminal: held back while a frame
+// is written, so their bytes never land inside an escape sequence.
+sigset_t WritingSignals() {
+  sigset_t s;
+  sigemptyset(&s);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) sigaddset(&s, sig);
+  return s;
+}
+
+ColorMode BaseColorMode() {
+  const char* colorterm = std::getenv("COLORTERM");
+  if (colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0))
+    return ColorMode::TrueColor;
+  const std::string_view term = std::getenv("TERM") ? std::getenv("TERM") : "";
+  if (term.ends_with("-direct")) return ColorMode::TrueColor;
+  if (term.find("256") != std::string_view::npos) return ColorMode::Indexed256;
+  if (term.empty() || term == "linux" || term == "dumb" || term.starts_with("vt") || term.starts_with("ansi") ||
+      term.starts_with("cons"))
+    return ColorMode::Ansi16;
+  return ColorMode::Indexed256;
+}
+
+bool IsLinuxConsole() {
+  const char* term = std::getenv("TERM");
+  return term && std::strncmp(term, "linux", 5) == 0;
+}
+
+// ---------------------------------------------------------------- the host
+
+class TerminalHost final : public Host {
+ public:
+  // Takes the terminal over; false (with a line on stderr) if it cannot.
+  bool Start();
+
+  uint64_t NowMicros() override {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const uint64_t ns = static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000ULL + static_cast<uint64_t>(ts.tv_nsec);
+    return (ns - origin_ns_) / 1000;
+  }
+
+  uint64_t MicrosSinceMidnight() override {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local;
+    localtime_r(&ts.tv_sec, &local);
+    const uint64_t seconds = static_cast<uint64_t>(local.tm_hour) * 3600 + static_cast<uint64_t>(local.tm_min) * 60 +
+                             static_cast<uint64_t>(local.tm_sec);
+    return seconds * 1'000'000ULL + static_cast<uint64_t>(ts.tv_nsec) / 1000;
+  }
+
+  void Wait(uint64_t deadline) override;
+  void DiscardPendingInput() override;
+  void KeyboardHandlerChanged(bool installed) override;
+  [[noreturn]] void Exit(int exit_code, ExitReason reason, std::string_view report) override;
+
+ private:
+  void Present();
+  void Write(std::string_view bytes);
+  void RebuildTeardown();
+  void UpdateSize();
+  bool TakeSignalFlags();
+  void ShowSmallMessage();
+  // Reads what stdin has; returns true if a key reached the emulated PC.
+  bool ReadInput(bool deliver_keys);
+  bool HandleEvents(uint64_t now, bool deliver_keys);
+  bool DeliverKey(const KeyStroke& key, uint64_t now);
+  bool ReleaseHeldKeys();
+  bool SettleTimers(uint64_t now);
+  void UpdateKeyboardProtocol();
+  void AwaitReplies(uint64_t limit_us);
+  [[noreturn]] void TerminalGone();
+
+  uint64_t origin_ns_ = 0;
+  ColorMode base_mode_ = ColorMode::Indexed256;
+  term::ScreenWriter writer_;
+  term::Frame frame_;
+  std::string out_;
+
+  term::InputDecoder decoder_;
+  term::HeldKeySynthesizer synth_;
+  std::vector<term::InputEvent> events_;
+  std::vector<KeyStroke> strokes_;
+
+  // What the terminal told us. The start-up queries end with a DA1 query;
+  // its answer closes the probe, and every later query batch ends with one
+  // too, so `fences_` counts answers still to come.
+  bool probing_ = true;
+  int fences_ = 0;
+  bool kitty_supported_ = false;
+  bool kitty_pushed_ = false;
+  bool kitty_events_ = false;  // presses, repeats and releases arrive
+  uint16_t palette_replies_ = 0;
+  uint16_t user_palette_[16][3]{};
+  uint16_t teardown_palette_ = 0;
+
+  bool handler_installed_ = false;
+  struct DownKey {
+    uint8_t scan;
+    bool e0;
+  };
+  std::vector<DownKey> down_;  // held keys, from the kitty protocol's events
+
+  int columns_ = kScreenColumns, rows_ = kScreenRows;
+  bool small_ = false;
+  bool small_shown_ = false;
+};
+
+bool TerminalHost::Start() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  origin_ns_ = static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000ULL + static_cast<uint64_t>(ts.tv_nsec);
+
+  if (tcgetattr(STDIN_FILENO, &g_saved_termios) != 0 || pipe(g_wake_pipe) != 0) {
+    std::fprintf(stderr, "quilbex-apply: cannot set up the terminal: %s\n", std::strerror(errno));
+    return false;
+  }
+  for (int fd : g_wake_pipe) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+
+  // Raw input and output. Ctrl-C and Ctrl-\ reach us as bytes (Ctrl-C is
+  // Ctrl-Break to the program); Ctrl-Z still suspends.
+  g_raw_termios = g_saved_termios;
+  g_raw_termios.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  g_raw_termios.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  g_raw_termios.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  g_raw_termios.c_lflag |= ISIG;
+  g_raw_termios.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  g_raw_termios.c_cflag |= CS8;
+  g_raw_termios.c_cc[VINTR] = _POSIX_VDISABLE;
+  g_raw_termios.c_cc[VQUIT] = _POSIX_VDISABLE;
+  g_raw_termios.c_cc[VMIN] = 1;
+  g_raw_termios.c_cc[VTIME] = 0;
+
+  base_mode_ = BaseColorMode();
+  writer_.SetMode(base_mode_);
+  UpdateSize();
+
+  const sigset_t writing = WritingSignals();
+  sigset_t old;
+  sigprocmask(SIG_BLOCK, &writing, &old);
+  RebuildTeardown();
+  InstallSignalHandlers();
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_raw_termios);
+
+  // The alternate screen, focus reports, then the questions: is there a
+  // kitty keyboard protocol, what is the palette; DA1 closes the batch.
+  std::string init = "\x1b[?1049h\x1b[?1004h\x1b[?u";
+  if (!IsLinuxConsole()) {
+    for (int i = 0; i < 16; ++i) {
+      init += "\x1b]4;";
+      init += std::to_string(i);
+      init += ";?\x1b\\";
+    }
+  }
+  init += "\x1b[c";
+  fences_ = 1;
+  WriteAll(init.data(), init.size());
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  return true;
+}
+
+void TerminalHost::Write(std::string_view bytes) {
+  if (bytes.empty()) return;
+  const sigset_t writing = WritingSignals();
+  sigset_t old;
+  sigprocmask(SIG_BLOCK, &writing, &old);
+  WriteAll(bytes.data(), bytes.size());
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+void TerminalHost::RebuildTeardown() {
+  // Close any frame, margins and colours off, keyboard flags popped while
+  // still on the alternate screen, focus reports off, the user's palette,
+  // the cursor, the normal screen.
+  std::string t = "\x1b[?2026l\x1b[r\x1b[m";
+  if (kitty_pushed_) t += "\x1b[<u";
+  t += "\x1b[?1004l";
+  const uint16_t touched = writer_.touched_palette();
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (int i = 0; i < 16; ++i) {
+    if (!(touched & (1u << i))) continue;
+    t += "\x1b]4;";
+    t += std::to_string(i);
+    t += ";rgb:";
+    for (int c = 0; c < 3; ++c) {
+      const uint16_t v = user_palette_[i][c];
+      for (int shift = 12; shift >= 0; shift -= 4) t.push_back(kHex[(v >> shift) & 15]);
+      t.push_back(c < 2 ? '/' : '\x1b');
+    }
+    t.push_back('\\');
+  }
+  t += "\x1b[?25h\x1b[?1049l";
+  teardown_palette_ = touched;
+  Publish(g_teardown, g_teardown_index, t);
+
+  std::string r = "\x1b[?1049h\x1b[?1004h";
+  if (kitty_pushed_) r += "\x1b[>11u";
+  Publish(g_resume, g_resume_index, r);
+}
+
+void TerminalHost::UpdateSize() {
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    columns_ = ws.ws_col;
+    rows_ = ws.ws_row;
+  }
+  small_ = columns_ < kScreenColumns || rows_ < kScreenRows;
+  small_shown_ = false;
+  if (!small_) writer_.SetTerminalSize(columns_, rows_);
+  writer_.Invalidate();  // a resize may have clipped or reflowed the picture
+}
+
+bool TerminalHost::TakeSignalFlags() {
+  char drain[64];
+  while (read(g_wake_pipe[0], drain, sizeof drain) > 0) {
+  }
+  bool changed = false;
+  if (g_resized) {
+    g_resized = 0;
+    UpdateSize();
+    changed = true;
+  }
+  if (g_resumed) {
+    g_resumed = 0;
+    // Back from a suspend: the screen and the palette are the user's again.
+    writer_.Invalidate();
+    writer_.ForgetPalette();
+    small_shown_ = false;
+    UpdateSize();
+    changed = true;
+  }
+  return changed;
+}
+
+void TerminalHost::ShowSmallMessage() {
+  const std::string size = std::to_string(columns_) + " x " + std::to_string(rows_);
+  const std::string lines[] = {"The terminal is too small.", "quilbex-apply needs 80 x 25;",
+                               "this one is " + size + "."};
+  std::string out = "\x1b[?2026h\x1b[r\x1b[m\x1b[2J\x1b[?25l";
+  const int first = rows_ > 3 ? (rows_ - 3) / 2 + 1 : 1;
+  for (int i = 0; i < 3 && first + i <= rows_; ++i) {
+    const std::string text = lines[i].substr(0, static_cast<size_t>(columns_));
+    const int col = (columns_ - static_cast<int>(text.size())) / 2 + 1;
+    out += "\x1b[" + std::to_string(first + i) + ";" + std::to_string(col) + "H" + text;
+  }
+  out += "\x1b[?2026l";
+  Write(out);
+  small_shown_ = true;
+}
+
+void TerminalHost::Present() {
+  TakeSignalFlags();
+  if (small_) {
+    if (!small_shown_) ShowSmallMessage();
+    return;
+  }
+  term::CaptureFrame(frame_);
+  out_.clear();
+  writer_.Render(frame_, out_);
+  // The teardown must restore any palette entry before the entry is set.
+  if (writer_.touched_palette() != teardown_palette_) RebuildTeardown();
+  Write(out_);
+}
+
+void TerminalHost::Wait(uint64_t deadline) {
+  Present();
+  for (;;) {
+    const uint64_t now = NowMicros();
+    if (SettleTimers(now) || now >= deadline) return;
+    uint64_t wake = deadline;
+    if (auto d = decoder_.Deadline(); d && *d < wake) wake = *d;
+    if (handler_installed_)
+      if (auto d = synth_.Deadline(); d && *d < wake) wake = *d;
+    timespec timeout{};
+    timespec* timeout_ptr = nullptr;
+    if (wake != kForever) {
+      const uint64_t us = wake > now ? wake - now : 0;
+      timeout.tv_sec = static_cast<time_t>(us / 1'000'000);
+      timeout.tv_nsec = static_cast<long>(us % 1'000'000) * 1000;
+      timeout_ptr = &timeout;
+    }
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
+    const int n = ppoll(fds, 2, timeout_ptr, nullptr);
+    if (n < 0) {
+      if (errno == EINTR) {
+        if (TakeSignalFlags()) Present();
+        continue;
+      }
+      TerminalGone();
+    }
+    if (fds[1].revents) {
+      if (TakeSignalFlags()) Present();
+    }
+    if (fds[0].revents) {
+      if (ReadInput(true)) return;
+    }
+  }
+}
+
+bool TerminalHost::ReadInput(bool deliver_keys) {
+  char buf[4096];
+  const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+  if (n == 0) TerminalGone();
+  if (n < 0) {
+    if (errno == EINTR || errno == EAGAIN) return false;
+    TerminalGone();
+  }
+  const uint64_t now = NowMicros();
+  events_.clear();
+  decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), now, events_);
+  return HandleEvents(now, deliver_keys);
+}
+
+bool TerminalHost::HandleEvents(uint64_t now, bool deliver_keys) {
+  bool delivered = false;
+  // Handling may feed the decoder no more, but copy: DeliverKey can reach
+  // code that clears events_ (a discard during a delivery).
+  const std::vector<term::InputEvent> events = events_;
+  for (const auto& ev : events) {
+    switch (ev.type) {
+      case term::InputEvent::Type::Key:
+        if (deliver_keys) delivered |= DeliverKey(ev.key, now);
+        break;
+      case term::InputEvent::Type::FocusOut:
+        if (deliver_keys && handler_installed_) delivered |= ReleaseHeldKeys();
+        break;
+      case term::InputEvent::Type::FocusIn:
+        break;
+      case term::InputEvent::Type::KittyFlags:
+        if (probing_)
+          kitty_supported_ = true;
+        else if (kitty_pushed_)
+          kitty_events_ = (ev.value & 2) != 0;  // some terminals take only some flags
+        break;
+      case term::InputEvent::Type::DeviceAttributes:
+        if (fences_ > 0) --fences_;
+        if (probing_) {
+          probing_ = false;
+          // A terminal that told us its whole palette takes OSC 4: the
+          // fade then costs a few palette entries per frame.
+          if (palette_replies_ == 0xFFFF) writer_.SetMode(ColorMode::TerminalPalette);
+          UpdateKeyboardProtocol();
+        }
+        break;
+      case term::InputEvent::Type::PaletteColor:
+        if (probing_ && ev.value >= 0 && ev.value < 16) {
+          for (int c = 0; c < 3; ++c) user_palette_[ev.value][c] = ev.rgb[c];
+          palette_replies_ |= static_cast<uint16_t>(1u << ev.value);
+        }
+        break;
+      case term::InputEvent::Type::CursorPosition:
+        break;
+    }
+  }
+  return delivered;
+}
+
+bool TerminalHost::DeliverKey(const KeyStroke& key, uint64_t now) {
+  if (!handler_installed_) {
+    DeliverKeyStroke(key);
+    return true;
+  }
+  if (kitty_events_) {
+    auto it = down_.begin();
+    while (it != down_.end() && !(it->scan == key.scan && it->e0 == key.e0)) ++it;
+    if (key.action == KeyStroke::Action::Release) {
+      if (it == down_.end()) return false;  // a release with no press
+      down_.erase(it);
+    } else if (it == down_.end()) {
+      down_.push_back({key.scan, key.e0});
+    }
+    DeliverKeyStroke(key);
+    return true;
+  }
+  strokes_.clear();
+  synth_.OnKey(key, now, strokes_);
+  for (const auto& s : strokes_) DeliverKeyStroke(s);
+  return !strokes_.empty();
+}
+
+bool TerminalHost::ReleaseHeldKeys() {
+  strokes_.clear();
+  synth_.ReleaseAll(strokes_);
+  for (const auto& d : down_) {
+    KeyStroke k;
+    k.action = KeyStroke::Action::Release;
+    k.scan = d.scan;
+    k.bios_scan = d.scan;
+    k.e0 = d.e0;
+    strokes_.push_back(k);
+  }
+  down_.clear();
+  for (const auto& s : strokes_) DeliverKeyStroke(s);
+  return !strokes_.empty();
+}
+
+bool TerminalHost::SettleTimers(uint64_t now) {
+  bool delivered = false;
+  if (auto d = decoder_.Deadline(); d && *d <= now) {
+    events_.clear();
+    decoder_.Flush(now, events_);
+    delivered |= HandleEvents(now, true);
+  }
+  if (handler_installed_) {
+    if (auto d = synth_.Deadline(); d && *d <= now) {
+      strokes_.clear();
+      synth_.Flush(now, strokes_);
+      for (const auto& s : strokes_) DeliverKeyStroke(s);
+      delivered |= !strokes_.empty();
+    }
+  }
+  return delivered;
+}
+
+void TerminalHost::UpdateKeyboardProtocol() {
+  const bool want = handler_installed_ && kitty_supported_;
+  if (want && !kitty_pushed_) {
+    // Presses, repeats and releases, every key as an escape code; then ask
+    // which flags the terminal really took.
+    kitty_pushed_ = true;
+    kitty_events_ = true;
+    RebuildTeardown();
+    Write("\x1b[>11u\x1b[?u\x1b[c");
+    ++fences_;
+  } else if (!want && kitty_pushed_) {
+    kitty_pushed_ = false;
+    kitty_events_ = false;
+    Write("\x1b[<u");
+    RebuildTeardown();
+  }
+}
+
+void TerminalHost::KeyboardHandlerChanged(bool installed) {
+  handler_installed_ = installed;
+  // Held keys are forgotten without a word: the handler that cared is gone
+  // (or new, with a cleared table).
+  synth_ = term::HeldKeySynthesizer{};
+  down_.clear();
+  UpdateKeyboardProtocol();
+}
+
+void TerminalHost::DiscardPendingInput() {
+  // Whatever was typed and not yet delivered goes, the terminal's answers
+  // to our queries stay.
+  for (;;) {
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    if (poll(&fd, 1, 0) <= 0 || !(fd.revents & POLLIN)) break;
+    ReadInput(false);
+  }
+}
+
+void TerminalHost::AwaitReplies(uint64_t limit_us) {
+  // Answers still on their way would otherwise reach the shell as text.
+  const uint64_t end = NowMicros() + limit_us;
+  while (fences_ > 0) {
+    const uint64_t now = NowMicros();
+    if (now >= end) break;
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    const int ms = static_cast<int>((end - now + 999) / 1000);
+    if (poll(&fd, 1, ms) <= 0) break;
+    char buf[4096];
+    const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n <= 0) break;
+    events_.clear();
+    decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), NowMicros(), events_);
+    HandleEvents(NowMicros(), false);
+  }
+}
+
+void TerminalHost::Exit(int exit_code, ExitReason reason, std::string_view report) {
+  AwaitReplies(200'000);
+  term::CaptureFrame(frame_);
+
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, nullptr);
+  g_torn_down.store(true);
+  WritePrebuilt(g_teardown, g_teardown_index);
+  // Flush: keys typed for the program must not run as shell commands.
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved_termios);
+
+  std::string text;
+  if (reason == ExitReason::Quit) {
+    // What DOS leaves on the screen: the rows above the cursor.
+    const ColorMode mode = base_mode_ == ColorMode::TerminalPalette ? ColorMode::TrueColor : base_mode_;
+    text = term::ExitText(frame_, frame_.cursor_row - 1, mode);
+  } else {
+    text.assign(report);
+    text += "\r\n";
+  }
+  WriteAll(text.data(), text.size());
+  std::exit(exit_code);
+}
+
+void TerminalHost::TerminalGone() {
+  // The terminal hung up: restore what can be restored and end as a
+  // hangup would.
+  if (!g_torn_down.exchange(true)) RestoreTerminal();
+  signal(SIGHUP, SIG_DFL);
+  raise(SIGHUP);
+  std::_Exit(129);
+}
+
+}  // namespace
+
+int RunInTerminal(void (*program)()) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fputs("quilbex-apply: standard input and output must be a terminal\n", stderr);
+    return 1;
+  }
+  static TerminalHost host;
+  if (!host.Start()) return 1;
+  PowerOn(host);
+  program();
+  host.Exit(0, ExitReason::Quit, {});
 }
 
 }  // namespace qbx

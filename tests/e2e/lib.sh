@@ -1,0 +1,157 @@
+# End-to-end test helpers: the real binary in a real terminal emulator.
+#
+# Each test sources this file with the program's path as $1. The program
+# runs in a detached tmux session of 80 x 25 on a server of its own, through
+# a wrapper that records the terminal settings before and after and the exit
+# code, then keeps the pane open so the screen can still be read.
+#
+#   source "$(dirname "$0")/lib.sh" "$@"
+#   start_app                      # COLORTERM=truecolor unless given env
+#   wait_for_text "apply for artist"
+#   send Escape
+#   wait_exit; [ "$EXIT_CODE" = 0 ]
+#   check_restored
+#
+# Waits poll with a bound (E2E_TIMEOUT seconds, generous for a loaded
+# machine); nothing sleeps for a fixed time where polling works.
+set -euo pipefail
+
+QBX_BIN=${1:?usage: $0 path/to/quilbex-apply [build dir]}
+QBX_BIN=$(cd "$(dirname "$QBX_BIN")" && pwd)/$(basename "$QBX_BIN")
+E2E_TIMEOUT=${E2E_TIMEOUT:-30}
+E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/qbx-e2e.XXXXXX")
+E2E_SOCK="qbx-e2e-$$-$RANDOM"
+E2E_TARGET=app
+mkdir -p "$E2E_DIR/cwd"
+
+e2e_cleanup() {
+  tmux -L "$E2E_SOCK" kill-server 2>/dev/null || true
+  rm -rf "$E2E_DIR"
+}
+trap e2e_cleanup EXIT
+
+# A clean slate for another run in the same test.
+fresh_run() {
+  e2e_cleanup
+  E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/qbx-e2e.XXXXXX")
+  mkdir -p "$E2E_DIR/cwd"
+}
+
+tm() { tmux -u -L "$E2E_SOCK" "$@"; }
+
+capture() { tm capture-pane -p -t "$E2E_TARGET"; }
+capture_colours() { tm capture-pane -p -e -t "$E2E_TARGET"; }
+# Row n (1-based) of the visible screen.
+screen_row() { capture | sed -n "${1}p"; }
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- screen:" >&2
+  capture >&2 2>/dev/null || true
+  echo "--- modes: $(modes 2>/dev/null || true)" >&2
+  exit 1
+}
+
+# The terminal modes a program might leave behind, as tmux sees them.
+modes() {
+  tm display -p -t "$E2E_TARGET" \
+    'alt=#{alternate_on} cursor=#{cursor_flag} keypad=#{keypad_flag} keypad_cursor=#{keypad_cursor_flag} insert=#{insert_flag} origin=#{origin_flag} wrap=#{wrap_flag} mouse=#{mouse_any_flag}#{mouse_button_flag}#{mouse_standard_flag}#{mouse_all_flag}#{mouse_sgr_flag} region=#{scroll_region_upper}-#{scroll_region_lower}'
+}
+mode() { tm display -p -t "$E2E_TARGET" "#{$1}"; }
+
+# start_app [VAR=value ...]: the program in a fresh 80 x 25 pane, with the
+# given environment (COLORTERM=truecolor when none is given). With
+# E2E_JOB_CONTROL=1 it runs as a job of a shell with job control.
+start_app() {
+  local job_control=${E2E_JOB_CONTROL:-0}
+  local env=("$@")
+  [ ${#env[@]} -gt 0 ] || env=(COLORTERM=truecolor)
+  local env_args=()
+  for e in "${env[@]}"; do env_args+=(-e "$e"); done
+  cat >"$E2E_DIR/tmux.conf" <<EOF
+set -sg escape-time 10
+set -g status off
+set -g default-terminal tmux-256color
+EOF
+  # The program runs as the pid written to app.pid (the inner shell execs
+  # it), only after the test has looked at the fresh pane (wait-for go).
+  cat >"$E2E_DIR/run.sh" <<EOF
+cd "$E2E_DIR/cwd"
+ulimit -c 0
+tmux -L "$E2E_SOCK" wait-for go
+stty -g >"$E2E_DIR/stty.before"
+exec 3>&2
+if [ "$job_control" = 1 ]; then
+  # As in an interactive shell: the program is a foreground job that
+  # SIGTSTP can stop; the test continues it with resume_app. (Job control
+  # needs stderr on the terminal, so the shell's job messages show.)
+  set -m
+else
+  # The wrapper's own messages (a job killed by a signal) stay off the screen.
+  exec 2>"$E2E_DIR/wrapper.err"
+fi
+bash -c 'echo \$\$ >"$E2E_DIR/app.pid"; exec "$QBX_BIN" 2>&3'
+rc=\$?
+while [ \$rc = 148 ]; do
+  tmux -L "$E2E_SOCK" wait-for resume
+  fg >/dev/null
+  rc=\$?
+done
+echo \$rc >"$E2E_DIR/rc.tmp"
+stty -g >"$E2E_DIR/stty.after"
+mv "$E2E_DIR/rc.tmp" "$E2E_DIR/rc"
+exec sleep 100000
+EOF
+  tm -f "$E2E_DIR/tmux.conf" new-session -d -s "$E2E_TARGET" -x 80 -y 25 "${env_args[@]}" "bash $E2E_DIR/run.sh"
+  MODES_BEFORE=$(modes)
+  tm wait-for -S go
+  wait_until '[ -s "$E2E_DIR/app.pid" ]' "the program to start"
+  APP_PID=$(cat "$E2E_DIR/app.pid")
+}
+
+send() { tm send-keys -t "$E2E_TARGET" "$@"; }
+
+# After SIGTSTP stopped the program: continue it as the user's shell would
+# (fg: the terminal back to the job, then SIGCONT).
+resume_app() { tm wait-for -S resume; }
+
+# wait_until <shell condition> <what>: polls the condition until it holds.
+wait_until() {
+  local deadline=$((SECONDS + E2E_TIMEOUT))
+  while ! eval "$1"; do
+    [ $SECONDS -lt $deadline ] || fail "timed out waiting for $2"
+    sleep 0.05
+  done
+}
+
+wait_for_text() {
+  WAIT_TEXT=$1
+  wait_until 'capture | grep -qF -- "$WAIT_TEXT"' "\"$1\" on the screen"
+}
+
+# The screen shows at least n characters that are not blanks.
+visible_count() { capture | tr -d ' \n' | wc -m; }
+wait_for_picture() {
+  local n=${1:-200}
+  wait_until '[ "$(mode alternate_on)" = 1 ] && [ "$(visible_count)" -ge '"$n"' ]' "a picture on the alternate screen"
+}
+
+# The program ended: EXIT_CODE holds its exit code.
+wait_exit() {
+  wait_until '[ -e "$E2E_DIR/rc" ]' "the program to end"
+  EXIT_CODE=$(cat "$E2E_DIR/rc")
+}
+exited() { [ -e "$E2E_DIR/rc" ]; }
+
+# Everything the program changed is as it was: tmux's view of the modes and
+# the tty settings.
+check_restored() {
+  local after
+  after=$(modes)
+  [ "$after" = "$MODES_BEFORE" ] || fail "terminal modes not restored: before [$MODES_BEFORE] after [$after]"
+  cmp -s "$E2E_DIR/stty.before" "$E2E_DIR/stty.after" ||
+    fail "tty settings not restored: $(cat "$E2E_DIR/stty.before") -> $(cat "$E2E_DIR/stty.after")"
+}
+
+# Lines of the normal screen that are not blank, trailing blanks removed.
+normal_screen_text() { capture | sed -e 's/[[:space:]]*$//' | sed -e '/^$/d'; }
