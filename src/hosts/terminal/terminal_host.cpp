@@ -303,9 +303,10 @@ bool TerminalHost::Start() {
   InstallSignalHandlers();
   tcsetattr(STDIN_FILENO, TCSANOW, &g_raw_termios);
 
-  // The alternate screen, focus reports, then the questions: is there a
-  // kitty keyboard protocol, what is the palette; DA1 closes the batch.
-  std::string init = "\x1b[?1049h\x1b[?1004h\x1b[?u";
+  // The alternate screen, focus reports, bracketed paste (a paste is typed
+  // as text, never as commands), then the questions: is there a kitty
+  // keyboard protocol, what is the palette; DA1 closes the batch.
+  std::string init = "\x1b[?1049h\x1b[?1004h\x1b[?2004h\x1b[?u";
   if (!IsLinuxConsole()) {
     for (int i = 0; i < 16; ++i) {
       init += "\x1b]4;";
@@ -331,11 +332,11 @@ void TerminalHost::Write(std::string_view bytes) {
 
 void TerminalHost::RebuildTeardown() {
   // Close any frame, margins and colours off, keyboard flags popped while
-  // still on the alternate screen, focus reports off, the user's palette,
-  // the cursor, the normal screen.
+  // still on the alternate screen, focus reports and bracketed paste off,
+  // the user's palette, the cursor, the normal screen.
   std::string t = "\x1b[?2026l\x1b[r\x1b[m";
   if (kitty_pushed_) t += "\x1b[<u";
-  t += "\x1b[?1004l";
+  t += "\x1b[?1004l\x1b[?2004l";
   const uint16_t touched = writer_.touched_palette();
   static constexpr char kHex[] = "0123456789abcdef";
   for (int i = 0; i < 16; ++i) {
@@ -354,7 +355,7 @@ void TerminalHost::RebuildTeardown() {
   teardown_palette_ = touched;
   Publish(g_teardown, g_teardown_index, t);
 
-  std::string r = "\x1b[?1049h\x1b[?1004h";
+  std::string r = "\x1b[?1049h\x1b[?1004h\x1b[?2004h";
   if (kitty_pushed_) r += "\x1b[>11u";
   Publish(g_resume, g_resume_index, r);
 }
