@@ -1,0 +1,78 @@
+# The Debian package: cpack builds it from the build directory; it holds
+# the program in /usr/bin and its manual page and nothing else, with the
+# control fields a Debian system needs; and the program unpacked from it
+# runs in a terminal: the title, a key, the menu, Esc, exit code 0.
+#   bash package.test.sh <path of quilbex-apply> <build directory>
+source "$(dirname "$0")/lib.sh" "$@"
+build=$(cd "${2:?build directory}" && pwd)
+
+for tool in cpack dpkg-deb dpkg-shlibdeps groff; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup --test installs it)"
+done
+
+out="$E2E_DIR/package"
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$E2E_DIR/cpack.log" 2>&1 ||
+  fail "cpack failed: $(cat "$E2E_DIR/cpack.log")"
+debs=("$out"/*.deb)
+[ ${#debs[@]} = 1 ] && [ -s "${debs[0]}" ] || fail "expected one .deb in $out, found: ${debs[*]}"
+deb=${debs[0]}
+
+# Control fields.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[ -n "$version" ] || fail "no project version in $build/CMakeCache.txt"
+arch=$(dpkg --print-architecture)
+[ "$(basename "$deb")" = "quilbex-apply_${version}_${arch}.deb" ] || fail "package file named $(basename "$deb")"
+field() { dpkg-deb -f "$deb" "$1"; }
+check_field() {
+  [ "$(field "$1")" = "$2" ] || fail "control field $1 is [$(field "$1")], expected [$2]"
+}
+check_field Package quilbex-apply
+check_field Version "$version"
+check_field Architecture "$arch"
+check_field Maintainer "quilbex <apply@quilbex.example>"
+check_field Section games
+check_field Priority optional
+description=$(field Description)
+[[ "${description%%$'\n'*}" == *quilbex* ]] || fail "the description's summary is [${description%%$'\n'*}]"
+[ "$(wc -l <<<"$description")" -gt 2 ] || fail "no long description: [$description]"
+# The dependencies are the shared libraries the program really needs: the
+# C library, with a version; the C++ runtime is linked in.
+depends=$(field Depends)
+[[ "$depends" =~ ^libc6\ \(\>=\ [0-9.]+\)$ ]] || fail "Depends is [$depends], expected libc6 (>= version)"
+
+# Contents: exactly the program and its manual page.
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $NF }' | sort)
+expected=$(printf '%s\n' '-rw-r--r-- ./usr/share/man/man1/quilbex-apply.1.gz' '-rwxr-xr-x ./usr/bin/quilbex-apply' | sort)
+[ "$files" = "$expected" ] || fail "package files:
+$files
+expected:
+$expected"
+dpkg-deb -c "$deb" | awk '{ print $2 }' | grep -qv '^root/root$' && fail "files not owned by root: $(dpkg-deb -c "$deb")"
+
+root="$E2E_DIR/root"
+dpkg-deb -x "$deb" "$root"
+
+# The manual page is the one in docs/, and man formats it without a warning.
+here=$(cd "$(dirname "$0")/../.." && pwd)
+gzip -dc "$root/usr/share/man/man1/quilbex-apply.1.gz" | cmp -s - "$here/docs/quilbex-apply.1" ||
+  fail "the packaged manual page differs from docs/quilbex-apply.1"
+warnings=$(gzip -dc "$root/usr/share/man/man1/quilbex-apply.1.gz" | groff -man -Tutf8 -ww -z 2>&1)
+[ -z "$warnings" ] || fail "the manual page has warnings: $warnings"
+page=$(gzip -dc "$root/usr/share/man/man1/quilbex-apply.1.gz" | groff -man -Tutf8 2>/dev/null | sed 's/.\x08//g')
+for section in NAME SYNOPSIS DESCRIPTION KEYS FILES "EXIT STATUS" ENVIRONMENT TERMINALS "SEE ALSO"; do
+  grep -q "^$section\$" <<<"$page" || fail "the manual page has no $section section"
+done
+
+# The unpacked program runs: the title, any key, the menu, Esc quits.
+QBX_BIN="$root/usr/bin/quilbex-apply"
+[ -x "$QBX_BIN" ] || fail "no executable $QBX_BIN"
+start_app COLORTERM=truecolor
+wait_for_picture
+send Space
+wait_for_text "view quilbex nfo"
+send Escape
+wait_exit
+[ "$EXIT_CODE" = 0 ] || fail "the packaged program ended with $EXIT_CODE"
+normal_screen_text | grep -qF "Code by" || fail "no credits line after quitting"
+check_restored
+echo "package $(basename "$deb") checked"
