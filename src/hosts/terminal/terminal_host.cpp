@@ -426,9 +426,14 @@ void TerminalHost::Present() {
 
 void TerminalHost::Wait(uint64_t deadline) {
   Present();
-  for (;;) {
+  // Even a wait that is already over looks at the input once: that is how
+  // a KeyWaiting poll sees a key typed just now.
+  for (bool first = true;; first = false) {
     const uint64_t now = NowMicros();
-    if (SettleTimers(now) || now >= deadline) return;
+    // Timers are settled up to the deadline only: a release synthesized for
+    // just after a frame must not vanish before the frame, when the program
+    // wakes late for it.
+    if (SettleTimers(now < deadline ? now : deadline) || (now >= deadline && !first)) return;
     uint64_t wake = deadline;
     if (auto d = decoder_.Deadline(); d && *d < wake) wake = *d;
     if (handler_installed_)
