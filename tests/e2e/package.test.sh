@@ -35,10 +35,21 @@ check_field Priority optional
 description=$(field Description)
 [[ "${description%%$'\n'*}" == *quilbex* ]] || fail "the description's summary is [${description%%$'\n'*}]"
 [ "$(wc -l <<<"$description")" -gt 2 ] || fail "no long description: [$description]"
-# The dependencies are the shared libraries the program really needs: the
-# C library, with a version; the C++ runtime is linked in.
+# The dependencies: the package of every shared library the program loads,
+# libc6 with a version, and nothing that is not installed here.
 depends=$(field Depends)
-[[ "$depends" =~ ^libc6\ \(\>=\ [0-9.]+\)$ ]] || fail "Depends is [$depends], expected libc6 (>= version)"
+[[ "$depends" =~ (^|, )libc6\ \(\>=\ [0-9.]+\)(,|$) ]] || fail "Depends is [$depends], expected libc6 (>= version)"
+depends_names=$(sed -e 's/([^)]*)//g' -e 's/[ |]//g' <<<"$depends" | tr ',' '\n')
+for lib in $(ldd "$1" | awk '$2 == "=>" && $3 ~ /^\// { print $3 } $1 ~ /^\// { print $1 }'); do
+  owner=$(dpkg -S "$(readlink -f "$lib")" 2>/dev/null | head -1 | cut -d: -f1) ||
+    owner=$(dpkg -S "$lib" 2>/dev/null | head -1 | cut -d: -f1) || true
+  [ -n "$owner" ] || fail "no package owns $lib"
+  grep -qx "$owner" <<<"$depends_names" || fail "Depends [$depends] lacks $owner, which holds $lib"
+done
+for name in $depends_names; do
+  dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q "install ok installed" ||
+    fail "Depends names $name, which is not installed here"
+done
 
 # Contents: exactly the program and its manual page.
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $NF }' | sort)
