@@ -384,13 +384,12 @@ int main(int argc, char** argv) {
       for (int i = 0; i < 6; ++i) {
         s.Send("\x1b[B");
         const auto chunks = s.ReadUntilQuiet(200, 2000);
-        if (Joined(chunks).find("\x1b[S") != std::string::npos || Joined(chunks).find("\x1b[2;25r") != std::string::npos)
-          down.push_back(Bytes(chunks));
+        if (Bytes(chunks) > 0) down.push_back(Bytes(chunks));
       }
       for (int i = 0; i < 3; ++i) {
         s.Send("\x1b[A");
         const auto chunks = s.ReadUntilQuiet(200, 2000);
-        if (Joined(chunks).find("\x1b[T") != std::string::npos) up.push_back(Bytes(chunks));
+        if (Bytes(chunks) > 0) up.push_back(Bytes(chunks));
       }
     }
     Row("one-row scroll down, one tap (median)", down.empty() ? kNa : Num(static_cast<double>(Median(down)), "bytes"),

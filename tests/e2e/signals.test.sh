@@ -17,14 +17,14 @@ for case in "TERM 143" "HUP 129" "INT 130" "SEGV 139"; do
   fresh_run
 done
 
-# Suspend and resume, under a shell with job control.
+# Suspend (Ctrl-Z) and resume, under a shell with job control.
 E2E_JOB_CONTROL=1 start_app COLORTERM=truecolor
 wait_for_picture
 send Space
 wait_until 'exited || capture | grep -qF "apply for artist"' "the menu"
 exited && { echo "ok (suspend skipped: no menu yet)"; exit 0; }
 menu=$(capture)
-kill -s TSTP "$APP_PID"
+send C-z  # the terminal's suspend key: SIGTSTP to the job
 wait_until '[ "$(mode alternate_on)" = 0 ] && [ "$(mode cursor_flag)" = 1 ]' "the terminal back while stopped"
 [ "$(modes)" = "$MODES_BEFORE" ] || fail "stopped: modes [$(modes)], expected [$MODES_BEFORE]"
 [ "$(stty -g <"$(tm display -p -t "$E2E_TARGET" '#{pane_tty}')")" = "$(cat "$E2E_DIR/stty.before")" ] ||

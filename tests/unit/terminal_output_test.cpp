@@ -53,6 +53,12 @@ class Vt {
           ASSERT_NE(end, std::string::npos) << "OSC without ST";
           Osc(s.substr(i + 2, end - i - 2));
           i = end + 2;
+        } else if (s[i + 1] == 'M') {  // reverse index
+          if (row_ == top_)
+            ScrollDown(1);
+          else if (row_ > 0)
+            --row_;
+          wrap_ = false, i += 2;
         } else {
           FAIL() << "unexpected escape " << s[i + 1];
         }
@@ -293,7 +299,9 @@ void ExpectShows(const Vt& vt, const Frame& f, ColorMode mode, const std::string
         ASSERT_EQ(got.ch, u) << where;
         ASSERT_EQ(got.fg, Expected(mode, f.colors[fg], fg)) << where;
       }
-      if (cell.ch != 0xDB || blank) ASSERT_EQ(got.bg, Expected(mode, f.colors[bg], bg)) << where;
+      if (cell.ch != 0xDB || blank) {
+        ASSERT_EQ(got.bg, Expected(mode, f.colors[bg], bg)) << where;
+      }
     }
   }
   if (mode == ColorMode::TerminalPalette) {
@@ -302,7 +310,9 @@ void ExpectShows(const Vt& vt, const Frame& f, ColorMode mode, const std::string
       for (auto& row : f.cells)
         for (auto& cell : row)
           used |= ((cell.attr >> 4) & 7) == c || ((cell.attr & 15) == c && GlyphUtf8(cell.ch) != " ");
-      if (used) ASSERT_EQ(vt.PaletteRgb(AnsiIndexOf(static_cast<uint8_t>(c))), f.colors[c]) << context << " colour " << c;
+      if (used) {
+        ASSERT_EQ(vt.PaletteRgb(AnsiIndexOf(static_cast<uint8_t>(c))), f.colors[c]) << context << " colour " << c;
+      }
     }
   }
   // A terminal larger than the screen stays blank in its own colours
@@ -407,7 +417,9 @@ TEST(ScreenWriterTest, AnUnchangedFrameSendsNothingAndATypedCharacterOneByte) {
     ++f.cursor_column;
     out.clear();
     writer.Render(f, out);
-    if (typed[0] != 'a') EXPECT_EQ(out, typed);
+    if (typed[0] != 'a') {
+      EXPECT_EQ(out, typed);
+    }
   }
   // Backspace over "c": the blank, then one step back.
   --f.cursor_column;
@@ -459,7 +471,9 @@ TEST(ScreenWriterTest, AOneRowScrollOfAWindowIsARegionScrollPlusTheNewRow) {
       writer.Render(f, out);
       vt.Feed(out);
       ExpectShows(vt, f, mode, "down " + std::to_string(top));
-      const std::string scroll = top == 1 ? "\x1b[2;25r\x1b[S" : "\x1b[S";
+      // Margins (once), then a line feed at the bottom margin, which leaves
+      // the cursor where the new row goes.
+      const std::string scroll = top == 1 ? "\x1b[2;25r\x1b[25H\n" : "\r\n";
       EXPECT_EQ(out.substr(0, scroll.size()), scroll) << top;
       EXPECT_LE(out.size(), 1.2 * static_cast<double>(scroll.size() + row_bytes(top, 25))) << top;
     }
@@ -468,8 +482,8 @@ TEST(ScreenWriterTest, AOneRowScrollOfAWindowIsARegionScrollPlusTheNewRow) {
     writer.Render(back, out);
     vt.Feed(out);
     ExpectShows(vt, back, mode, "up");
-    EXPECT_EQ(out.substr(0, 3), "\x1b[T");
-    EXPECT_LE(out.size(), 1.2 * static_cast<double>(3 + row_bytes(2, 2)));
+    EXPECT_EQ(out.substr(0, 6), "\x1b[2H\x1bM");  // reverse index at the top margin
+    EXPECT_LE(out.size(), 1.2 * static_cast<double>(6 + row_bytes(2, 2)));
   }
 }
 

@@ -366,10 +366,11 @@ void ScreenWriter::ApplyScroll(int top, int bottom, int n, bool up, std::string&
     cur_row_ = 1;  // DECSTBM homes the cursor
     cur_col_ = 1;
   }
-  if (n == 1)
-    out += up ? "\x1b[S" : "\x1b[T";
-  else
-    AppendCsi(out, static_cast<unsigned>(n), up ? 'S' : 'T');
+  // A line feed at the bottom margin (or a reverse index at the top one)
+  // scrolls the region on every VT100 descendant, the Linux console too,
+  // which lacks SU and SD; and it leaves the cursor where the new row goes.
+  MoveTo(up ? bottom : top, 1, out);
+  for (int i = 0; i < n; ++i) out += up ? "\n" : "\x1bM";
 
   const int t = top - 1, b = bottom - 1;  // 0-based
   if (up) {

@@ -7,8 +7,8 @@
 //   - changed cells only, skipping an SGR when the colour is already set,
 //     re-sending a few unchanged cells when that is shorter than a move;
 //   - a block of rows that moved up or down (the info viewer, the console's
-//     scroll at row 25) as a scroll of that region (DECSTBM + SU/SD), then
-//     the rows that scrolled in;
+//     scroll at row 25) as a scroll of that region (DECSTBM, then LF at its
+//     bottom or RI at its top), then the rows that scrolled in;
 //   - DAC changes: in TerminalPalette mode as OSC 4 for the colours in use
 //     (the terminal recolours the cells itself), otherwise by redrawing the
 //     cells whose colour changed.
