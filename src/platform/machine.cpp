@@ -1,5 +1,6 @@
 // The emulated PC's hardware: text memory, video BIOS, VGA ports, the clock,
 // the BIOS keyboard buffer and interrupt vector 09h.
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 
@@ -240,6 +241,7 @@ void DeliverKeyStroke(const KeyStroke& key) {
 
 void EndProgram(int exit_code, ExitReason reason, std::string_view report) {
   machine.host->Exit(exit_code, reason, report);
+  std::abort();  // a host's Exit never comes back
 }
 
 }  // namespace qbx
