@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/pc.h"
 
 namespace qbx::term {
@@ -111,9 +112,7 @@ class HeldKeySynthesizer {
   std::vector<Held> held_;
 };
 
-// Code page 437 <-> Unicode, with the VGA glyphs for 01h-1Fh and 7Fh.
-char32_t Cp437ToUnicode(uint8_t byte);
-// The code page 437 byte of a character, if it has one.
-std::optional<uint8_t> UnicodeToCp437(char32_t ch);
+using qbx::Cp437ToUnicode;
+using qbx::UnicodeToCp437;
 
 }  // namespace qbx::term

@@ -1,7 +1,9 @@
 #include "hosts/terminal/terminal_output.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "hosts/terminal/input_decoder.h"
 
@@ -85,20 +87,11 @@ struct GlyphTable {
     for (int i = 0; i < 256; ++i) {
       char32_t u = (i == 0x00 || i == 0xFF) ? U' ' : Cp437ToUnicode(static_cast<uint8_t>(i));
       if (u == 0) u = U' ';
+      std::string utf8;
+      AppendUtf8(utf8, u);
       auto& b = bytes[i];
-      if (u < 0x80) {
-        b[0] = static_cast<char>(u);
-        b[3] = 1;
-      } else if (u < 0x800) {
-        b[0] = static_cast<char>(0xC0 | (u >> 6));
-        b[1] = static_cast<char>(0x80 | (u & 0x3F));
-        b[3] = 2;
-      } else {
-        b[0] = static_cast<char>(0xE0 | (u >> 12));
-        b[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        b[2] = static_cast<char>(0x80 | (u & 0x3F));
-        b[3] = 3;
-      }
+      std::copy(utf8.begin(), utf8.end(), b.begin());
+      b[3] = static_cast<char>(utf8.size());
     }
   }
 };

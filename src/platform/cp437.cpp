@@ -8,9 +8,9 @@
 #include <array>
 #include <utility>
 
-#include "hosts/terminal/input_decoder.h"
+#include "platform/cp437.h"
 
-namespace qbx::term {
+namespace qbx {
 namespace {
 
 constexpr std::array<char16_t, 256> kCp437 = [] {
@@ -80,4 +80,22 @@ std::optional<uint8_t> UnicodeToCp437(char32_t ch) {
   return it->byte;
 }
 
-}  // namespace qbx::term
+void AppendUtf8(std::string& out, char32_t u) {
+  if (u < 0x80) {
+    out.push_back(static_cast<char>(u));
+  } else if (u < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+  } else if (u < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (u >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((u >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+  }
+}
+
+}  // namespace qbx
