@@ -19,6 +19,7 @@
 
 #include "forms/form_tables.h"
 #include "hosts/scripted/scripted_host.h"
+#include "test_support.h"
 #include "platform/files.h"
 #include "platform/pc.h"
 
@@ -64,27 +65,20 @@ class ApplicationFileTest : public ::testing::Test {
   void SetUp() override {
     ClearFormAnswers();
     PowerOn(host);
-    char templ[] = "/tmp/qbx-file-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = templ;
-    old_dir = fs::current_path();
-    fs::current_path(dir);
   }
   void TearDown() override {
-    fs::current_path(old_dir);
-    fs::remove_all(dir);
     ClearFormAnswers();
   }
 
   // Every name in the directory.
   std::set<std::string> Names() const {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.insert(entry.path().filename().string());
     return names;
   }
 
   ScriptedHost host;
-  fs::path dir, old_dir;
+  qbx::test_support::TempWorkDir dir;
 };
 
 TEST_F(ApplicationFileTest, ArtistFileMatchesTheGoldenFileByteForByte) {

@@ -8,17 +8,13 @@
 #include "display/palette.h"
 #include "hosts/scripted/scripted_host.h"
 #include "platform/pc.h"
+#include "test_support.h"
 
 namespace qbx {
 namespace {
 
-using Palette = std::array<DacEntry, 256>;
-
-Palette ReadDac() {
-  Palette p;
-  std::copy(DacTable(), DacTable() + 256, p.begin());
-  return p;
-}
+using test_support::Palette;
+using test_support::ReadDac;
 
 // Puts `p` into the DAC through the ports, entry 0 included.
 void LoadDac(const Palette& p) {

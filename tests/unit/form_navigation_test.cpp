@@ -18,6 +18,7 @@
 #include "display/images.h"
 #include "forms/form_tables.h"
 #include "hosts/scripted/scripted_host.h"
+#include "test_support.h"
 #include "key_script.h"
 #include "platform/pc.h"
 
@@ -83,15 +84,8 @@ class FormNavigationTest : public ::testing::Test {
     SetTextBackground(0);
     ShowCursor();
     // "yes" writes a file into the current directory.
-    char templ[] = "/tmp/qbx-nav-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = templ;
-    old_dir = fs::current_path();
-    fs::current_path(dir);
   }
   void TearDown() override {
-    fs::current_path(old_dir);
-    fs::remove_all(dir);
     ClearFormAnswers();
   }
 
@@ -136,7 +130,7 @@ class FormNavigationTest : public ::testing::Test {
   }
 
   ScriptedHost host;
-  fs::path dir, old_dir;
+  qbx::test_support::TempWorkDir dir;
 };
 
 struct Move {

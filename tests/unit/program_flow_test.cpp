@@ -11,18 +11,14 @@
 #include "display/palette.h"
 #include "hosts/scripted/scripted_host.h"
 #include "platform/pc.h"
+#include "test_support.h"
 #include "shell/program_flow.h"
 
 namespace qbx {
 namespace {
 
-using Palette = std::array<DacEntry, 256>;
-
-Palette ReadDac() {
-  Palette p;
-  std::copy(DacTable(), DacTable() + 256, p.begin());
-  return p;
-}
+using test_support::Palette;
+using test_support::ReadDac;
 
 // The item the menu's bar is on, or 0 when the menu is not on the screen.
 int MenuSelection() {
