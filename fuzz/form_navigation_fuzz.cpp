@@ -50,13 +50,15 @@ namespace fs = std::filesystem;
 int home_fd = -1;
 std::string scratch;
 
-#define CHECK(cond)                                                                   \
-  do {                                                                                \
-    if (!(cond)) {                                                                    \
-      if (home_fd >= 0) (void)fchdir(home_fd); /* so the crash input lands in place */ \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond);   \
-      std::abort();                                                                   \
-    }                                                                                 \
+void RemoveScratch();
+
+#define CHECK(cond)                                                                 \
+  do {                                                                              \
+    if (!(cond)) {                                                                  \
+      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+      RemoveScratch();                                                              \
+      std::abort();                                                                 \
+    }                                                                               \
   } while (0)
 
 struct Key {
@@ -282,9 +284,12 @@ void CheckWrittenFile(const FormView& view) {
   fs::remove(entries[0]);
 }
 
+// Also on the way out of a failed check: back home first, so that the
+// crash input lands where libFuzzer was told.
 void RemoveScratch() {
+  if (home_fd >= 0) (void)fchdir(home_fd);
   std::error_code ignored;
-  fs::remove_all(scratch, ignored);
+  if (!scratch.empty()) fs::remove_all(scratch, ignored);
 }
 
 }  // namespace
