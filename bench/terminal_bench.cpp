@@ -1,33 +1,49 @@
-// What quilbex-apply costs a terminal: the real program on a pseudo-terminal,
-// this program playing the terminal (it answers the queries the program
-// sends at start: DA1 always, the palette and the kitty keyboard protocol
-// depending on the terminal it plays).
+// What quilbex-apply costs a terminal, next to programs that do the same
+// jobs: each runs on a pseudo-terminal of 80 x 25 and this program plays the
+// terminal (it answers DA1 always, palette queries and the kitty keyboard
+// query depending on the terminal it plays, and sends cursor keys in the
+// form the program asked for).
 //
-//   qbx_terminal_bench [path/to/quilbex-apply]
+//   qbx_terminal_bench [--runs N] [--idle SECONDS] [path/to/quilbex-apply]
 //
-// Reports: time from start to the first frame, bytes for a typed character,
-// bytes and CPU while nothing changes, peak resident memory, bytes per fade
-// frame and for the whole fade (with and without a terminal palette that
-// takes OSC 4), bytes per one-row scroll and per page in the info viewer.
-// What the program cannot do yet (no menu, no form, no viewer) shows n/a.
+// Peers, where installed: `dialog --form` (the artist form's first page:
+// same labels and widths) for typing and field moves, `less` (the info
+// screen's text) for one-line scrolls; all three for start-up, CPU at rest
+// and memory. Every figure is the median of N runs, the programs taking
+// turns, so a busy machine slows them alike.
+//
+// Standard output: a Markdown section, ready for the README. Progress goes
+// to standard error.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "display/images.h"
+#include "forms/form_tables.h"
+#include "hosts/terminal/terminal_output.h"
 
 namespace {
 
@@ -37,27 +53,65 @@ uint64_t NowUs() {
   return static_cast<uint64_t>(ts.tv_sec) * 1'000'000 + static_cast<uint64_t>(ts.tv_nsec) / 1000;
 }
 
+// The terminal this program plays. Every program sees the same environment
+// (kEnvironment); only the answers differ.
 struct Personality {
-  const char* name;
-  const char* colorterm;  // nullptr: unset
-  const char* term;
   bool palette;  // answers OSC 4 queries (so it takes OSC 4)
   bool kitty;    // answers CSI ? u
 };
+constexpr Personality kTrueColor{false, false};
+constexpr Personality kPaletteTerm{true, false};
 
-constexpr Personality kTrueColor{"24-bit colour, no palette answers", "truecolor", "xterm-256color", false, false};
-constexpr Personality kPaletteTerm{"24-bit colour, takes OSC 4", "truecolor", "xterm-256color", true, false};
-constexpr Personality k256{"256 colours, no palette answers", nullptr, "xterm-256color", false, false};
+constexpr const char* kTerm = "xterm-256color";
+constexpr const char* kColorTerm = "truecolor";
+constexpr const char* kLocale = "C.UTF-8";
 
 struct Chunk {
   uint64_t at_us;
   std::string bytes;
 };
 
-// The program on a pty; we are its terminal.
+size_t Bytes(const std::vector<Chunk>& chunks) {
+  size_t n = 0;
+  for (const auto& c : chunks) n += c.bytes.size();
+  return n;
+}
+
+std::string Joined(const std::vector<Chunk>& chunks) {
+  std::string s;
+  for (const auto& c : chunks) s += c.bytes;
+  return s;
+}
+
+// Characters drawn: bytes outside escape sequences that start a printable
+// character (UTF-8 continuation bytes not counted).
+size_t DrawnCharacters(std::string_view s) {
+  size_t n = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c == 0x1b && i + 1 < s.size()) {
+      const char kind = s[i + 1];
+      if (kind == '[') {
+        i += 2;
+        while (i < s.size() && (static_cast<unsigned char>(s[i]) < 0x40 || static_cast<unsigned char>(s[i]) > 0x7e)) ++i;
+      } else if (kind == ']') {
+        while (i < s.size() && s[i] != '\x07' && !(s[i] == '\\' && s[i - 1] == '\x1b')) ++i;
+      } else if (kind == '(' || kind == ')') {
+        i += 2;
+      } else {
+        ++i;
+      }
+    } else if (c >= 0x20 && c != 0x7f && (c & 0xc0) != 0x80) {
+      ++n;
+    }
+  }
+  return n;
+}
+
+// A program on a pty; we are its terminal.
 class Session {
  public:
-  Session(const std::string& program, const Personality& p) : p_(p) {
+  Session(const std::vector<std::string>& argv, const Personality& p, const std::string& dir) : p_(p) {
     winsize ws{};
     ws.ws_col = 80;
     ws.ws_row = 25;
@@ -68,22 +122,47 @@ class Session {
       std::exit(2);
     }
     if (pid_ == 0) {
-      if (p.colorterm)
-        setenv("COLORTERM", p.colorterm, 1);
-      else
-        unsetenv("COLORTERM");
-      setenv("TERM", p.term, 1);
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      // The same terminal and locale for every program, and none of the
+      // user's settings: no rc files, no history, no input preprocessor.
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      setenv("TERM", kTerm, 1);
+      setenv("COLORTERM", kColorTerm, 1);
+      setenv("LANG", kLocale, 1);
+      setenv("LC_ALL", kLocale, 1);
+      setenv("HOME", dir.c_str(), 1);
+      setenv("LESSHISTFILE", "-", 1);
+      for (const char* v : {"LESS", "LESSOPEN", "LESSCLOSE", "LESSKEY", "DIALOGRC", "DIALOGOPTS", "LINES", "COLUMNS",
+                            "TMUX", "STY", "ESCDELAY"})
+        unsetenv(v);
+      std::vector<char*> args;
+      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
       std::perror("exec");
       _exit(127);
     }
     fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
   }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
   ~Session() {
     if (pid_ > 0 && Alive()) {
+      // Keep reading while it restores the terminal, or it could block on
+      // a full pty; whatever does not leave within a second is killed.
       kill(pid_, SIGTERM);
+      const uint64_t until = NowUs() + 1'000'000;
       int status;
-      waitpid(pid_, &status, 0);
+      while (waitpid(pid_, &status, WNOHANG) == 0) {
+        char buf[65536];
+        while (read(fd_, buf, sizeof buf) > 0) {
+        }
+        if (NowUs() > until) {
+          kill(pid_, SIGKILL);
+          waitpid(pid_, &status, 0);
+          break;
+        }
+        usleep(1000);
+      }
     }
     close(fd_);
   }
@@ -99,26 +178,51 @@ class Session {
       const uint64_t now = NowUs();
       if (now >= end || now - last >= static_cast<uint64_t>(quiet_ms) * 1000) break;
       const uint64_t wait_until = std::min(end, last + static_cast<uint64_t>(quiet_ms) * 1000);
-      pollfd pfd{fd_, POLLIN, 0};
-      const int ms = static_cast<int>((wait_until - now + 999) / 1000);
-      if (poll(&pfd, 1, ms) <= 0) continue;
-      char buf[65536];
-      const ssize_t n = read(fd_, buf, sizeof buf);
-      if (n <= 0) {
-        exited_ = true;
-        break;
+      if (!ReadOnce(static_cast<int>((wait_until - now + 999) / 1000), chunks)) {
+        if (exited_) break;
+        continue;
       }
-      last = NowUs();
-      chunks.push_back({last, std::string(buf, static_cast<size_t>(n))});
-      Answer(chunks.back().bytes);
+      last = chunks.back().at_us;
     }
     return chunks;
   }
 
   // Reads for exactly `ms` milliseconds.
-  std::vector<Chunk> ReadFor(int ms) { return ReadUntilQuiet(ms, ms); }
+  std::vector<Chunk> ReadFor(int ms) {
+    std::vector<Chunk> chunks;
+    const uint64_t end = NowUs() + static_cast<uint64_t>(ms) * 1000;
+    for (uint64_t now = NowUs(); now < end && !exited_; now = NowUs())
+      ReadOnce(static_cast<int>((end - now + 999) / 1000), chunks);
+    return chunks;
+  }
+
+  // The first screen: everything until the output, having drawn at least a
+  // row's worth of characters, pauses for `quiet_ms`. Its end is when the
+  // first frame stood complete on the terminal.
+  std::vector<Chunk> ReadFirstScreen(int quiet_ms = 8, int limit_ms = 5000) {
+    std::vector<Chunk> chunks;
+    std::string seen;
+    const uint64_t end = NowUs() + static_cast<uint64_t>(limit_ms) * 1000;
+    for (;;) {
+      const uint64_t now = NowUs();
+      if (now >= end || exited_) break;
+      const bool drawn = DrawnCharacters(seen) >= 80;
+      int wait_ms = static_cast<int>((end - now + 999) / 1000);
+      if (drawn) {
+        const uint64_t quiet_end = chunks.back().at_us + static_cast<uint64_t>(quiet_ms) * 1000;
+        if (now >= quiet_end) break;
+        wait_ms = static_cast<int>((quiet_end - now + 999) / 1000);
+      }
+      if (ReadOnce(wait_ms, chunks)) seen += chunks.back().bytes;
+    }
+    return chunks;
+  }
 
   void Send(std::string_view keys) { [[maybe_unused]] ssize_t w = write(fd_, keys.data(), keys.size()); }
+
+  // Cursor keys as a terminal sends them: SS3 in application cursor mode.
+  std::string Up() const { return application_cursor_ ? "\x1bOA" : "\x1b[A"; }
+  std::string Down() const { return application_cursor_ ? "\x1bOB" : "\x1b[B"; }
 
   bool Alive() {
     if (exited_) return false;
@@ -131,9 +235,26 @@ class Session {
     return true;
   }
 
-  // User and system CPU seconds of the program so far.
+  // CPU seconds of the program so far, all threads: the scheduler's
+  // nanosecond count where the kernel keeps it, else the clock ticks.
   double CpuSeconds() const {
-    std::ifstream f("/proc/" + std::to_string(pid_) + "/stat");
+    const std::string proc = "/proc/" + std::to_string(pid_);
+    double ns = 0;
+    bool have = false;
+    if (DIR* d = opendir((proc + "/task").c_str())) {
+      while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        std::ifstream f(proc + "/task/" + e->d_name + "/schedstat");
+        double run = 0;
+        if (f >> run) {
+          ns += run;
+          have = true;
+        }
+      }
+      closedir(d);
+    }
+    if (have) return ns / 1e9;
+    std::ifstream f(proc + "/stat");
     std::string stat((std::istreambuf_iterator<char>(f)), {});
     const size_t close_paren = stat.rfind(')');
     if (close_paren == std::string::npos) return 0;
@@ -156,40 +277,83 @@ class Session {
   }
 
  private:
-  // Answers what a terminal of this personality answers.
+  // One read, waiting up to `ms`; appends what came.
+  bool ReadOnce(int ms, std::vector<Chunk>& chunks) {
+    pollfd pfd{fd_, POLLIN, 0};
+    if (poll(&pfd, 1, std::max(ms, 0)) <= 0) return false;
+    char buf[65536];
+    const ssize_t n = read(fd_, buf, sizeof buf);
+    if (n <= 0) {
+      if (n < 0 && errno == EAGAIN) return false;
+      exited_ = true;
+      return false;
+    }
+    chunks.push_back({NowUs(), std::string(buf, static_cast<size_t>(n))});
+    Answer(chunks.back().bytes);
+    return true;
+  }
+
+  // Answers what a terminal of this personality answers, and follows the
+  // cursor key mode.
   void Answer(const std::string& bytes) {
     std::string s = carry_ + bytes;
     carry_.clear();
     std::string replies;
     size_t i = 0;
     while ((i = s.find('\x1b', i)) != std::string::npos) {
-      std::string_view rest(s.data() + i, s.size() - i);
-      if (rest.size() < 8 && rest.find_first_of("cuhlmHrST\\") == std::string_view::npos) {
-        carry_ = std::string(rest);
+      if (i + 1 >= s.size()) {
+        carry_ = s.substr(i);
         break;
       }
-      if (rest.starts_with("\x1b[c")) {
-        replies += "\x1b[?62;22c";
-      } else if (rest.starts_with("\x1b[?u")) {
-        if (p_.kitty) replies += "\x1b[?" + std::to_string(kitty_flags_.back()) + "u";
-      } else if (rest.starts_with("\x1b[>")) {
-        kitty_flags_.push_back(std::atoi(std::string(rest.substr(3)).c_str()));
-      } else if (rest.starts_with("\x1b[<u")) {
-        if (kitty_flags_.size() > 1) kitty_flags_.pop_back();
-      } else if (rest.starts_with("\x1b]4;")) {
-        const size_t st = rest.find("\x1b\\", 1);
-        if (st == std::string_view::npos) {
-          carry_ = std::string(rest);
+      if (s[i + 1] == '[') {
+        size_t j = i + 2;
+        while (j < s.size() && static_cast<unsigned char>(s[j]) >= 0x20 && static_cast<unsigned char>(s[j]) <= 0x3f) ++j;
+        if (j >= s.size()) {
+          carry_ = s.substr(i);
           break;
         }
-        const std::string body(rest.substr(4, st - 4));
-        const size_t semi = body.find(';');
-        if (p_.palette && semi != std::string::npos && body.substr(semi + 1) == "?")
-          replies += "\x1b]4;" + body.substr(0, semi) + ";rgb:1e1e/1e1e/2e2e\x1b\\";
+        Csi(std::string_view(s).substr(i + 2, j - i - 2), s[j], replies);
+        i = j + 1;
+      } else if (s[i + 1] == ']') {
+        const size_t end = s.find_first_of("\x07\x1b", i + 2);
+        if (end == std::string::npos || (s[end] == '\x1b' && end + 1 >= s.size())) {
+          carry_ = s.substr(i);
+          break;
+        }
+        Osc(s.substr(i + 2, end - i - 2), replies);
+        i = end + 1;
+      } else {
+        ++i;
       }
-      ++i;
     }
     if (!replies.empty()) Send(replies);
+  }
+
+  void Csi(std::string_view params, char final, std::string& replies) {
+    if (final == 'c' && (params.empty() || params == "0")) {
+      replies += "\x1b[?62;22c";
+    } else if (final == 'u') {
+      if (params == "?") {
+        if (p_.kitty) replies += "\x1b[?" + std::to_string(kitty_flags_.back()) + "u";
+      } else if (params.starts_with(">")) {
+        kitty_flags_.push_back(std::atoi(std::string(params.substr(1)).c_str()));
+      } else if (params.starts_with("<")) {
+        if (kitty_flags_.size() > 1) kitty_flags_.pop_back();
+      }
+    } else if ((final == 'h' || final == 'l') && params.starts_with("?")) {
+      std::istringstream modes{std::string(params.substr(1))};
+      std::string mode;
+      while (std::getline(modes, mode, ';'))
+        if (mode == "1") application_cursor_ = final == 'h';
+    }
+  }
+
+  void Osc(const std::string& body, std::string& replies) {
+    if (!body.starts_with("4;") || !p_.palette) return;
+    std::istringstream parts(body.substr(2));
+    std::string index, spec;
+    while (std::getline(parts, index, ';') && std::getline(parts, spec, ';'))
+      if (spec == "?") replies += "\x1b]4;" + index + ";rgb:1e1e/1e1e/2e2e\x1b\\";
   }
 
   Personality p_;
@@ -197,21 +361,10 @@ class Session {
   int fd_ = -1;
   uint64_t start_us_ = 0;
   bool exited_ = false;
+  bool application_cursor_ = false;
   std::string carry_;
   std::vector<int> kitty_flags_{0};
 };
-
-size_t Bytes(const std::vector<Chunk>& chunks) {
-  size_t n = 0;
-  for (const auto& c : chunks) n += c.bytes.size();
-  return n;
-}
-
-std::string Joined(const std::vector<Chunk>& chunks) {
-  std::string s;
-  for (const auto& c : chunks) s += c.bytes;
-  return s;
-}
 
 // Groups chunks that arrive within 4 ms of each other: one frame each.
 std::vector<size_t> FrameSizes(const std::vector<Chunk>& chunks) {
@@ -227,48 +380,63 @@ std::vector<size_t> FrameSizes(const std::vector<Chunk>& chunks) {
   return frames;
 }
 
-template <typename T>
-T Median(std::vector<T> v) {
+double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
-  return v.empty() ? T{} : v[v.size() / 2];
+  if (v.empty()) return 0;
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-void Row(const std::string& what, const std::string& value, const std::string& goal) {
-  std::printf("  %-46s %14s   %s\n", what.c_str(), value.c_str(), goal.c_str());
+// Each figure's values, one per run (or per sample); reported as medians.
+class Figures {
+ public:
+  void Add(const std::string& key, double v) { values_[key].push_back(v); }
+  void AddMedian(const std::string& key, const std::vector<double>& v) {
+    if (!v.empty()) Add(key, Median(v));
+  }
+  std::optional<double> Get(const std::string& key) const {
+    auto it = values_.find(key);
+    if (it == values_.end() || it->second.empty()) return std::nullopt;
+    return Median(it->second);
+  }
+
+ private:
+  std::map<std::string, std::vector<double>> values_;
+};
+
+double FirstFrameMs(Session& s) {
+  const auto chunks = s.ReadFirstScreen();
+  if (chunks.empty() || DrawnCharacters(Joined(chunks)) < 80) return -1;
+  return static_cast<double>(chunks.back().at_us - s.start_us()) / 1000.0;
 }
-std::string Num(double v, const char* unit, int decimals = 0) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f %s", decimals, v, unit);
-  return buf;
+
+// CPU in % of a core and bytes written while nobody types.
+void MeasureRest(Session& s, Figures& fig, const std::string& key, int idle_ms) {
+  const double cpu0 = s.CpuSeconds();
+  const uint64_t t0 = NowUs();
+  const auto idle = s.ReadFor(idle_ms);
+  const double cpu = s.CpuSeconds() - cpu0;
+  const double secs = static_cast<double>(NowUs() - t0) / 1e6;
+  fig.Add(key + ".cpu", cpu / secs * 100.0);
+  fig.Add(key + ".bytes", static_cast<double>(Bytes(idle)));
 }
-const std::string kNa = "n/a";
+
+// ---------------------------------------------------------------- quilbex-apply
 
 // Starts the program and waits for the intro's fade to end.
 struct Faded {
-  std::vector<Chunk> init;  // up to and including the first frame
-  std::vector<Chunk> fade;  // everything until the title stands still
-  uint64_t first_frame_us = 0;
+  std::vector<Chunk> fade;  // from the first frame until the title stands still
 };
 
 Faded StartAndFade(Session& s) {
   Faded f;
-  const uint64_t start = s.start_us();
-  std::string seen;
-  while (seen.find("\x1b[2J") == std::string::npos) {
-    auto chunks = s.ReadUntilQuiet(2000, 2000);
-    if (chunks.empty()) break;
-    for (auto& c : chunks) {
-      seen += c.bytes;
-      if (f.first_frame_us == 0 && seen.find("\x1b[2J") != std::string::npos) f.first_frame_us = c.at_us - start;
-      f.fade.push_back(c);
-    }
-  }
+  f.fade = s.ReadFirstScreen();
   auto rest = s.ReadUntilQuiet(300, 10000);
   f.fade.insert(f.fade.end(), rest.begin(), rest.end());
   return f;
 }
 
-// From the title to the menu; false if the program has no menu yet.
+// From the title to the menu; false if the program has no menu.
 bool ToMenu(Session& s, std::vector<Chunk>* menu = nullptr) {
   s.Send(" ");
   auto chunks = s.ReadUntilQuiet(300, 3000);
@@ -276,141 +444,363 @@ bool ToMenu(Session& s, std::vector<Chunk>* menu = nullptr) {
   return s.Alive() && Joined(chunks).find("apply for artist") != std::string::npos;
 }
 
+size_t Step(Session& s, std::string_view keys, int quiet_ms = 150) {
+  s.Send(keys);
+  return Bytes(s.ReadUntilQuiet(quiet_ms, 2000));
+}
+
+void OursFade(const std::string& program, const std::string& dir, const Personality& p, const std::string& key,
+              Figures& fig, long& rss, int idle_ms) {
+  Session s({program}, p, dir);
+  const Faded f = StartAndFade(s);
+  const std::vector<size_t> frames = FrameSizes(f.fade);
+  if (frames.size() < 2) return;
+  const size_t total = Bytes(f.fade);
+  std::vector<size_t> later(frames.begin() + 1, frames.end());
+  fig.Add(key + ".total", static_cast<double>(total));
+  fig.Add(key + ".first", static_cast<double>(frames.front()));
+  fig.Add(key + ".frames", static_cast<double>(later.size()));
+  fig.Add(key + ".per_frame", static_cast<double>(total - frames.front()) / static_cast<double>(later.size()));
+  fig.Add(key + ".max_frame", static_cast<double>(*std::max_element(later.begin(), later.end())));
+  if (p.palette) MeasureRest(s, fig, "ours.title", idle_ms);
+  rss = std::max(rss, s.PeakRssKb());
+}
+
+void OursForm(const std::string& program, const std::string& dir, Figures& fig, long& rss, int idle_ms) {
+  Session s({program}, kTrueColor, dir);
+  StartAndFade(s);
+  std::vector<Chunk> menu;
+  if (!ToMenu(s, &menu)) return;
+  fig.Add("ours.menu_frame", static_cast<double>(Bytes(menu)));
+  MeasureRest(s, fig, "ours.menu", idle_ms);
+  const size_t page = Step(s, "\r", 300);  // apply for artist
+  if (!s.Alive() || page == 0) return;
+  fig.Add("ours.form_page", static_cast<double>(page));
+  std::vector<double> typed;
+  for (char c : std::string("quilbexfan")) typed.push_back(static_cast<double>(Step(s, std::string(1, c))));
+  fig.Add("ours.typed_first", typed.front());
+  fig.AddMedian("ours.typed", std::vector<double>(typed.begin() + 1, typed.end()));
+  std::vector<double> moves;
+  for (int i = 0; i < 3; ++i) moves.push_back(static_cast<double>(Step(s, s.Down())));
+  fig.AddMedian("ours.field_move", moves);
+  fig.Add("ours.page_change", static_cast<double>(Step(s, "\x1b[6~", 300)));
+  rss = std::max(rss, s.PeakRssKb());
+}
+
+void OursViewer(const std::string& program, const std::string& dir, Figures& fig, long& rss, int idle_ms) {
+  Session s({program}, kTrueColor, dir);
+  StartAndFade(s);
+  if (!ToMenu(s)) return;
+  Step(s, s.Down());
+  Step(s, s.Down());
+  if (Step(s, "\r", 300) == 0 || !s.Alive()) return;
+  // One tap each; the program takes a lone press as a key held for one
+  // step, so the quiet gap must outlast its release guess.
+  std::vector<double> down, up;
+  for (int i = 0; i < 6; ++i) down.push_back(static_cast<double>(Step(s, s.Down(), 250)));
+  for (int i = 0; i < 3; ++i) up.push_back(static_cast<double>(Step(s, s.Up(), 250)));
+  fig.AddMedian("ours.scroll_down", down);
+  fig.AddMedian("ours.scroll_up", up);
+  fig.Add("ours.viewer_page", static_cast<double>(Step(s, "\x1b[6~", 300)));
+  MeasureRest(s, fig, "ours.viewer", idle_ms);
+  rss = std::max(rss, s.PeakRssKb());
+}
+
+// ---------------------------------------------------------------- the peers
+
+// dialog --form with the artist form's first page: its labels and widths,
+// one field a row, as the program lays them out.
+std::vector<std::string> DialogForm() {
+  std::vector<std::string> argv = {"dialog", "--form", "apply for artist", "20", "78", "8"};
+  const int count = qbx::ArtistForm.FieldCount(1);
+  for (int i = 1; i <= count; ++i) {
+    const qbx::FormField& f = qbx::ArtistForm.Field(1, i);
+    const std::string y = std::to_string(i);
+    const std::string w = std::to_string(f.width);
+    for (const std::string& a : {f.label, y, std::string("1"), std::string(), y, std::string("17"), w, w})
+      argv.push_back(a);
+  }
+  return argv;
+}
+
+void DialogRun(const std::string& dir, Figures& fig, int idle_ms) {
+  Session s(DialogForm(), kTrueColor, dir);
+  if (s.ReadFirstScreen().empty()) return;
+  s.ReadUntilQuiet(300, 3000);
+  if (!s.Alive()) return;
+  std::vector<double> typed;
+  for (char c : std::string("quilbexfan")) typed.push_back(static_cast<double>(Step(s, std::string(1, c))));
+  fig.Add("dialog.typed_first", typed.front());
+  fig.AddMedian("dialog.typed", std::vector<double>(typed.begin() + 1, typed.end()));
+  std::vector<double> moves;
+  for (int i = 0; i < 3; ++i) moves.push_back(static_cast<double>(Step(s, s.Down())));
+  fig.AddMedian("dialog.field_move", moves);
+  MeasureRest(s, fig, "dialog.rest", idle_ms);
+  if (s.Alive()) fig.Add("dialog.rss", static_cast<double>(s.PeakRssKb()));
+}
+
+void LessRun(const std::string& dir, const std::string& text, Figures& fig, int idle_ms) {
+  Session s({"less", text}, kTrueColor, dir);
+  if (s.ReadFirstScreen().empty()) return;
+  s.ReadUntilQuiet(300, 3000);
+  if (!s.Alive()) return;
+  std::vector<double> down, j;
+  for (int i = 0; i < 6; ++i) down.push_back(static_cast<double>(Step(s, s.Down())));
+  for (int i = 0; i < 3; ++i) j.push_back(static_cast<double>(Step(s, "j")));
+  fig.AddMedian("less.scroll_down", down);
+  fig.AddMedian("less.scroll_j", j);
+  MeasureRest(s, fig, "less.rest", idle_ms);
+  if (s.Alive()) fig.Add("less.rss", static_cast<double>(s.PeakRssKb()));
+}
+
+// The info screen as a plain text file: 73 lines, trailing blanks dropped.
+std::string WriteInfoText(const std::string& dir) {
+  const std::string path = dir + "/info.txt";
+  std::ofstream out(path, std::ios::binary);
+  const qbx::ScreenImage& img = qbx::NfoImage;
+  for (int row = 1; row <= img.rows; ++row) {
+    std::string line;
+    for (int col = 1; col <= qbx::kScreenColumns; ++col) line += qbx::term::GlyphUtf8(img.At(col, row).ch);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out << line << '\n';
+  }
+  return path;
+}
+
+// ---------------------------------------------------------------- report
+
+bool OnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path ? path : "/usr/bin:/bin");
+  std::string d;
+  while (std::getline(dirs, d, ':'))
+    if (!d.empty() && access((d + "/" + name).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+std::string FirstLineOf(const std::string& command) {
+  std::string line;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[256];
+    if (std::fgets(buf, sizeof buf, p)) line = buf;
+    pclose(p);
+  }
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  return line;
+}
+
+std::string Machine() {
+  utsname u{};
+  uname(&u);
+  std::string cpu = "unknown CPU";
+  std::ifstream f("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind("model name", 0) == 0) {
+      cpu = line.substr(line.find(':') + 2);
+      break;
+    }
+  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  return std::string(u.sysname) + " " + u.release + " " + u.machine + ", " + std::to_string(cores) +
+         (cores == 1 ? " core, " : " cores, ") + cpu;
+}
+
+std::string Today() {
+  char buf[32];
+  const time_t t = time(nullptr);
+  tm utc{};
+  gmtime_r(&t, &utc);
+  strftime(buf, sizeof buf, "%Y-%m-%d", &utc);
+  return buf;
+}
+
+struct Unit {
+  const char* suffix;
+  int decimals;
+};
+constexpr Unit kMs{" ms", 2};
+constexpr Unit kBytes{" B", 0};
+constexpr Unit kCpu{" %", 2};
+constexpr Unit kKb{" KB", 0};
+
+std::string Format(std::optional<double> v, Unit u) {
+  if (!v) return "n/a";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f%s", u.decimals, *v, u.suffix);
+  return buf;
+}
+
+// quilbex-apply's figure over the peer's, as shown: "–" when it means
+// nothing (a peer at zero, or a figure missing).
+std::string Ratio(std::optional<double> ours, std::optional<double> peer, Unit u) {
+  if (!ours || !peer) return "–";
+  const double scale = std::pow(10.0, u.decimals);
+  const double a = std::round(*ours * scale) / scale, b = std::round(*peer * scale) / scale;
+  if (b == 0) return a == 0 ? "equal" : "–";
+  char buf[64];
+  const double r = a / b;
+  std::snprintf(buf, sizeof buf, r < 0.095 ? "%.3f×" : r < 9.95 ? "%.2f×" : "%.0f×", r);
+  return buf;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string program = argc > 1 ? argv[1] : QBX_PROGRAM;
+  std::string program = QBX_PROGRAM;
+  int runs = 5;
+  double idle_s = 3;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--runs" && i + 1 < argc) {
+      runs = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--idle" && i + 1 < argc) {
+      idle_s = std::max(0.5, std::atof(argv[++i]));
+    } else if (a == "-h" || a == "--help") {
+      std::printf("usage: %s [--runs N] [--idle SECONDS] [path/to/quilbex-apply]\n", argv[0]);
+      return 0;
+    } else {
+      program = a;
+    }
+  }
+  // The programs start in a directory of their own.
+  {
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(program, ec);
+    if (!ec) program = absolute.string();
+  }
   signal(SIGPIPE, SIG_IGN);
-  std::printf("quilbex-apply on a pseudo-terminal of 80 x 25: %s\n\n", program.c_str());
-
-  // ---- start-up
-  std::vector<double> starts;
-  for (int i = 0; i < 15; ++i) {
-    Session s(program, kTrueColor);
-    Faded f = StartAndFade(s);
-    if (f.first_frame_us) starts.push_back(static_cast<double>(f.first_frame_us) / 1000.0);
-    if (i > 0) continue;
+  if (access(program.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "%s: not an executable program\n", program.c_str());
+    return 2;
   }
-  std::printf("Start-up\n");
-  Row("start to first frame (median of 15)", starts.empty() ? kNa : Num(Median(starts), "ms", 2), "goal <= 5 ms");
+  const int idle_ms = static_cast<int>(idle_s * 1000);
 
-  // ---- the fade, at rest, memory
-  long peak_rss = 0;
-  std::printf("\nIntro fade (about 88 frames)\n");
-  for (const Personality* p : {&kPaletteTerm, &kTrueColor, &k256}) {
-    Session s(program, *p);
-    Faded f = StartAndFade(s);
-    const std::vector<size_t> frames = FrameSizes(f.fade);
-    const size_t total = Bytes(f.fade);
-    const size_t first = frames.empty() ? 0 : frames.front();
-    std::printf("  [%s]\n", p->name);
-    Row("  whole fade, first frame included", Num(static_cast<double>(total), "bytes"),
-        p->palette ? "goal <= 32 KB" : "");
-    Row("  first frame", Num(static_cast<double>(first), "bytes"), "");
-    if (frames.size() > 1) {
-      std::vector<size_t> later(frames.begin() + 1, frames.end());
-      Row("  later frames: count", Num(static_cast<double>(later.size()), ""), "");
-      Row("  bytes per later frame: mean", Num(static_cast<double>(total - first) / static_cast<double>(later.size()), "bytes", 1), "");
-      Row("  bytes per later frame: max", Num(static_cast<double>(*std::max_element(later.begin(), later.end())), "bytes"), "");
+  char dir_template[] = "/tmp/qbx-bench-XXXXXX";
+  if (!mkdtemp(dir_template)) {
+    std::perror("mkdtemp");
+    return 2;
+  }
+  const std::string dir = dir_template;
+  const std::string text = WriteInfoText(dir);
+
+  const bool have_dialog = OnPath("dialog");
+  const bool have_less = OnPath("less");
+  Figures fig;
+
+  // Start-up: short runs, the programs taking turns.
+  const int starts = std::max(5, 3 * runs);
+  std::fprintf(stderr, "start-up: %d runs each\n", starts);
+  for (int i = 0; i < starts; ++i) {
+    {
+      Session s({program}, kTrueColor, dir);
+      if (const double ms = FirstFrameMs(s); ms >= 0) fig.Add("ours.start", ms);
     }
-    if (p == &kPaletteTerm) {
-      const double cpu0 = s.CpuSeconds();
-      auto idle = s.ReadFor(2000);
-      const double cpu = s.CpuSeconds() - cpu0;
-      std::printf("\nWaiting for a key at the title (2 s)\n");
-      Row("bytes written", Num(static_cast<double>(Bytes(idle)), "bytes"), "goal 0");
-      Row("CPU", Num(cpu / 2.0 * 100.0, "% of a core", 2), "goal 0");
-      peak_rss = std::max(peak_rss, s.PeakRssKb());
-      std::printf("\n");
+    if (have_dialog) {
+      Session s(DialogForm(), kTrueColor, dir);
+      if (const double ms = FirstFrameMs(s); ms >= 0) fig.Add("dialog.start", ms);
+    }
+    if (have_less) {
+      Session s({"less", text}, kTrueColor, dir);
+      if (const double ms = FirstFrameMs(s); ms >= 0) fig.Add("less.start", ms);
     }
   }
 
-  // ---- the menu and typing
-  std::printf("\nMenu and form\n");
-  {
-    Session s(program, kTrueColor);
-    StartAndFade(s);
-    std::vector<Chunk> menu;
-    if (!ToMenu(s, &menu)) {
-      Row("menu frame", kNa, "");
-    } else {
-      Row("menu frame", Num(static_cast<double>(Bytes(menu)), "bytes"), "");
-      const double cpu0 = s.CpuSeconds();
-      auto idle = s.ReadFor(2000);
-      const double cpu = s.CpuSeconds() - cpu0;
-      Row("at rest at the menu (2 s): bytes", Num(static_cast<double>(Bytes(idle)), "bytes"), "goal 0");
-      Row("at rest at the menu (2 s): CPU", Num(cpu / 2.0 * 100.0, "% of a core", 2), "goal 0");
-      s.Send("\r");  // apply for artist
-      auto form = s.ReadUntilQuiet(300, 3000);
-      std::vector<size_t> typed;
-      if (s.Alive() && Bytes(form) > 0) {
-        Row("form page", Num(static_cast<double>(Bytes(form)), "bytes"), "");
-        for (char c : std::string("quilbexfan")) {
-          s.Send(std::string(1, c));
-          typed.push_back(Bytes(s.ReadUntilQuiet(150, 2000)));
-        }
-        s.Send("\t");
-        Row("field move (Tab)", Num(static_cast<double>(Bytes(s.ReadUntilQuiet(150, 2000))), "bytes"), "");
-      }
-      if (typed.size() > 1) {
-        Row("typed character, first in the field", Num(static_cast<double>(typed.front()), "bytes"), "");
-        Row("typed character, cursor in place (median)",
-            Num(static_cast<double>(Median(std::vector<size_t>(typed.begin() + 1, typed.end()))), "bytes"),
-            "goal 1-2");
-      } else {
-        Row("typed character", kNa, "goal 1-2");
-      }
-      peak_rss = std::max(peak_rss, s.PeakRssKb());
-    }
+  for (int r = 1; r <= runs; ++r) {
+    std::fprintf(stderr, "run %d of %d\n", r, runs);
+    long rss = 0;
+    OursFade(program, dir, kPaletteTerm, "ours.fade_osc4", fig, rss, idle_ms);
+    OursFade(program, dir, kTrueColor, "ours.fade_rgb", fig, rss, idle_ms);
+    OursForm(program, dir, fig, rss, idle_ms);
+    OursViewer(program, dir, fig, rss, idle_ms);
+    if (rss > 0) fig.Add("ours.rss", static_cast<double>(rss));
+    if (have_dialog) DialogRun(dir, fig, idle_ms);
+    if (have_less) LessRun(dir, text, fig, idle_ms);
   }
+  std::filesystem::remove_all(dir);
 
-  // ---- the info viewer
-  std::printf("\nInfo viewer\n");
-  {
-    Session s(program, kTrueColor);
-    StartAndFade(s);
-    bool viewer = false;
-    if (ToMenu(s)) {
-      s.Send("\x1b[B");
-      s.ReadUntilQuiet(150, 2000);
-      s.Send("\x1b[B");
-      s.ReadUntilQuiet(150, 2000);
-      s.Send("\r");
-      auto opened = s.ReadUntilQuiet(300, 3000);
-      viewer = s.Alive() && Bytes(opened) > 0;
-    }
-    std::vector<size_t> down, up;
-    if (viewer) {
-      for (int i = 0; i < 6; ++i) {
-        s.Send("\x1b[B");
-        const auto chunks = s.ReadUntilQuiet(200, 2000);
-        if (Bytes(chunks) > 0) down.push_back(Bytes(chunks));
-      }
-      for (int i = 0; i < 3; ++i) {
-        s.Send("\x1b[A");
-        const auto chunks = s.ReadUntilQuiet(200, 2000);
-        if (Bytes(chunks) > 0) up.push_back(Bytes(chunks));
-      }
-    }
-    Row("one-row scroll down, one tap (median)", down.empty() ? kNa : Num(static_cast<double>(Median(down)), "bytes"),
-        "goal <= 1.2 x (scroll sequence + new row)");
-    Row("one-row scroll up, one tap (median)", up.empty() ? kNa : Num(static_cast<double>(Median(up)), "bytes"), "");
-    if (viewer) {
-      s.Send("\x1b[6~");
-      Row("page step (PgDn)", Num(static_cast<double>(Bytes(s.ReadUntilQuiet(200, 2000))), "bytes"), "");
-      const double cpu0 = s.CpuSeconds();
-      auto idle = s.ReadFor(2000);
-      const double cpu = s.CpuSeconds() - cpu0;
-      Row("at rest in the viewer (2 s): bytes", Num(static_cast<double>(Bytes(idle)), "bytes"), "goal 0");
-      Row("at rest in the viewer (2 s): CPU", Num(cpu / 2.0 * 100.0, "% of a core", 2), "goal <= 1%");
-      peak_rss = std::max(peak_rss, s.PeakRssKb());
-    } else {
-      Row("page step (PgDn)", kNa, "");
-      Row("at rest in the viewer", kNa, "goal <= 1%");
-    }
-  }
+  // ---- the report
+  std::string dialog_version = have_dialog ? FirstLineOf("dialog --version 2>&1") : "";
+  if (const size_t colon = dialog_version.find(": "); colon != std::string::npos) dialog_version.erase(0, colon + 2);
+  const std::string less_version = have_less ? FirstLineOf("less --version 2>&1") : "";
+  auto Get = [&](const std::string& k) { return fig.Get(k); };
+  const std::string not_installed = "not installed";
 
-  std::printf("\nMemory\n");
-  Row("peak resident memory", peak_rss > 0 ? Num(static_cast<double>(peak_rss), "KB") : kNa, "goal <= 2048 KB");
+  std::printf("## Performance\n\n");
+  std::printf("Measured %s by `bench/run`; medians of %d runs (start-up: %d), the\n", Today().c_str(), runs, starts);
+  std::printf("programs taking turns.\n\n");
+  std::printf("- Machine: %s\n", Machine().c_str());
+  std::printf("- Peers: %s; %s\n", have_dialog ? ("dialog " + dialog_version).c_str() : "dialog not installed",
+              have_less ? less_version.c_str() : "less not installed");
+  std::printf("- Terminal: a pseudo-terminal of 80 x 25, `TERM=%s`, `COLORTERM=%s`,\n", kTerm, kColorTerm);
+  std::printf("  `LC_ALL=%s` for every program. It answers no palette queries, so\n", kLocale);
+  std::printf("  quilbex-apply sends 24-bit colours, its costliest mode, except on the\n");
+  std::printf("  \"OSC 4 answered\" rows.\n");
+  std::printf("- Ratio: quilbex-apply's figure over the peer's; below 1, quilbex-apply\n");
+  std::printf("  costs less.\n\n");
+
+  std::printf("| Figure | quilbex-apply | dialog --form | less | ÷ dialog | ÷ less |\n");
+  std::printf("|---|--:|--:|--:|--:|--:|\n");
+  enum Peers { kNone, kDialog, kLess, kBoth };
+  auto Line = [&](const char* what, const std::string& ours_key, Unit u, Peers peers, const std::string& dialog_key,
+                  const std::string& less_key) {
+    const auto ours = Get(ours_key);
+    const bool d = peers == kDialog || peers == kBoth;
+    const bool l = peers == kLess || peers == kBoth;
+    const std::optional<double> dv = d && have_dialog ? Get(dialog_key) : std::nullopt;
+    const std::optional<double> lv = l && have_less ? Get(less_key) : std::nullopt;
+    const std::string dcell = !d ? "n/a" : have_dialog ? Format(dv, u) : not_installed;
+    const std::string lcell = !l ? "n/a" : have_less ? Format(lv, u) : not_installed;
+    std::printf("| %s | %s | %s | %s | %s | %s |\n", what, Format(ours, u).c_str(), dcell.c_str(), lcell.c_str(),
+                d ? Ratio(ours, dv, u).c_str() : "", l ? Ratio(ours, lv, u).c_str() : "");
+  };
+  Line("Start to first frame", "ours.start", kMs, kBoth, "dialog.start", "less.start");
+  Line("Bytes per typed character (cursor in place)", "ours.typed", kBytes, kDialog, "dialog.typed", "");
+  Line("Bytes per field move (Down)", "ours.field_move", kBytes, kDialog, "dialog.field_move", "");
+  Line("Bytes per page change (artist form page 1 → 2, PgDn)", "ours.page_change", kBytes, kNone, "", "");
+  Line("Bytes per one-row scroll (Down, info screen)", "ours.scroll_down", kBytes, kLess, "", "less.scroll_down");
+  Line("Bytes per fade frame, OSC 4 answered", "ours.fade_osc4.per_frame", kBytes, kNone, "", "");
+  Line("Bytes for the whole fade, OSC 4 answered", "ours.fade_osc4.total", kBytes, kNone, "", "");
+  Line("Bytes per fade frame, 24-bit repaint", "ours.fade_rgb.per_frame", kBytes, kNone, "", "");
+  Line("Bytes for the whole fade, 24-bit repaint", "ours.fade_rgb.total", kBytes, kNone, "", "");
+  Line("CPU at rest at the menu (dialog: in its form)", "ours.menu.cpu", kCpu, kDialog, "dialog.rest.cpu", "");
+  Line("CPU at rest in the info viewer (less: in its text)", "ours.viewer.cpu", kCpu, kLess, "", "less.rest.cpu");
+  Line("Peak resident memory", "ours.rss", kKb, kBoth, "dialog.rss", "less.rss");
+
+  std::printf("\nThe first frame ends when the output, having drawn at least a row,\n");
+  std::printf("pauses for 8 ms. CPU is in %% of one core over %.0f s at rest. dialog shows\n", idle_s);
+  std::printf("the artist form's first page (same labels and widths); less shows the info\n");
+  std::printf("screen as plain text (73 lines, no colours) and has no pages to change.\n");
+  std::printf("quilbex-apply's peak memory is the largest of its runs through the fade,\n");
+  std::printf("the form and the viewer.");
+  if (have_less)
+    std::printf(" less echoes a cursor key's escape sequence on its\nprompt line before it scrolls; with `j` one line costs it %s.",
+                Format(Get("less.scroll_j"), kBytes).c_str());
+  std::printf("\n\n");
+
+  std::printf("quilbex-apply alone, with its goals:\n\n");
+  std::printf("| Figure | quilbex-apply | Goal |\n|---|--:|---|\n");
+  auto Alone = [&](const char* what, const std::string& key, Unit u, const char* goal) {
+    std::printf("| %s | %s | %s |\n", what, Format(Get(key), u).c_str(), goal);
+  };
+  Alone("Start to first frame", "ours.start", kMs, "at most 5 ms");
+  Alone("Typed character, first in the field", "ours.typed_first", kBytes, "");
+  Alone("Typed character, cursor in place", "ours.typed", kBytes, "1 to 2 B");
+  std::printf("| Bytes at rest at the title / the menu / in the viewer | %s / %s / %s | 0 |\n",
+              Format(Get("ours.title.bytes"), {"", 0}).c_str(), Format(Get("ours.menu.bytes"), {"", 0}).c_str(),
+              Format(Get("ours.viewer.bytes"), kBytes).c_str());
+  Alone("CPU at rest at the title", "ours.title.cpu", kCpu, "0");
+  Alone("CPU at rest at the menu", "ours.menu.cpu", kCpu, "0");
+  Alone("CPU at rest in the info viewer", "ours.viewer.cpu", kCpu, "at most 1 %");
+  Alone("Peak resident memory", "ours.rss", kKb, "at most 2048 KB");
+  Alone("Whole fade, OSC 4 answered", "ours.fade_osc4.total", kBytes, "at most 32 KB");
+  Alone("Fade frames written, OSC 4 answered (after the first)", "ours.fade_osc4.frames", {"", 0}, "");
+  Alone("Largest fade frame, OSC 4 answered", "ours.fade_osc4.max_frame", kBytes, "");
+  Alone("Fade frames written, 24-bit repaint (after the first)", "ours.fade_rgb.frames", {"", 0}, "");
+  Alone("Largest fade frame, 24-bit repaint", "ours.fade_rgb.max_frame", kBytes, "");
+  Alone("Menu drawn over the title", "ours.menu_frame", kBytes, "");
+  Alone("Artist form page 1 drawn over the menu", "ours.form_page", kBytes, "");
+  Alone("One-row scroll up (Up, info screen)", "ours.scroll_up", kBytes, "");
+  Alone("Page step in the info viewer (PgDn)", "ours.viewer_page", kBytes, "");
+  std::fflush(stdout);
   return 0;
 }
