@@ -1,11 +1,12 @@
 // The two application forms on the scripted host, driven by random keys:
 // the keys that end an edit, the prompt's keys, and a few editing keys and
 // characters (among them "y" for the sysop question and unsafe characters
-// for the handle). A confirmed form run is followed by another, of either
-// form, while keys are left; the answers carry over as in the program.
+// for the handle). The first byte picks the form of each run, the others
+// are keys. A confirmed form run is followed by another while keys are left;
+// the answers carry over as in the program.
 //
 // A model of the moves follows the keys that end edits. Before every key is
-// read (ScriptedHost::on_wait), checked from the screen alone:
+// read (ScriptedHost::on_wait), checked on the screen:
 // - while a field is edited: the cursor is shown and stands inside the box
 //   of the model's field, on the page whose picture is on the screen (rows
 //   1-22 outside the fields), at the end of the stored answer when the edit
@@ -332,7 +333,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qbx::PowerOn(host);
   for (const Key& k : keys) host.After(1).Key(k.first, k.scan);
 
-  Model model{{(data[0] & 1) != 0}};
+  int run = 0;
+  auto artistRun = [&] { return (data[0] >> (run % 8) & 1) != 0; };
+  Model model{{artistRun()}};
   size_t next = 0;
   bool pending = false;
   host.on_wait = [&] {
@@ -343,7 +346,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++next;
   };
 
-  CHECK(fchdir(home_fd) == 0);
   CHECK(chdir(scratch.c_str()) == 0);
   for (;;) {
     qbx::SetTextColor(8);
@@ -361,9 +363,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     model.Apply(keys[next - 1]);
     CHECK(model.confirmed);
     CheckWrittenFile(model.view);
-    // Another form run, of the other form when the input says so.
-    const bool artist = (data[0] >> (next % 7 + 1) & 1) != 0 ? !model.view.artist : model.view.artist;
-    model = Model{{artist}};
+    ++run;
+    model = Model{{artistRun()}};
     pending = false;
   }
   CHECK(next == keys.size() + 1);
