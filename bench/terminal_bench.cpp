@@ -404,9 +404,12 @@ class Figures {
   std::map<std::string, std::vector<double>> values_;
 };
 
-double FirstFrameMs(Session& s) {
+// Milliseconds from start to the end of the first screen, and its bytes;
+// -1 if nothing was drawn.
+double FirstFrameMs(Session& s, size_t* bytes = nullptr) {
   const auto chunks = s.ReadFirstScreen();
   if (chunks.empty() || DrawnCharacters(Joined(chunks)) < 80) return -1;
+  if (bytes) *bytes = Bytes(chunks);
   return static_cast<double>(chunks.back().at_us - s.start_us()) / 1000.0;
 }
 
@@ -693,7 +696,11 @@ int main(int argc, char** argv) {
   for (int i = 0; i < starts; ++i) {
     {
       Session s({program}, kTrueColor, dir);
-      if (const double ms = FirstFrameMs(s); ms >= 0) fig.Add("ours.start", ms);
+      size_t bytes = 0;
+      if (const double ms = FirstFrameMs(s, &bytes); ms >= 0) {
+        fig.Add("ours.start", ms);
+        fig.Add("ours.start_bytes", static_cast<double>(bytes));
+      }
     }
     if (have_dialog) {
       Session s(DialogForm(), kTrueColor, dir);
@@ -783,6 +790,7 @@ int main(int argc, char** argv) {
     std::printf("| %s | %s | %s |\n", what, Format(Get(key), u).c_str(), goal);
   };
   Alone("Start to first frame", "ours.start", kMs, "at most 5 ms");
+  Alone("First frame, the start-up queries included", "ours.start_bytes", kBytes, "");
   Alone("Typed character, first in the field", "ours.typed_first", kBytes, "");
   Alone("Typed character, cursor in place", "ours.typed", kBytes, "1 to 2 B");
   std::printf("| Bytes at rest at the title / the menu / in the viewer | %s / %s / %s | 0 |\n",
