@@ -155,6 +155,12 @@ const std::vector<Case> kReplies = {
     {"secondary device attributes", "\x1b[>1;4000;29c", ""},
 };
 
+std::string Times(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 const std::vector<Case> kGarbage = {
     {"unknown csi", "\x1b[?1049h\x1b[1;2;3;4;5;6;7;8;9z" "a", "P61:1E/1E"},
     {"csi with intermediates", "\x1b[2 q\x1b[0\"p" "b", "P62:30/30"},
@@ -168,6 +174,14 @@ const std::vector<Case> kGarbage = {
     {"unknown ss3", "\x1bOz" "f", "P66:21/21"},
     {"an unfinished sequence at the end is dropped", "\x1b[1;", ""},
     {"alt+[ alone reads as an unfinished sequence", "\x1b[", ""},
+    // Longer than a sequence is ever kept: none of it is typed.
+    {"csi with parameters past the limit", "\x1b[" + Times("12;", 100) + "m" + "a", "P61:1E/1E"},
+    {"alt and a csi past the limit", "\x1b\x1b[" + Times("1;", 200) + "A" + "b", "P62:30/30"},
+    {"csi past the limit broken by a control code", "\x1b[" + Times("1", 300) + "\r", "P0D:1C/1C"},
+    {"osc past the limit, st", "\x1b]52;c;" + Times("UXVp", 200) + "\x1b\\" + "c", "P63:2E/2E"},
+    {"dcs past the limit, bel", "\x1bP1+r" + Times("7465", 100) + "\x07" + "d", "P64:20/20"},
+    {"apc past the limit broken by a new sequence", "\x1b_G" + Times("i", 300) + "\x1b[B", "P00:50/50e"},
+    {"osc past the limit ending the input", "\x1b]2;" + Times("t", 300) + "\x1b", ""},
 };
 
 const std::vector<Case> kPaste = {
@@ -253,11 +267,25 @@ TEST(InputDecoderTest, RunawaySequenceIsBoundedAndTheInputAfterItSurvives) {
       EXPECT_LE(d.PendingBytes(), InputDecoder::kMaxSequenceBytes + 1);
     }
     d.Feed("\x1b[B", 2, out);
-    ASSERT_FALSE(out.empty());
-    EXPECT_EQ(Describe(out.back()), "P00:50/50e");
-    // What went past the limit was read as typed digits; no more than that.
-    EXPECT_LE(out.size(), 1001u);
+    // None of the digits is typed, not even those past the limit.
+    EXPECT_EQ(Describe(out), "P00:50/50e");
   }
+}
+
+TEST(InputDecoderTest, ASequencePastTheLimitWhoseEndNeverComesIsDroppedInTime) {
+  // Like any unfinished sequence: what comes soon after is part of it, what
+  // comes after the timeout is read afresh.
+  InputDecoder d;
+  std::vector<InputEvent> out;
+  d.Feed("\x1b]2;" + Times("t", 300), 0, out);
+  d.Feed("xy", InputDecoder::kSequenceTimeoutUs - 1, out);
+  EXPECT_EQ(Describe(out), "");
+  ASSERT_TRUE(d.Deadline());
+  EXPECT_EQ(*d.Deadline(), 2 * InputDecoder::kSequenceTimeoutUs - 1);
+  d.Flush(*d.Deadline(), out);
+  EXPECT_EQ(d.PendingBytes(), 0u);
+  d.Feed("ab", 3 * InputDecoder::kSequenceTimeoutUs, out);
+  EXPECT_EQ(Describe(out), "P61:1E/1E P62:30/30");
 }
 
 TEST(InputDecoderTest, PasteWithoutItsEndLeavesOnEsc) {

@@ -266,6 +266,8 @@ class Sink {
 
   bool paste_begin = false;
   bool paste_end = false;
+  // A sequence grew past the limit: '[' a CSI, ']' a string sequence.
+  char runaway = 0;
 
  private:
   std::vector<InputEvent>& out_;
@@ -738,7 +740,10 @@ class Parser {
       return (f >= 0x40 && f <= 0x7E) ? i + 2 : i + 1;
     }
     for (; i < s.size(); ++i) {
-      if (i >= InputDecoder::kMaxSequenceBytes) return i;  // runaway: drop it and go on
+      if (i >= InputDecoder::kMaxSequenceBytes) {
+        sink_.runaway = '[';  // too long to keep: the rest is skipped
+        return i;
+      }
       const char c = s[i];
       if (c >= 0x40 && c <= 0x7E) {
         DispatchCsi(sink_, s.substr(2, i - 2), c, extra);
@@ -770,7 +775,10 @@ class Parser {
   // OSC, DCS, APC, PM, SOS: up to BEL or ST (ESC \).
   size_t StringSequence(std::string_view s) {
     for (size_t i = 2; i < s.size(); ++i) {
-      if (i >= InputDecoder::kMaxSequenceBytes) return i;
+      if (i >= InputDecoder::kMaxSequenceBytes) {
+        sink_.runaway = ']';
+        return i;
+      }
       const auto c = static_cast<unsigned char>(s[i]);
       if (c == 0x07 || c == kEsc) {
         if (c == kEsc) {
@@ -791,15 +799,55 @@ class Parser {
 
 }  // namespace
 
+// Where the rest of a sequence too long to keep ends: at the final byte of
+// a CSI, at BEL or ST after a string. A byte that cannot belong to it ends
+// the skip and is read afresh, as when a kept sequence is broken off.
+// Returns the bytes skipped; skipping_ is None once the sequence is over.
+size_t InputDecoder::SkipRest(std::string_view s, bool final) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (skipping_ == Skip::Csi) {
+      if (c >= 0x20 && c <= 0x3F) continue;  // parameters and intermediates
+      skipping_ = Skip::None;
+      return c >= 0x40 && c <= 0x7E ? i + 1 : i;
+    }
+    if (c == kEsc) {
+      if (i + 1 == s.size()) {
+        if (!final) return i;  // ST may be on its way
+        skipping_ = Skip::None;
+        return i + 1;
+      }
+      skipping_ = Skip::None;
+      return s[i + 1] == '\\' ? i + 2 : i;
+    }
+    if (c < 0x20 || c == 0x7F) {
+      skipping_ = Skip::None;
+      return c == 0x07 ? i + 1 : i;  // BEL ends a string; other codes are keys
+    }
+  }
+  return s.size();
+}
+
 void InputDecoder::Run(std::string_view bytes, bool final, std::vector<InputEvent>& out) {
   Sink sink(out);
   Parser parser(sink, final);
-  size_t pos = 0;
+  constexpr size_t kSkipMarkBytes = 2;
+  size_t pos = skipping_ != Skip::None ? kSkipMarkBytes : 0;
   while (pos < bytes.size()) {
     const std::string_view rest = bytes.substr(pos);
+    if (skipping_ != Skip::None) {
+      const size_t n = SkipRest(rest, final);
+      pos += n;
+      if (n == 0 && skipping_ != Skip::None) break;
+      continue;
+    }
     const size_t n = in_paste_ ? parser.PasteUnit(rest, paste_after_cr_) : parser.Unit(rest);
     if (n == 0) break;
     pos += n;
+    if (sink.runaway != 0) {
+      skipping_ = sink.runaway == '[' ? Skip::Csi : Skip::String;
+      sink.runaway = 0;
+    }
     if (sink.paste_begin) {
       in_paste_ = true;
       paste_after_cr_ = false;
@@ -810,7 +858,11 @@ void InputDecoder::Run(std::string_view bytes, bool final, std::vector<InputEven
       sink.paste_end = false;
     }
   }
-  pending_.assign(bytes.substr(pos));
+  if (final) skipping_ = Skip::None;  // its end went missing
+  if (skipping_ == Skip::None)
+    pending_.assign(bytes.substr(pos));
+  else
+    pending_.assign(skipping_ == Skip::Csi ? "\x1b[" : "\x1b]").append(bytes.substr(pos));
 }
 
 void InputDecoder::Feed(std::string_view bytes, uint64_t now_us, std::vector<InputEvent>& out) {
@@ -838,7 +890,7 @@ std::optional<uint64_t> InputDecoder::Deadline() const {
   // An Esc (or Esc plus one byte, which may be Alt+[) is settled quickly;
   // a sequence already under way was sent by the terminal, whose next read
   // may come late on a slow link.
-  return pending_since_ + (pending_.size() <= 2 ? kEscTimeoutUs : kSequenceTimeoutUs);
+  return pending_since_ + (pending_.size() <= 2 && skipping_ == Skip::None ? kEscTimeoutUs : kSequenceTimeoutUs);
 }
 
 }  // namespace qbx::term

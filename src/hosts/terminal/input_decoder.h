@@ -52,8 +52,9 @@ class InputDecoder {
   // for its end before it is dropped: the terminal sent it, and the rest may
   // come in a later read on a slow link.
   static constexpr uint64_t kSequenceTimeoutUs = 100'000;
-  // The longest sequence kept while waiting for its end; a longer one is
-  // dropped and the bytes after it are read afresh.
+  // The longest sequence kept while waiting for its end. The rest of a
+  // longer one (a CSI with a long parameter list, a long OSC or DCS string)
+  // is skipped up to its end without being kept: none of it is typed.
   static constexpr size_t kMaxSequenceBytes = 256;
 
   // Decodes `bytes` that arrived at `now_us`, appending events to `out`.
@@ -68,12 +69,18 @@ class InputDecoder {
   size_t PendingBytes() const { return pending_.size(); }
 
  private:
+  // A sequence past kMaxSequenceBytes whose rest is being skipped; while
+  // one is, pending_ starts with its two opening bytes.
+  enum class Skip : uint8_t { None, Csi, String };
+
   void Run(std::string_view bytes, bool final, std::vector<InputEvent>& out);
+  size_t SkipRest(std::string_view bytes, bool final);
 
   std::string pending_;
   uint64_t pending_since_ = 0;  // when the last pending byte arrived
   bool in_paste_ = false;       // between CSI 200~ and CSI 201~
   bool paste_after_cr_ = false;  // a CR LF in a paste is one Enter
+  Skip skipping_ = Skip::None;
 };
 
 // Held keys where the terminal reports no releases: a press or repeat marks
