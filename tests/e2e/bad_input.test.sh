@@ -13,11 +13,11 @@ source "$(dirname "$0")/lib.sh" "$@"
 readonly HANDLE=ZedDoe42   # eight characters: the file is always ZedDoe42.QBX
 readonly FIELD_WIDTH=25
 
-# What a field takes from input bytes, as an independent model: control
-# bytes are keys (or, in a paste, dropped) and break any UTF-8 character
-# they interrupt; the text between them is UTF-8, invalid bytes dropped;
-# a character goes in if it has a code page 437 byte from blank to 175.
-# (Esc among them, so this holds inside a paste too, where Esc is dropped.)
+# What a field takes from input bytes, as a model of its own (Python's
+# codecs): a control byte, Esc included, is a key the field ignores (in a
+# paste, it is dropped) and breaks any UTF-8 character it interrupts; the
+# text between control bytes is UTF-8 with invalid bytes dropped; a
+# character goes in if its code page 437 byte is from blank to 175.
 # Prints the first $2 such bytes of the input file $1.
 typed_bytes() {
   python3 - "$@" <<'EOF'
@@ -165,7 +165,7 @@ run_case "random bytes" "$WORK/flood.expected" 'deliver "$WORK/flood.bin"'
 
 # 2. The same inside a bracketed paste, where Esc, Ctrl-C and the other
 # control codes are text that is dropped: only line ends and Tab (which
-# move between fields) and Ctrl-Z (which the terminal turns into a signal)
+# move between fields) and Ctrl-Z (which the tty turns into a stop signal)
 # are left out.
 python3 -c '
 import random, sys
@@ -205,11 +205,11 @@ cmp -s "$WORK/utf8.expected" <({ printf '%s' "$HANDLE"; typed_bytes "$WORK/utf8.
 run_case "invalid UTF-8" "$WORK/utf8.expected" 'deliver "$WORK/utf8.bin"'
 
 # 5. Sequences the program does not know, each after a letter: CSI with odd
-# finals, intermediates, private markers, too many or too long parameters
-# (one longer than any key's), a huge number; SS3 with an odd final; the
-# replies and reports other programs ask terminals for (colours, the
-# clipboard, DECRQSS, XTVERSION, XTGETTCAP, kitty graphics, mouse, window
-# size); PM and SOS strings; an OSC whose ST comes in a later write.
+# finals, intermediates, private markers, too many parameters, a list of
+# parameters 372 bytes long, a huge number; SS3 with an odd final; the
+# replies and reports other programs ask terminals for (a colour, 1200
+# bytes of clipboard, DECRQSS, XTVERSION, XTGETTCAP, kitty graphics, mouse,
+# window size); PM and SOS strings; an OSC whose ST comes in a later write.
 long_params=$(printf '%s;' $(seq 1 120))
 clipboard=$(head -c 900 "$WORK/paste.bin" | base64 -w0)
 {
