@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -603,7 +604,10 @@ std::string Machine() {
       cpu = line.substr(line.find(':') + 2);
       break;
     }
-  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  // The cores this program may use, as nproc counts them.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const long cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : sysconf(_SC_NPROCESSORS_ONLN);
   return std::string(u.sysname) + " " + u.release + " " + u.machine + ", " + std::to_string(cores) +
          (cores == 1 ? " core, " : " cores, ") + cpu;
 }
@@ -686,6 +690,9 @@ int main(int argc, char** argv) {
   const std::string dir = dir_template;
   const std::string text = WriteInfoText(dir);
 
+  // Others' work slows everything alike, but say how busy the machine was.
+  std::string load = "unknown";
+  if (std::ifstream f("/proc/loadavg"); f) f >> load;
   const bool have_dialog = OnPath("dialog");
   const bool have_less = OnPath("less");
   Figures fig;
@@ -735,7 +742,7 @@ int main(int argc, char** argv) {
   std::printf("## Performance\n\n");
   std::printf("Measured %s by `bench/run`; medians of %d runs (start-up: %d), the\n", Today().c_str(), runs, starts);
   std::printf("programs taking turns.\n\n");
-  std::printf("- Machine: %s\n", Machine().c_str());
+  std::printf("- Machine: %s; load average %s when the run began\n", Machine().c_str(), load.c_str());
   std::printf("- Peers: %s; %s\n", have_dialog ? ("dialog " + dialog_version).c_str() : "dialog not installed",
               have_less ? less_version.c_str() : "less not installed");
   std::printf("- Terminal: a pseudo-terminal of 80 x 25, `TERM=%s`, `COLORTERM=%s`,\n", kTerm, kColorTerm);
@@ -743,7 +750,7 @@ int main(int argc, char** argv) {
   std::printf("  quilbex-apply sends 24-bit colours, its costliest mode, except on the\n");
   std::printf("  \"OSC 4 answered\" rows.\n");
   std::printf("- Ratio: quilbex-apply's figure over the peer's; below 1, quilbex-apply\n");
-  std::printf("  costs less.\n\n");
+  std::printf("  costs less; \"–\" where the peer's figure is zero.\n\n");
 
   std::printf("| Figure | quilbex-apply | dialog --form | less | ÷ dialog | ÷ less |\n");
   std::printf("|---|--:|--:|--:|--:|--:|\n");
