@@ -257,6 +257,13 @@ TEST(InputDecoderTest, ASequenceUnderWayWaitsLongerThenIsDropped) {
   EXPECT_EQ(Describe(out), "P41:1E/1E");
 }
 
+TEST(InputDecoderTest, ACharacterSplitAcrossSlowReadsStillArrives) {
+  // A slow link may cut a character between reads far apart.
+  EXPECT_EQ(Decode({"\xc3", "\xa9x"}, InputDecoder::kSequenceTimeoutUs), "P82:00/00 P78:2D/2D");
+  // Its beginning alone is dropped once the wait is over; what comes next is read afresh.
+  EXPECT_EQ(Decode({"\xc3", "x"}, InputDecoder::kTextTimeoutUs), "P78:2D/2D");
+}
+
 TEST(InputDecoderTest, RunawaySequenceIsBoundedAndTheInputAfterItSurvives) {
   for (std::string intro : {"\x1b[", "\x1b]", "\x1bP", "\x1b\x1b["}) {
     InputDecoder d;

@@ -890,6 +890,7 @@ std::optional<uint64_t> InputDecoder::Deadline() const {
   // An Esc (or Esc plus one byte, which may be Alt+[) is settled quickly;
   // a sequence already under way was sent by the terminal, whose next read
   // may come late on a slow link.
+  if (static_cast<unsigned char>(pending_[0]) >= 0x80) return pending_since_ + kTextTimeoutUs;
   return pending_since_ + (pending_.size() <= 2 && skipping_ == Skip::None ? kEscTimeoutUs : kSequenceTimeoutUs);
 }
 

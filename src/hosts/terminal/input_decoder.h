@@ -52,6 +52,10 @@ class InputDecoder {
   // for its end before it is dropped: the terminal sent it, and the rest may
   // come in a later read on a slow link.
   static constexpr uint64_t kSequenceTimeoutUs = 100'000;
+  // How long the first bytes of a UTF-8 character wait for the rest. Only a
+  // character can follow, so waiting long costs nothing, and a character
+  // split across two reads of a slow link still arrives.
+  static constexpr uint64_t kTextTimeoutUs = 1'000'000;
   // The longest sequence kept while waiting for its end. The rest of a
   // longer one (a CSI with a long parameter list, a long OSC or DCS string)
   // is skipped up to its end without being kept: none of it is typed.
