@@ -554,7 +554,7 @@ void DispatchSs3(Sink& sink, std::string_view body, char final, unsigned extra) 
   if (def != nullptr) sink.Named(*def, mods, action);
 }
 
-// OSC 4 ; index ; rgb:R/G/B [; index ; spec ...]
+// OSC 4 ; index ; rgb:R/G/B [; index ; rgb:R/G/B ...]
 void DispatchOsc(Sink& sink, std::string_view body) {
   if (body.substr(0, 2) != "4;") return;
   body.remove_prefix(2);
@@ -566,7 +566,7 @@ void DispatchOsc(Sink& sink, std::string_view body) {
   };
   while (!body.empty()) {
     const std::string_view index = next();
-    const std::string_view spec = next();
+    const std::string_view colour = next();
     int idx = 0;
     if (index.empty() || index.size() > 3) continue;
     bool ok = true;
@@ -574,8 +574,8 @@ void DispatchOsc(Sink& sink, std::string_view body) {
       if (c < '0' || c > '9') ok = false;
       idx = idx * 10 + (c - '0');
     }
-    if (!ok || idx > 255 || spec.substr(0, 4) != "rgb:") continue;
-    std::string_view rest = spec.substr(4);
+    if (!ok || idx > 255 || colour.substr(0, 4) != "rgb:") continue;
+    std::string_view rest = colour.substr(4);
     InputEvent e;
     e.type = InputEvent::Type::PaletteColor;
     e.value = idx;
