@@ -21,16 +21,9 @@
 
 #include "forms/application_file.h"
 #include "platform/files.h"
+#include "fuzz_check.h"
 
 namespace {
-
-#define CHECK(cond)                                                                 \
-  do {                                                                              \
-    if (!(cond)) {                                                                  \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      std::abort();                                                                 \
-    }                                                                               \
-  } while (0)
 
 constexpr std::string_view kUnsafe = " '*,./;\\`";
 constexpr std::string_view kExtension = ".QBX";

@@ -31,19 +31,12 @@
 #include "forms/field_editor.h"
 #include "hosts/scripted/scripted_host.h"
 #include "platform/pc.h"
+#include "fuzz_check.h"
 
 using qbx::CharSet;
 using qbx::TextCell;
 
 namespace {
-
-#define CHECK(cond)                                                                 \
-  do {                                                                              \
-    if (!(cond)) {                                                                  \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      std::abort();                                                                 \
-    }                                                                               \
-  } while (0)
 
 constexpr uint8_t kFieldAttribute = 0x08;
 constexpr uint8_t kConsoleAttribute = 0x1F;  // must stay as it is

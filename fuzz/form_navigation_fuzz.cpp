@@ -53,14 +53,12 @@ std::string scratch;
 
 void RemoveScratch();
 
-#define CHECK(cond)                                                                 \
-  do {                                                                              \
-    if (!(cond)) {                                                                  \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      RemoveScratch();                                                              \
-      std::abort();                                                                 \
-    }                                                                               \
-  } while (0)
+}  // namespace
+
+#define QBX_FUZZ_BEFORE_ABORT() RemoveScratch()
+#include "fuzz_check.h"
+
+namespace {
 
 struct Key {
   uint8_t first;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "hosts/terminal/input_decoder.h"
+#include "fuzz_check.h"
 
 using qbx::KeyStroke;
 using qbx::term::HeldKeySynthesizer;
@@ -23,14 +24,6 @@ using qbx::term::InputDecoder;
 using qbx::term::InputEvent;
 
 namespace {
-
-#define CHECK(cond)                                                      \
-  do {                                                                   \
-    if (!(cond)) {                                                       \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      std::abort();                                                      \
-    }                                                                    \
-  } while (0)
 
 void CheckEvent(const InputEvent& e) {
   switch (e.type) {
