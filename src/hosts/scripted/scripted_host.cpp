@@ -16,44 +16,26 @@ ScriptedHost& ScriptedHost::Type(std::string_view text) {
   return *this;
 }
 
-ScriptedHost& ScriptedHost::Key(uint8_t ascii, uint8_t scan) {
+ScriptedHost& ScriptedHost::Push(KeyStroke::Action action, uint8_t ascii, uint8_t scan, bool e0) {
   KeyStroke k;
+  k.action = action;
   k.ascii = ascii;
   k.bios_scan = scan;
   k.scan = scan;
-  events_.push_back({script_clock_, k});
-  return *this;
-}
-
-ScriptedHost& ScriptedHost::Extended(uint8_t scan) {
-  KeyStroke k;
-  k.ascii = 0;
-  k.bios_scan = scan;
-  k.scan = scan;
-  k.e0 = true;
-  events_.push_back({script_clock_, k});
-  return *this;
-}
-
-ScriptedHost& ScriptedHost::Make(uint8_t scan, bool e0) {
-  KeyStroke k;
-  k.action = KeyStroke::Action::Press;
-  k.bios_scan = scan;
-  k.scan = scan;
   k.e0 = e0;
   events_.push_back({script_clock_, k});
   return *this;
 }
 
-ScriptedHost& ScriptedHost::Break(uint8_t scan, bool e0) {
-  KeyStroke k;
-  k.action = KeyStroke::Action::Release;
-  k.bios_scan = scan;
-  k.scan = scan;
-  k.e0 = e0;
-  events_.push_back({script_clock_, k});
-  return *this;
+ScriptedHost& ScriptedHost::Key(uint8_t ascii, uint8_t scan) {
+  return Push(KeyStroke::Action::Press, ascii, scan, false);
 }
+
+ScriptedHost& ScriptedHost::Extended(uint8_t scan) { return Push(KeyStroke::Action::Press, 0, scan, true); }
+
+ScriptedHost& ScriptedHost::Make(uint8_t scan, bool e0) { return Push(KeyStroke::Action::Press, 0, scan, e0); }
+
+ScriptedHost& ScriptedHost::Break(uint8_t scan, bool e0) { return Push(KeyStroke::Action::Release, 0, scan, e0); }
 
 ScriptedHost& ScriptedHost::CtrlBreak() {
   KeyStroke k;

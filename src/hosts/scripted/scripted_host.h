@@ -101,6 +101,7 @@ class ScriptedHost : public Host {
     KeyStroke key;
   };
   bool DeliverDue();
+  ScriptedHost& Push(KeyStroke::Action action, uint8_t ascii, uint8_t scan, bool e0);
   uint64_t idle_deadline() const { return last_delivery_ + idle_limit_us; }
 
   uint64_t start_tod_;
