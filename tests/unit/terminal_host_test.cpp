@@ -199,6 +199,43 @@ TEST(TerminalHostTest, ThePaletteTheFadeTouchedIsTheUsersAgainOnEveryWayOut) {
   }
 }
 
+// The field editor shows the cursor: the terminal is asked for an underline
+// once, not with every typed character, and both ways out -- Ctrl-C and a
+// signal -- give the terminal its own shape back before leaving the
+// alternate screen.
+TEST(TerminalHostTest, TheUnderlineCursorIsSetOnceAndTheTerminalsOwnShapeRestored) {
+  for (int way_out : {0, SIGTERM}) {
+    SCOPED_TRACE(way_out == 0 ? "Ctrl-C" : strsignal(way_out));
+    FakeTerminal term(/*palette=*/false, /*kitty=*/false);
+    ASSERT_TRUE(term.ReadUntil("\x1b[2J"));
+    term.ReadUntilQuiet(400);
+    EXPECT_EQ(term.out().find(" q"), std::string::npos) << "a cursor shape before the cursor showed";
+    term.Send(" ");
+    if (!term.ReadUntil("apply for artist", 3000)) GTEST_SKIP() << "no menu yet";
+    term.ReadUntilQuiet(200);
+    term.Send("\r");
+    ASSERT_TRUE(term.ReadUntil("\x1b[3 q", 3000)) << "no underline for the form's cursor";
+    term.ReadUntilQuiet(200);
+    const size_t form = term.out().size();
+    for (const char* typed : {"a", "b", "c"}) {
+      term.Send(typed);
+      ASSERT_TRUE(term.ReadUntil(typed, 3000));
+      term.ReadUntilQuiet(100);
+    }
+    EXPECT_EQ(term.out().find(" q", form), std::string::npos) << "the shape sent again while typing";
+
+    if (way_out == 0)
+      term.Send("\x03");
+    else
+      term.Signal(way_out);
+    term.ReadToEnd();
+    const std::string teardown = Teardown(term.out());
+    ASSERT_FALSE(teardown.empty()) << "no teardown";
+    ASSERT_NE(teardown.find("\x1b[0 q"), std::string::npos) << "the terminal's cursor shape not restored";
+    EXPECT_LT(teardown.find("\x1b[0 q"), teardown.find("\x1b[?1049l"));
+  }
+}
+
 // A kitty terminal: the info viewer pushes the keyboard flags, and a signal
 // while they are pushed pops them before the alternate screen is left.
 TEST(TerminalHostTest, KittyFlagsPushedForTheViewerArePoppedWhenASignalEndsTheRun) {

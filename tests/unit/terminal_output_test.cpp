@@ -1,6 +1,6 @@
 // The terminal writer: frames in, escape sequences out. A small model of a
 // VT terminal (the sequences the writer uses: cursor moves, SGR colours,
-// DECSTBM, SU/SD, ED, OSC 4, UTF-8, autowrap) replays the bytes, so the tests
+// DECSTBM, SU/SD, ED, OSC 4, DECSCUSR, UTF-8, autowrap) replays the bytes, so the tests
 // check what a user would see, not the exact bytes; byte counts are checked
 // where they are the point.
 #include <gtest/gtest.h>
@@ -88,6 +88,8 @@ class Vt {
   int row() const { return row_; }
   int col() const { return col_; }
   bool cursor_visible() const { return cursor_visible_; }
+  int cursor_style() const { return cursor_style_; }  // DECSCUSR, 0 the terminal's own
+  int style_changes() const { return style_changes_; }
   Rgb PaletteRgb(int i) const { return palette_[i]; }
   int cols() const { return cols_; }
   int rows() const { return rows_; }
@@ -146,6 +148,12 @@ class Vt {
       const int mode = std::stoi(p.substr(1));
       if (mode == 25) cursor_visible_ = f == 'h';
       else ASSERT_EQ(mode, 2026) << "unexpected private mode";
+      return;
+    }
+    if (!p.empty() && p.back() == ' ') {
+      ASSERT_EQ(f, 'q') << "unexpected CSI " << p << f;
+      cursor_style_ = std::stoi(p);
+      ++style_changes_;
       return;
     }
     const std::vector<int> a = Params(p);
@@ -241,6 +249,7 @@ class Vt {
   int top_ = 0, bottom_;
   VtColour fg_, bg_;
   bool cursor_visible_ = true;
+  int cursor_style_ = 0, style_changes_ = 0;
   std::array<Rgb, 16> palette_;
 };
 
@@ -325,6 +334,7 @@ void ExpectShows(const Vt& vt, const Frame& f, ColorMode mode, const std::string
   if (f.cursor_visible) {
     ASSERT_EQ(vt.row() + 1, f.cursor_row) << context;
     ASSERT_EQ(vt.col() + 1, f.cursor_column) << context;
+    ASSERT_EQ(vt.cursor_style(), 3) << context << ": not a blinking underline";
   }
 }
 
@@ -427,6 +437,41 @@ TEST(ScreenWriterTest, AnUnchangedFrameSendsNothingAndATypedCharacterOneByte) {
   out.clear();
   writer.Render(f, out);
   EXPECT_EQ(out, "\b \b");
+}
+
+// The emulated cursor is the BIOS underline: the terminal is asked for a
+// blinking underline once, when the cursor first shows, and again only when
+// its state is unknown (resume, resize). Hiding and showing costs no shape.
+// The Linux console keeps its own.
+TEST(ScreenWriterTest, TheCursorShapeIsAnUnderlineAskedForOnce) {
+  ScreenWriter writer(ColorMode::TrueColor);
+  Vt vt(80, 25);
+  Frame f = BlankFrame();
+  std::string out;
+  writer.Render(f, out);
+  EXPECT_FALSE(writer.touched_cursor_shape()) << "a shape before the cursor ever showed";
+  for (int step = 0; step < 5; ++step) {  // shown, shown, hidden, shown, shown
+    f.cursor_visible = step != 2;
+    f.cursor_column = 10 + step;
+    f.cells[0][step] = {'x', 0x07};
+    writer.Render(f, out);
+  }
+  vt.Feed(out);
+  ExpectShows(vt, f, ColorMode::TrueColor, "shown");
+  EXPECT_EQ(vt.style_changes(), 1) << "the shape was sent again";
+  EXPECT_TRUE(writer.touched_cursor_shape());
+
+  out.clear();
+  writer.Invalidate();
+  writer.Render(f, out);
+  EXPECT_NE(out.find(ScreenWriter::kCursorShapeUnderline), std::string::npos) << "not asked for again";
+
+  ScreenWriter console(ColorMode::Ansi16);
+  console.SetCursorShapes(false);
+  out.clear();
+  console.Render(f, out);
+  EXPECT_EQ(out.find(" q"), std::string::npos);
+  EXPECT_FALSE(console.touched_cursor_shape());
 }
 
 // The info viewer's step: rows 2-25 move up (or down) one row and one new

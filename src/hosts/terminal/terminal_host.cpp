@@ -251,6 +251,7 @@ class TerminalHost final : public Host {
   uint16_t palette_replies_ = 0;
   uint16_t user_palette_[16][3]{};
   uint16_t teardown_palette_ = 0;
+  bool teardown_cursor_shape_ = false;
 
   bool handler_installed_ = false;
   struct DownKey {
@@ -294,6 +295,7 @@ bool TerminalHost::Start() {
 
   base_mode_ = BaseColorMode();
   writer_.SetMode(base_mode_);
+  writer_.SetCursorShapes(!IsLinuxConsole());
   UpdateSize();
 
   const sigset_t writing = WritingSignals();
@@ -333,7 +335,8 @@ void TerminalHost::Write(std::string_view bytes) {
 void TerminalHost::RebuildTeardown() {
   // Close any frame, margins and colours off, keyboard flags popped while
   // still on the alternate screen, focus reports and bracketed paste off,
-  // the user's palette, the cursor, the normal screen.
+  // the user's palette, the terminal's own cursor shape, the cursor, the
+  // normal screen.
   std::string t = "\x1b[?2026l\x1b[r\x1b[m";
   if (kitty_pushed_) t += "\x1b[<u";
   t += "\x1b[?1004l\x1b[?2004l";
@@ -351,6 +354,8 @@ void TerminalHost::RebuildTeardown() {
     }
     t.push_back('\\');
   }
+  teardown_cursor_shape_ = writer_.touched_cursor_shape();
+  if (teardown_cursor_shape_) t += term::ScreenWriter::kCursorShapeDefault;
   t += "\x1b[?25h\x1b[?1049l";
   teardown_palette_ = touched;
   Publish(g_teardown, g_teardown_index, t);
@@ -419,8 +424,10 @@ void TerminalHost::Present() {
   term::CaptureFrame(frame_);
   out_.clear();
   writer_.Render(frame_, out_);
-  // The teardown must restore any palette entry before the entry is set.
-  if (writer_.touched_palette() != teardown_palette_) RebuildTeardown();
+  // The teardown must restore any palette entry (and the cursor's shape)
+  // before the frame that changes it goes out.
+  if (writer_.touched_palette() != teardown_palette_ || writer_.touched_cursor_shape() != teardown_cursor_shape_)
+    RebuildTeardown();
   Write(out_);
 }
 

@@ -202,6 +202,7 @@ void ScreenWriter::Invalidate() {
   cur_row_ = cur_col_ = 0;
   margin_top_ = margin_bottom_ = 0;
   cursor_shown_ = -1;
+  shape_sent_ = false;  // a resumed terminal has its own shape back
 }
 
 uint32_t ScreenWriter::ColourCode(const Rgb& c, int vga_colour) const { return ColourCodeFor(mode_, c, vga_colour); }
@@ -519,6 +520,10 @@ void ScreenWriter::Render(const Frame& f, std::string& out) {
 
   if (f.cursor_visible) {
     MoveTo(f.cursor_row, f.cursor_column, body);
+    if (shapes_ && !shape_sent_) {
+      body += kCursorShapeUnderline;
+      shape_sent_ = shape_touched_ = true;
+    }
     if (cursor_shown_ != 1) {
       body += "\x1b[?25h";
       cursor_shown_ = 1;

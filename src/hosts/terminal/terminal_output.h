@@ -11,11 +11,14 @@
 //     bottom or RI at its top), then the rows that scrolled in;
 //   - DAC changes: in TerminalPalette mode as OSC 4 for the colours in use
 //     (the terminal recolours the cells itself), otherwise by redrawing the
-//     cells whose colour changed.
+//     cells whose colour changed;
+//   - the cursor's shape: the emulated cursor is the BIOS underline, so the
+//     terminal is asked once (DECSCUSR) for a blinking underline.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/pc.h"
 
@@ -86,6 +89,9 @@ class ScreenWriter {
   // The terminal's palette was put back to the user's (suspend): colours in
   // use are programmed again at the next frame.
   void ForgetPalette() { programmed_mask_ = 0; }
+  // Whether the cursor's shape is set with DECSCUSR (the Linux console has
+  // an underline of its own and no DECSCUSR).
+  void SetCursorShapes(bool on) { shapes_ = on; }
 
   // Appends to `out` what brings the terminal from the last frame to `f`.
   void Render(const Frame& f, std::string& out);
@@ -93,6 +99,11 @@ class ScreenWriter {
   // ANSI palette entries 0-15 this writer has set with OSC 4 (bit i for
   // entry i), so the host knows what to restore.
   uint16_t touched_palette() const { return touched_mask_; }
+  // The cursor's shape has been set, so the way out puts back the
+  // terminal's own (kCursorShapeDefault).
+  bool touched_cursor_shape() const { return shape_touched_; }
+  static constexpr std::string_view kCursorShapeUnderline = "\x1b[3 q";  // blinking underline
+  static constexpr std::string_view kCursorShapeDefault = "\x1b[0 q";
 
   // A cell as the terminal shows it: colours that cannot be seen (the
   // foreground of a blank, the background of a full block) are kAny.
@@ -136,6 +147,9 @@ class ScreenWriter {
   int cur_row_ = 0, cur_col_ = 0;  // col 0 also after writing column 80
   int margin_top_ = 0, margin_bottom_ = 0;
   int cursor_shown_ = -1;  // -1 unknown, 0 hidden, 1 shown
+  bool shapes_ = true;
+  bool shape_sent_ = false;  // the underline, as far as we know
+  bool shape_touched_ = false;
 
   Rgb programmed_[16];
   uint16_t programmed_mask_ = 0;
