@@ -286,12 +286,14 @@ VtColour Expected(ColorMode mode, Rgb rgb, int vga) {
 // What the user sees in every cell matches the frame: the glyph in its
 // foreground colour over its background (a blank shows only the background,
 // a full block only the foreground), and in TerminalPalette mode the
-// terminal's palette holds the frame's colours. Also the cursor.
+// terminal's palette holds the frame's colours. Also the cursor. In a
+// larger terminal the screen sits in the middle, the rest blank.
 void ExpectShows(const Vt& vt, const Frame& f, ColorMode mode, const std::string& context) {
+  const int top = (vt.rows() - kScreenRows) / 2, left = (vt.cols() - kScreenColumns) / 2;
   for (int r = 0; r < kScreenRows; ++r) {
     for (int c = 0; c < kScreenColumns; ++c) {
       const TextCell cell = f.cells[r][c];
-      const VtCell& got = vt.At(c, r);
+      const VtCell& got = vt.At(left + c, top + r);
       const int fg = cell.attr & 15, bg = (cell.attr >> 4) & 7;
       const std::string where = context + " at column " + std::to_string(c + 1) + " row " + std::to_string(r + 1) +
                                 " attr " + std::to_string(cell.attr);
@@ -327,13 +329,15 @@ void ExpectShows(const Vt& vt, const Frame& f, ColorMode mode, const std::string
   // A terminal larger than the screen stays blank in its own colours
   // around it.
   for (int r = 0; r < vt.rows(); ++r)
-    for (int c = r < kScreenRows ? kScreenColumns : 0; c < vt.cols(); ++c)
+    for (int c = 0; c < vt.cols(); ++c) {
+      if (r >= top && r < top + kScreenRows && c >= left && c < left + kScreenColumns) continue;
       ASSERT_TRUE(vt.At(c, r).ch == U' ' && vt.At(c, r).bg == VtColour{})
           << context << " outside the screen at column " << c + 1 << " row " << r + 1;
+    }
   ASSERT_EQ(vt.cursor_visible(), f.cursor_visible) << context;
   if (f.cursor_visible) {
-    ASSERT_EQ(vt.row() + 1, f.cursor_row) << context;
-    ASSERT_EQ(vt.col() + 1, f.cursor_column) << context;
+    ASSERT_EQ(vt.row() + 1, top + f.cursor_row) << context;
+    ASSERT_EQ(vt.col() + 1, left + f.cursor_column) << context;
     ASSERT_EQ(vt.cursor_style(), 3) << context << ": not a blinking underline";
   }
 }
@@ -348,9 +352,13 @@ TEST(ScreenWriterTest, EveryFrameShowsExactlyInEveryModeAndTerminalSize) {
     ColorMode mode;
     int columns, rows;
   };
-  const Case cases[] = {{ColorMode::TrueColor, 80, 25},       {ColorMode::TerminalPalette, 80, 25},
-                        {ColorMode::Indexed256, 80, 25},      {ColorMode::Ansi16, 80, 25},
-                        {ColorMode::TrueColor, 132, 43},      {ColorMode::TerminalPalette, 100, 30}};
+  // Larger terminals centre the screen: odd and even margins, one spare
+  // row or column (no room to centre in), a tall one and a wide one.
+  const Case cases[] = {{ColorMode::TrueColor, 80, 25},   {ColorMode::TerminalPalette, 80, 25},
+                        {ColorMode::Indexed256, 80, 25},  {ColorMode::Ansi16, 80, 25},
+                        {ColorMode::TrueColor, 132, 43},  {ColorMode::TerminalPalette, 100, 30},
+                        {ColorMode::Indexed256, 81, 26},  {ColorMode::Ansi16, 83, 28},
+                        {ColorMode::TrueColor, 80, 60},   {ColorMode::TrueColor, 200, 25}};
   for (const Case& tc : cases) {
     std::mt19937 rng(1234);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -402,7 +410,9 @@ TEST(ScreenWriterTest, EveryFrameShowsExactlyInEveryModeAndTerminalSize) {
       std::string out;
       writer.Render(f, out);
       vt.Feed(out);
-      ExpectShows(vt, f, tc.mode, "mode " + std::to_string(int(tc.mode)) + " step " + std::to_string(step));
+      ExpectShows(vt, f, tc.mode,
+                  std::to_string(tc.columns) + "x" + std::to_string(tc.rows) + " mode " + std::to_string(int(tc.mode)) +
+                      " step " + std::to_string(step));
       if (HasFatalFailure()) return;
     }
   }
@@ -570,6 +580,36 @@ TEST(ScreenWriterTest, DacChangesReachTheScreenAsPaletteEntriesOrAsTheCellsOfTha
   out.clear();
   palette.Render(f, out);
   EXPECT_NE(out.find("\x1b]4;15;rgb:c8/64/32\x1b\\"), std::string::npos);
+}
+
+// A resize: whatever the terminal made of the old picture, the next frame
+// clears it and paints the screen in the middle of the new size.
+TEST(ScreenWriterTest, ANewTerminalSizeRepaintsTheScreenInItsMiddle) {
+  ScreenWriter writer(ColorMode::TrueColor);
+  Frame f = BlankFrame();
+  f.cells[0][0] = {'<', 0x1E};
+  f.cells[24][79] = {'>', 0x4F};
+  f.cursor_visible = true;
+  f.cursor_column = 40;
+  f.cursor_row = 13;
+  std::string out;
+  writer.Render(f, out);
+  const int sizes[][2] = {{100, 30}, {133, 44}, {80, 25}, {81, 40}, {80, 25}};
+  for (const auto& size : sizes) {
+    const std::string context = std::to_string(size[0]) + "x" + std::to_string(size[1]);
+    writer.SetTerminalSize(size[0], size[1]);
+    Vt vt(size[0], size[1]);
+    vt.Feed(std::string(static_cast<size_t>(size[0] * size[1]), 'j'));  // the old picture, reflowed
+    out.clear();
+    writer.Render(f, out);
+    vt.Feed(out);
+    ExpectShows(vt, f, ColorMode::TrueColor, context);
+    // The same size again changes nothing.
+    writer.SetTerminalSize(size[0], size[1]);
+    out.clear();
+    writer.Render(f, out);
+    EXPECT_EQ(out, "") << context;
+  }
 }
 
 TEST(ScreenWriterTest, InvalidateClearsAndRepaintsEverything) {

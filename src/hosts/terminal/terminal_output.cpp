@@ -189,6 +189,8 @@ void ScreenWriter::SetTerminalSize(int columns, int rows) {
   if (columns == term_columns_ && rows == term_rows_) return;
   term_columns_ = columns;
   term_rows_ = rows;
+  row_offset_ = rows > kScreenRows ? (rows - kScreenRows) / 2 : 0;
+  column_offset_ = columns > kScreenColumns ? (columns - kScreenColumns) / 2 : 0;
   Invalidate();
 }
 
@@ -234,7 +236,8 @@ bool ScreenWriter::LineFeedSafe() const {
   return margin_top_ != 0 && cur_row_ != 0 && cur_row_ != margin_bottom_ && cur_row_ < term_rows_;
 }
 
-void ScreenWriter::AppendMove(int row, int col, std::string& out) const {
+void ScreenWriter::AppendMove(int screen_row, int screen_col, std::string& out) const {
+  const int row = screen_row + row_offset_, col = screen_col + column_offset_;
   if (cur_row_ == row && cur_col_ == col) return;
   // Absolute: always correct.
   std::string best = "\x1b[";
@@ -296,15 +299,15 @@ void ScreenWriter::AppendMove(int row, int col, std::string& out) const {
 
 void ScreenWriter::MoveTo(int row, int col, std::string& out) {
   AppendMove(row, col, out);
-  cur_row_ = row;
-  cur_col_ = col;
+  cur_row_ = row + row_offset_;
+  cur_col_ = col + column_offset_;
 }
 
 void ScreenWriter::EmitCell(const Drawn& d, std::string& out) {
   AppendSgr(d.fg, d.bg, out);
   out += GlyphUtf8(d.ch);
-  if (cur_col_ == kScreenColumns)
-    cur_col_ = term_columns_ > kScreenColumns ? kScreenColumns + 1 : 0;  // 0: wrap pending
+  if (cur_col_ == term_columns_)
+    cur_col_ = 0;  // wrap pending
   else if (cur_col_ != 0)
     ++cur_col_;
 }
@@ -339,24 +342,26 @@ void ScreenWriter::ProgramPalette(const Frame& f, std::string& out) {
 }
 
 void ScreenWriter::ApplyScroll(int top, int bottom, int n, bool up, std::string& out) {
-  // Rows that scroll in take the current background: in a terminal wider
-  // than the screen that would paint past column 80, so reset it first.
+  // The region spans the terminal's whole width: in a terminal wider than
+  // the screen the blanks beside it move with it, and the rows that scroll
+  // in take the current background there, so reset it first.
   if (term_columns_ > kScreenColumns && (cur_fg_ != kUnknown || cur_bg_ != kUnknown)) {
     out += "\x1b[m";
     cur_fg_ = cur_bg_ = kUnknown;
   }
-  if (margin_top_ != top || margin_bottom_ != bottom) {
-    if (top == 1 && bottom == term_rows_) {
+  const int term_top = top + row_offset_, term_bottom = bottom + row_offset_;
+  if (margin_top_ != term_top || margin_bottom_ != term_bottom) {
+    if (term_top == 1 && term_bottom == term_rows_) {
       out += "\x1b[r";
     } else {
       out += "\x1b[";
-      AppendNum(out, static_cast<unsigned>(top));
+      AppendNum(out, static_cast<unsigned>(term_top));
       out.push_back(';');
-      AppendNum(out, static_cast<unsigned>(bottom));
+      AppendNum(out, static_cast<unsigned>(term_bottom));
       out.push_back('r');
     }
-    margin_top_ = top;
-    margin_bottom_ = bottom;
+    margin_top_ = term_top;
+    margin_bottom_ = term_bottom;
     cur_row_ = 1;  // DECSTBM homes the cursor
     cur_col_ = 1;
   }

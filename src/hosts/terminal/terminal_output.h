@@ -81,7 +81,10 @@ class ScreenWriter {
   ColorMode mode() const { return mode_; }
   // A new colour mode repaints everything at the next frame.
   void SetMode(ColorMode mode);
-  // The terminal's size; the emulated screen occupies its top-left 80 x 25.
+  // The terminal's size, at least 80 x 25. The emulated screen sits in its
+  // middle (a DOS box in a window), the cells around it blank in the
+  // terminal's own background, which is what its clear and its scrolls
+  // leave there anyway. A new size repaints everything at the next frame.
   void SetTerminalSize(int columns, int rows);
   // The terminal's content is unknown (start, resize, resume): the next
   // frame clears it and repaints.
@@ -125,7 +128,8 @@ class ScreenWriter {
   void ApplyScroll(int top, int bottom, int n, bool up, std::string& out);
   void DrawRow(int r, std::string& out);
   void EmitCell(const Drawn& d, std::string& out);
-  // The shortest way from the cursor to (row, col), 1-based, into `out`.
+  // The shortest way from the cursor to screen cell (row, col), 1-based,
+  // into `out`.
   void AppendMove(int row, int col, std::string& out) const;
   void MoveTo(int row, int col, std::string& out);
   bool RowsEqual(const Drawn* a, const Drawn* b) const;
@@ -135,6 +139,7 @@ class ScreenWriter {
   ColorMode mode_;
   int term_columns_ = kScreenColumns;
   int term_rows_ = kScreenRows;
+  int row_offset_ = 0, column_offset_ = 0;  // of the screen in the terminal
   bool clear_pending_ = true;
 
   Drawn want_[kScreenRows][kScreenColumns];
@@ -143,8 +148,9 @@ class ScreenWriter {
   uint64_t sent_hash_[kScreenRows]{};
 
   // The terminal's state as far as we know it; 0 / kUnknown = unknown.
+  // Cursor and margins are in the terminal's coordinates, 1-based.
   uint32_t cur_fg_ = kUnknown, cur_bg_ = kUnknown;
-  int cur_row_ = 0, cur_col_ = 0;  // col 0 also after writing column 80
+  int cur_row_ = 0, cur_col_ = 0;  // col 0 also after writing the last column
   int margin_top_ = 0, margin_bottom_ = 0;
   int cursor_shown_ = -1;  // -1 unknown, 0 hidden, 1 shown
   bool shapes_ = true;
