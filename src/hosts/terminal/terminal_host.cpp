@@ -17,6 +17,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -223,6 +224,9 @@ class TerminalHost final : public Host {
   bool ReadInput(bool deliver_keys);
   bool HandleEvents(uint64_t now, bool deliver_keys);
   bool DeliverKey(const KeyStroke& key, uint64_t now);
+  // The deadline of the wait in progress: for the viewer, the frame the
+  // program is waiting for.
+  uint64_t wait_deadline_ = kForever;
   bool ReleaseHeldKeys();
   bool SettleTimers(uint64_t now);
   void UpdateKeyboardProtocol();
@@ -432,6 +436,7 @@ void TerminalHost::Present() {
 }
 
 void TerminalHost::Wait(uint64_t deadline) {
+  wait_deadline_ = deadline;
   Present();
   // Even a wait that is already over looks at the input once: that is how
   // a KeyWaiting poll sees a key typed just now.
@@ -546,8 +551,11 @@ bool TerminalHost::DeliverKey(const KeyStroke& key, uint64_t now) {
     DeliverKeyStroke(key);
     return true;
   }
+  // A press read just after the frame the program is waiting for has begun
+  // is seen in that frame: count its hold from there, or a tap would still
+  // be down in the next frame and move two steps.
   strokes_.clear();
-  synth_.OnKey(key, now, strokes_);
+  synth_.OnKey(key, std::min(now, wait_deadline_), strokes_);
   for (const auto& s : strokes_) DeliverKeyStroke(s);
   return !strokes_.empty();
 }
