@@ -378,6 +378,18 @@ void KeypadKey(Sink& sink, int code, unsigned mods, Action action) {
   }
 }
 
+// Esc, Enter, Tab and Backspace given by their character code (kitty's
+// CSI u and xterm's modifyOtherKeys). False for any other code.
+bool ControlKey(Sink& sink, int code, unsigned mods, Action action) {
+  switch (code) {
+    case 27: sink.Named(kEscKey, mods, action); return true;
+    case 13: sink.Named(kEnter, mods, action); return true;
+    case 9: sink.Named(kTab, mods, action); return true;
+    case 8: case 127: sink.Named(kBackspace, mods, action); return true;
+    default: return false;
+  }
+}
+
 // CSI code[:shifted[:base]] ; mods[:event] ; text u
 void KittyKey(Sink& sink, const Params& p, unsigned extra) {
   const int code = p.Get(0, 0);
@@ -386,11 +398,8 @@ void KittyKey(Sink& sink, const Params& p, unsigned extra) {
   Action action;
   if (!ModsAndEvent(p, 1, mods, action)) return;
   mods |= extra;
+  if (ControlKey(sink, code, mods, action)) return;
   switch (code) {
-    case 27: sink.Named(kEscKey, mods, action); return;
-    case 13: sink.Named(kEnter, mods, action); return;
-    case 9: sink.Named(kTab, mods, action); return;
-    case 8: case 127: sink.Named(kBackspace, mods, action); return;
     case 57362:  // Pause: with Ctrl it is Break
       if ((mods & kCtrl) && action != Action::Release) {
         KeyStroke key;
@@ -475,15 +484,9 @@ void DispatchCsi(Sink& sink, std::string_view body, char final, unsigned extra) 
         const int code = p.Get(2, 0);
         if (!ModsAndEvent(p, 1, mods, action) || code < 0) return;
         mods |= extra;
-        switch (code) {
-          case 27: sink.Named(kEscKey, mods, action); return;
-          case 13: sink.Named(kEnter, mods, action); return;
-          case 9: sink.Named(kTab, mods, action); return;
-          case 8: case 127: sink.Named(kBackspace, mods, action); return;
-          default:
-            if (code >= 0x20 && code <= 0x10FFFF) sink.Char(static_cast<char32_t>(code), mods & ~kShift, action);
-            return;
-        }
+        if (ControlKey(sink, code, mods, action)) return;
+        if (code >= 0x20 && code <= 0x10FFFF) sink.Char(static_cast<char32_t>(code), mods & ~kShift, action);
+        return;
       }
       const KeyDef* def = TildeKey(n);
       if (def == nullptr || !ModsAndEvent(p, 1, mods, action)) return;
