@@ -14,14 +14,10 @@
 //
 // Standard output: a Markdown section, ready for the README. Progress goes
 // to standard error.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -45,337 +41,128 @@
 #include "display/images.h"
 #include "forms/form_tables.h"
 #include "hosts/terminal/terminal_output.h"
+#include "pty_session.h"
 
 namespace {
 
-uint64_t NowUs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1'000'000 + static_cast<uint64_t>(ts.tv_nsec) / 1000;
-}
+using qbx::test_support::NowUs;
+using qbx::test_support::PtySession;
+using qbx::test_support::TerminalKind;
 
 // The terminal this program plays. Every program sees the same environment
-// (kEnvironment); only the answers differ.
-struct Personality {
-  bool palette;  // answers OSC 4 queries (so it takes OSC 4)
-  bool kitty;    // answers CSI ? u
-};
-constexpr Personality kTrueColor{false, false};
-constexpr Personality kPaletteTerm{true, false};
+// (kTerm, kColorTerm, kLocale); only the answers differ.
+constexpr TerminalKind kTrueColor{};
+constexpr TerminalKind kPaletteTerm{.tells_palette = true,
+                                    .palette = TerminalKind::UniformPalette({0x1e, 0x1e, 0x2e})};
 
 constexpr const char* kTerm = "xterm-256color";
 constexpr const char* kColorTerm = "truecolor";
 constexpr const char* kLocale = "C.UTF-8";
 
-struct Chunk {
-  uint64_t at_us;
-  std::string bytes;
-};
-
-size_t Bytes(const std::vector<Chunk>& chunks) {
-  size_t n = 0;
-  for (const auto& c : chunks) n += c.bytes.size();
-  return n;
+// A program on a pty, in `dir`, with us as its terminal. The same terminal
+// and locale for every program, and none of the user's settings: no rc
+// files, no history, no input preprocessor.
+qbx::test_support::SessionOptions Program(const std::vector<std::string>& argv, const TerminalKind& kind,
+                                          const std::string& dir) {
+  return {.argv = argv,
+          .kind = kind,
+          .dir = dir,
+          .env = {{"TERM", kTerm},
+                  {"COLORTERM", kColorTerm},
+                  {"LANG", kLocale},
+                  {"LC_ALL", kLocale},
+                  {"HOME", dir},
+                  {"LESSHISTFILE", "-"}},
+          .unset = {"LESS", "LESSOPEN", "LESSCLOSE", "LESSKEY", "DIALOGRC", "DIALOGOPTS", "LINES", "COLUMNS", "TMUX",
+                    "STY", "ESCDELAY"}};
 }
 
-std::string Joined(const std::vector<Chunk>& chunks) {
-  std::string s;
-  for (const auto& c : chunks) s += c.bytes;
-  return s;
+// Bytes the program sent from chunk `from` on.
+size_t BytesSince(const PtySession& s, size_t from) { return s.Text(from, s.chunks().size()).size(); }
+
+// Reads until `quiet_ms` pass without output (or `limit_ms` in all); the
+// bytes that came.
+size_t ReadQuiet(PtySession& s, int quiet_ms, int limit_ms) {
+  const size_t from = s.chunks().size();
+  s.ReadUntilQuiet(quiet_ms, limit_ms);
+  return BytesSince(s, from);
 }
 
-// Characters drawn: bytes outside escape sequences that start a printable
-// character (UTF-8 continuation bytes not counted).
-size_t DrawnCharacters(std::string_view s) {
-  size_t n = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c == 0x1b && i + 1 < s.size()) {
-      const char kind = s[i + 1];
-      if (kind == '[') {
-        i += 2;
-        while (i < s.size() && (static_cast<unsigned char>(s[i]) < 0x40 || static_cast<unsigned char>(s[i]) > 0x7e)) ++i;
-      } else if (kind == ']') {
-        while (i < s.size() && s[i] != '\x07' && !(s[i] == '\\' && s[i - 1] == '\x1b')) ++i;
-      } else if (kind == '(' || kind == ')') {
-        i += 2;
-      } else {
-        ++i;
-      }
-    } else if (c >= 0x20 && c != 0x7f && (c & 0xc0) != 0x80) {
-      ++n;
+// The first screen: everything until the output, having drawn at least a
+// row's worth of characters, pauses for `quiet_ms`. Its end is when the
+// first frame stood complete on the terminal. False if nothing was drawn.
+bool ReadFirstScreen(PtySession& s, int quiet_ms = 8, int limit_ms = 5000) {
+  const size_t printed = s.screen.printed();
+  const uint64_t end = NowUs() + static_cast<uint64_t>(limit_ms) * 1000;
+  for (;;) {
+    const uint64_t now = NowUs();
+    if (now >= end || s.closed()) break;
+    uint64_t until = end;
+    if (s.screen.printed() - printed >= 80) {
+      until = std::min(end, s.chunks().back().at_us + static_cast<uint64_t>(quiet_ms) * 1000);
+      if (now >= until) break;
     }
+    s.ReadOnce(static_cast<int>((until - now + 999) / 1000));
   }
-  return n;
+  return s.screen.printed() - printed >= 80;
 }
 
-// A program on a pty; we are its terminal.
-class Session {
- public:
-  Session(const std::vector<std::string>& argv, const Personality& p, const std::string& dir) : p_(p) {
-    winsize ws{};
-    ws.ws_col = 80;
-    ws.ws_row = 25;
-    start_us_ = NowUs();
-    pid_ = forkpty(&fd_, nullptr, nullptr, &ws);
-    if (pid_ < 0) {
-      std::perror("forkpty");
-      std::exit(2);
-    }
-    if (pid_ == 0) {
-      // The same terminal and locale for every program, and none of the
-      // user's settings: no rc files, no history, no input preprocessor.
-      if (chdir(dir.c_str()) != 0) _exit(126);
-      setenv("TERM", kTerm, 1);
-      setenv("COLORTERM", kColorTerm, 1);
-      setenv("LANG", kLocale, 1);
-      setenv("LC_ALL", kLocale, 1);
-      setenv("HOME", dir.c_str(), 1);
-      setenv("LESSHISTFILE", "-", 1);
-      for (const char* v : {"LESS", "LESSOPEN", "LESSCLOSE", "LESSKEY", "DIALOGRC", "DIALOGOPTS", "LINES", "COLUMNS",
-                            "TMUX", "STY", "ESCDELAY"})
-        unsetenv(v);
-      std::vector<char*> args;
-      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execvp(args[0], args.data());
-      std::perror("exec");
-      _exit(127);
-    }
-    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
-  }
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
-  ~Session() {
-    if (pid_ > 0 && Alive()) {
-      // Keep reading while it restores the terminal, or it could block on
-      // a full pty; whatever does not leave within a second is killed.
-      kill(pid_, SIGTERM);
-      const uint64_t until = NowUs() + 1'000'000;
-      int status;
-      while (waitpid(pid_, &status, WNOHANG) == 0) {
-        char buf[65536];
-        while (read(fd_, buf, sizeof buf) > 0) {
-        }
-        if (NowUs() > until) {
-          kill(pid_, SIGKILL);
-          waitpid(pid_, &status, 0);
-          break;
-        }
-        usleep(1000);
+// Cursor keys as a terminal sends them: SS3 in application cursor mode.
+std::string Up(const PtySession& s) { return s.screen.Mode(1) ? "\x1bOA" : "\x1b[A"; }
+std::string Down(const PtySession& s) { return s.screen.Mode(1) ? "\x1bOB" : "\x1b[B"; }
+
+// CPU seconds of the program so far, all threads: the scheduler's
+// nanosecond count where the kernel keeps it, else the clock ticks.
+double CpuSeconds(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  double ns = 0;
+  bool have = false;
+  if (DIR* d = opendir((proc + "/task").c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      std::ifstream f(proc + "/task/" + e->d_name + "/schedstat");
+      double run = 0;
+      if (f >> run) {
+        ns += run;
+        have = true;
       }
     }
-    close(fd_);
+    closedir(d);
   }
-
-  uint64_t start_us() const { return start_us_; }
-
-  // Reads output until `quiet_ms` pass without any, or `limit_ms` in all.
-  std::vector<Chunk> ReadUntilQuiet(int quiet_ms, int limit_ms) {
-    std::vector<Chunk> chunks;
-    const uint64_t end = NowUs() + static_cast<uint64_t>(limit_ms) * 1000;
-    uint64_t last = NowUs();
-    for (;;) {
-      const uint64_t now = NowUs();
-      if (now >= end || now - last >= static_cast<uint64_t>(quiet_ms) * 1000) break;
-      const uint64_t wait_until = std::min(end, last + static_cast<uint64_t>(quiet_ms) * 1000);
-      if (!ReadOnce(static_cast<int>((wait_until - now + 999) / 1000), chunks)) {
-        if (exited_) break;
-        continue;
-      }
-      last = chunks.back().at_us;
-    }
-    return chunks;
+  if (have) return ns / 1e9;
+  std::ifstream f(proc + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(f)), {});
+  const size_t close_paren = stat.rfind(')');
+  if (close_paren == std::string::npos) return 0;
+  std::istringstream rest(stat.substr(close_paren + 2));
+  std::string field;
+  double utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::stod(field);
+    if (i == 15) stime = std::stod(field);
   }
+  return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
-  // Reads for exactly `ms` milliseconds.
-  std::vector<Chunk> ReadFor(int ms) {
-    std::vector<Chunk> chunks;
-    const uint64_t end = NowUs() + static_cast<uint64_t>(ms) * 1000;
-    for (uint64_t now = NowUs(); now < end && !exited_; now = NowUs())
-      ReadOnce(static_cast<int>((end - now + 999) / 1000), chunks);
-    return chunks;
-  }
+long PeakRssKb(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
 
-  // The first screen: everything until the output, having drawn at least a
-  // row's worth of characters, pauses for `quiet_ms`. Its end is when the
-  // first frame stood complete on the terminal.
-  std::vector<Chunk> ReadFirstScreen(int quiet_ms = 8, int limit_ms = 5000) {
-    std::vector<Chunk> chunks;
-    std::string seen;
-    const uint64_t end = NowUs() + static_cast<uint64_t>(limit_ms) * 1000;
-    for (;;) {
-      const uint64_t now = NowUs();
-      if (now >= end || exited_) break;
-      const bool drawn = DrawnCharacters(seen) >= 80;
-      int wait_ms = static_cast<int>((end - now + 999) / 1000);
-      if (drawn) {
-        const uint64_t quiet_end = chunks.back().at_us + static_cast<uint64_t>(quiet_ms) * 1000;
-        if (now >= quiet_end) break;
-        wait_ms = static_cast<int>((quiet_end - now + 999) / 1000);
-      }
-      if (ReadOnce(wait_ms, chunks)) seen += chunks.back().bytes;
-    }
-    return chunks;
-  }
-
-  void Send(std::string_view keys) { [[maybe_unused]] ssize_t w = write(fd_, keys.data(), keys.size()); }
-
-  // Cursor keys as a terminal sends them: SS3 in application cursor mode.
-  std::string Up() const { return application_cursor_ ? "\x1bOA" : "\x1b[A"; }
-  std::string Down() const { return application_cursor_ ? "\x1bOB" : "\x1b[B"; }
-
-  bool Alive() {
-    if (exited_) return false;
-    int status;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      exited_ = true;
-      pid_ = -1;
-      return false;
-    }
-    return true;
-  }
-
-  // CPU seconds of the program so far, all threads: the scheduler's
-  // nanosecond count where the kernel keeps it, else the clock ticks.
-  double CpuSeconds() const {
-    const std::string proc = "/proc/" + std::to_string(pid_);
-    double ns = 0;
-    bool have = false;
-    if (DIR* d = opendir((proc + "/task").c_str())) {
-      while (dirent* e = readdir(d)) {
-        if (e->d_name[0] == '.') continue;
-        std::ifstream f(proc + "/task/" + e->d_name + "/schedstat");
-        double run = 0;
-        if (f >> run) {
-          ns += run;
-          have = true;
-        }
-      }
-      closedir(d);
-    }
-    if (have) return ns / 1e9;
-    std::ifstream f(proc + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(f)), {});
-    const size_t close_paren = stat.rfind(')');
-    if (close_paren == std::string::npos) return 0;
-    std::istringstream rest(stat.substr(close_paren + 2));
-    std::string field;
-    double utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-      if (i == 14) utime = std::stod(field);
-      if (i == 15) stime = std::stod(field);
-    }
-    return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-  }
-
-  long PeakRssKb() const {
-    std::ifstream f("/proc/" + std::to_string(pid_) + "/status");
-    std::string line;
-    while (std::getline(f, line))
-      if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
-  }
-
- private:
-  // One read, waiting up to `ms`; appends what came.
-  bool ReadOnce(int ms, std::vector<Chunk>& chunks) {
-    pollfd pfd{fd_, POLLIN, 0};
-    if (poll(&pfd, 1, std::max(ms, 0)) <= 0) return false;
-    char buf[65536];
-    const ssize_t n = read(fd_, buf, sizeof buf);
-    if (n <= 0) {
-      if (n < 0 && errno == EAGAIN) return false;
-      exited_ = true;
-      return false;
-    }
-    chunks.push_back({NowUs(), std::string(buf, static_cast<size_t>(n))});
-    Answer(chunks.back().bytes);
-    return true;
-  }
-
-  // Answers what a terminal of this personality answers, and follows the
-  // cursor key mode.
-  void Answer(const std::string& bytes) {
-    std::string s = carry_ + bytes;
-    carry_.clear();
-    std::string replies;
-    size_t i = 0;
-    while ((i = s.find('\x1b', i)) != std::string::npos) {
-      if (i + 1 >= s.size()) {
-        carry_ = s.substr(i);
-        break;
-      }
-      if (s[i + 1] == '[') {
-        size_t j = i + 2;
-        while (j < s.size() && static_cast<unsigned char>(s[j]) >= 0x20 && static_cast<unsigned char>(s[j]) <= 0x3f) ++j;
-        if (j >= s.size()) {
-          carry_ = s.substr(i);
-          break;
-        }
-        Csi(std::string_view(s).substr(i + 2, j - i - 2), s[j], replies);
-        i = j + 1;
-      } else if (s[i + 1] == ']') {
-        const size_t end = s.find_first_of("\x07\x1b", i + 2);
-        if (end == std::string::npos || (s[end] == '\x1b' && end + 1 >= s.size())) {
-          carry_ = s.substr(i);
-          break;
-        }
-        Osc(s.substr(i + 2, end - i - 2), replies);
-        i = end + 1;
-      } else {
-        ++i;
-      }
-    }
-    if (!replies.empty()) Send(replies);
-  }
-
-  void Csi(std::string_view params, char final, std::string& replies) {
-    if (final == 'c' && (params.empty() || params == "0")) {
-      replies += "\x1b[?62;22c";
-    } else if (final == 'u') {
-      if (params == "?") {
-        if (p_.kitty) replies += "\x1b[?" + std::to_string(kitty_flags_.back()) + "u";
-      } else if (params.starts_with(">")) {
-        kitty_flags_.push_back(std::atoi(std::string(params.substr(1)).c_str()));
-      } else if (params.starts_with("<")) {
-        if (kitty_flags_.size() > 1) kitty_flags_.pop_back();
-      }
-    } else if ((final == 'h' || final == 'l') && params.starts_with("?")) {
-      std::istringstream modes{std::string(params.substr(1))};
-      std::string mode;
-      while (std::getline(modes, mode, ';'))
-        if (mode == "1") application_cursor_ = final == 'h';
-    }
-  }
-
-  void Osc(const std::string& body, std::string& replies) {
-    if (!body.starts_with("4;") || !p_.palette) return;
-    std::istringstream parts(body.substr(2));
-    std::string index, spec;
-    while (std::getline(parts, index, ';') && std::getline(parts, spec, ';'))
-      if (spec == "?") replies += "\x1b]4;" + index + ";rgb:1e1e/1e1e/2e2e\x1b\\";
-  }
-
-  Personality p_;
-  pid_t pid_ = -1;
-  int fd_ = -1;
-  uint64_t start_us_ = 0;
-  bool exited_ = false;
-  bool application_cursor_ = false;
-  std::string carry_;
-  std::vector<int> kitty_flags_{0};
-};
-
-// Groups chunks that arrive within 4 ms of each other: one frame each.
-std::vector<size_t> FrameSizes(const std::vector<Chunk>& chunks) {
+// Sizes of the frames among chunks [from, to): chunks that arrive within
+// 4 ms of each other make one frame.
+std::vector<size_t> FrameSizes(const PtySession& s, size_t from, size_t to) {
   std::vector<size_t> frames;
   uint64_t last = 0;
-  for (const auto& c : chunks) {
+  for (size_t i = from; i < to; ++i) {
+    const PtySession::Chunk& c = s.chunks()[i];
     if (frames.empty() || c.at_us - last > 4000)
-      frames.push_back(c.bytes.size());
+      frames.push_back(c.size());
     else
-      frames.back() += c.bytes.size();
+      frames.back() += c.size();
     last = c.at_us;
   }
   return frames;
@@ -407,75 +194,71 @@ class Figures {
 
 // Milliseconds from start to the end of the first screen, and its bytes;
 // -1 if nothing was drawn.
-double FirstFrameMs(Session& s, size_t* bytes = nullptr) {
-  const auto chunks = s.ReadFirstScreen();
-  if (chunks.empty() || DrawnCharacters(Joined(chunks)) < 80) return -1;
-  if (bytes) *bytes = Bytes(chunks);
-  return static_cast<double>(chunks.back().at_us - s.start_us()) / 1000.0;
+double FirstFrameMs(PtySession& s, size_t* bytes = nullptr) {
+  if (!ReadFirstScreen(s)) return -1;
+  if (bytes) *bytes = s.output().size();
+  return static_cast<double>(s.chunks().back().at_us - s.start_us()) / 1000.0;
 }
 
 // CPU in % of a core and bytes written while nobody types.
-void MeasureRest(Session& s, Figures& fig, const std::string& key, int idle_ms) {
-  const double cpu0 = s.CpuSeconds();
+void MeasureRest(PtySession& s, Figures& fig, const std::string& key, int idle_ms) {
+  const double cpu0 = CpuSeconds(s.pid());
   const uint64_t t0 = NowUs();
-  const auto idle = s.ReadFor(idle_ms);
-  const double cpu = s.CpuSeconds() - cpu0;
+  const size_t from = s.chunks().size();
+  s.ReadFor(idle_ms);
+  const double cpu = CpuSeconds(s.pid()) - cpu0;
   const double secs = static_cast<double>(NowUs() - t0) / 1e6;
   fig.Add(key + ".cpu", cpu / secs * 100.0);
-  fig.Add(key + ".bytes", static_cast<double>(Bytes(idle)));
+  fig.Add(key + ".bytes", static_cast<double>(BytesSince(s, from)));
 }
 
 // ---------------------------------------------------------------- quilbex-apply
 
-// Starts the program and waits for the intro's fade to end.
-struct Faded {
-  std::vector<Chunk> fade;  // from the first frame until the title stands still
-};
-
-Faded StartAndFade(Session& s) {
-  Faded f;
-  f.fade = s.ReadFirstScreen();
-  auto rest = s.ReadUntilQuiet(300, 10000);
-  f.fade.insert(f.fade.end(), rest.begin(), rest.end());
-  return f;
+// Starts the program and waits for the intro's fade to end: from the first
+// frame until the title stands still.
+void StartAndFade(PtySession& s) {
+  ReadFirstScreen(s);
+  s.ReadUntilQuiet(300, 10000);
 }
 
-// From the title to the menu; false if the program has no menu.
-bool ToMenu(Session& s, std::vector<Chunk>* menu = nullptr) {
+// From the title to the menu; false if the program has no menu. The menu's
+// bytes go to `menu`.
+bool ToMenu(PtySession& s, size_t* menu = nullptr) {
+  const size_t from = s.chunks().size();
   s.Send(" ");
-  auto chunks = s.ReadUntilQuiet(300, 3000);
-  if (menu) *menu = chunks;
-  return s.Alive() && Joined(chunks).find("apply for artist") != std::string::npos;
+  const size_t bytes = ReadQuiet(s, 300, 3000);
+  if (menu) *menu = bytes;
+  return s.Alive() && s.Text(from, s.chunks().size()).find("apply for artist") != std::string::npos;
 }
 
-size_t Step(Session& s, std::string_view keys, int quiet_ms = 150) {
+size_t Step(PtySession& s, std::string_view keys, int quiet_ms = 150) {
   s.Send(keys);
-  return Bytes(s.ReadUntilQuiet(quiet_ms, 2000));
+  return ReadQuiet(s, quiet_ms, 2000);
 }
 
-void OursFade(const std::string& program, const std::string& dir, const Personality& p, const std::string& key,
+void OursFade(const std::string& program, const std::string& dir, const TerminalKind& kind, const std::string& key,
               Figures& fig, long& rss, int idle_ms) {
-  Session s({program}, p, dir);
-  const Faded f = StartAndFade(s);
-  const std::vector<size_t> frames = FrameSizes(f.fade);
+  PtySession s(Program({program}, kind, dir));
+  StartAndFade(s);
+  const std::vector<size_t> frames = FrameSizes(s, 0, s.chunks().size());
   if (frames.size() < 2) return;
-  const size_t total = Bytes(f.fade);
+  const size_t total = s.output().size();
   std::vector<size_t> later(frames.begin() + 1, frames.end());
   fig.Add(key + ".total", static_cast<double>(total));
   fig.Add(key + ".first", static_cast<double>(frames.front()));
   fig.Add(key + ".frames", static_cast<double>(later.size()));
   fig.Add(key + ".per_frame", static_cast<double>(total - frames.front()) / static_cast<double>(later.size()));
   fig.Add(key + ".max_frame", static_cast<double>(*std::max_element(later.begin(), later.end())));
-  if (p.palette) MeasureRest(s, fig, "ours.title", idle_ms);
-  rss = std::max(rss, s.PeakRssKb());
+  if (kind.tells_palette) MeasureRest(s, fig, "ours.title", idle_ms);
+  rss = std::max(rss, PeakRssKb(s.pid()));
 }
 
 void OursForm(const std::string& program, const std::string& dir, Figures& fig, long& rss, int idle_ms) {
-  Session s({program}, kTrueColor, dir);
+  PtySession s(Program({program}, kTrueColor, dir));
   StartAndFade(s);
-  std::vector<Chunk> menu;
+  size_t menu = 0;
   if (!ToMenu(s, &menu)) return;
-  fig.Add("ours.menu_frame", static_cast<double>(Bytes(menu)));
+  fig.Add("ours.menu_frame", static_cast<double>(menu));
   MeasureRest(s, fig, "ours.menu", idle_ms);
   const size_t page = Step(s, "\r", 300);  // apply for artist
   if (!s.Alive() || page == 0) return;
@@ -485,29 +268,29 @@ void OursForm(const std::string& program, const std::string& dir, Figures& fig, 
   fig.Add("ours.typed_first", typed.front());
   fig.AddMedian("ours.typed", std::vector<double>(typed.begin() + 1, typed.end()));
   std::vector<double> moves;
-  for (int i = 0; i < 3; ++i) moves.push_back(static_cast<double>(Step(s, s.Down())));
+  for (int i = 0; i < 3; ++i) moves.push_back(static_cast<double>(Step(s, Down(s))));
   fig.AddMedian("ours.field_move", moves);
   fig.Add("ours.page_change", static_cast<double>(Step(s, "\x1b[6~", 300)));
-  rss = std::max(rss, s.PeakRssKb());
+  rss = std::max(rss, PeakRssKb(s.pid()));
 }
 
 void OursViewer(const std::string& program, const std::string& dir, Figures& fig, long& rss, int idle_ms) {
-  Session s({program}, kTrueColor, dir);
+  PtySession s(Program({program}, kTrueColor, dir));
   StartAndFade(s);
   if (!ToMenu(s)) return;
-  Step(s, s.Down());
-  Step(s, s.Down());
+  Step(s, Down(s));
+  Step(s, Down(s));
   if (Step(s, "\r", 300) == 0 || !s.Alive()) return;
   // One tap each; the program takes a lone press as a key held for one
   // step, so the quiet gap must outlast its release guess.
   std::vector<double> down, up;
-  for (int i = 0; i < 6; ++i) down.push_back(static_cast<double>(Step(s, s.Down(), 250)));
-  for (int i = 0; i < 3; ++i) up.push_back(static_cast<double>(Step(s, s.Up(), 250)));
+  for (int i = 0; i < 6; ++i) down.push_back(static_cast<double>(Step(s, Down(s), 250)));
+  for (int i = 0; i < 3; ++i) up.push_back(static_cast<double>(Step(s, Up(s), 250)));
   fig.AddMedian("ours.scroll_down", down);
   fig.AddMedian("ours.scroll_up", up);
   fig.Add("ours.viewer_page", static_cast<double>(Step(s, "\x1b[6~", 300)));
   MeasureRest(s, fig, "ours.viewer", idle_ms);
-  rss = std::max(rss, s.PeakRssKb());
+  rss = std::max(rss, PeakRssKb(s.pid()));
 }
 
 // ---------------------------------------------------------------- the peers
@@ -528,8 +311,8 @@ std::vector<std::string> DialogForm() {
 }
 
 void DialogRun(const std::string& dir, Figures& fig, int idle_ms) {
-  Session s(DialogForm(), kTrueColor, dir);
-  if (s.ReadFirstScreen().empty()) return;
+  PtySession s(Program(DialogForm(), kTrueColor, dir));
+  if (!ReadFirstScreen(s)) return;
   s.ReadUntilQuiet(300, 3000);
   if (!s.Alive()) return;
   std::vector<double> typed;
@@ -537,24 +320,24 @@ void DialogRun(const std::string& dir, Figures& fig, int idle_ms) {
   fig.Add("dialog.typed_first", typed.front());
   fig.AddMedian("dialog.typed", std::vector<double>(typed.begin() + 1, typed.end()));
   std::vector<double> moves;
-  for (int i = 0; i < 3; ++i) moves.push_back(static_cast<double>(Step(s, s.Down())));
+  for (int i = 0; i < 3; ++i) moves.push_back(static_cast<double>(Step(s, Down(s))));
   fig.AddMedian("dialog.field_move", moves);
   MeasureRest(s, fig, "dialog.rest", idle_ms);
-  if (s.Alive()) fig.Add("dialog.rss", static_cast<double>(s.PeakRssKb()));
+  if (s.Alive()) fig.Add("dialog.rss", static_cast<double>(PeakRssKb(s.pid())));
 }
 
 void LessRun(const std::string& dir, const std::string& text, Figures& fig, int idle_ms) {
-  Session s({"less", text}, kTrueColor, dir);
-  if (s.ReadFirstScreen().empty()) return;
+  PtySession s(Program({"less", text}, kTrueColor, dir));
+  if (!ReadFirstScreen(s)) return;
   s.ReadUntilQuiet(300, 3000);
   if (!s.Alive()) return;
   std::vector<double> down, j;
-  for (int i = 0; i < 6; ++i) down.push_back(static_cast<double>(Step(s, s.Down())));
+  for (int i = 0; i < 6; ++i) down.push_back(static_cast<double>(Step(s, Down(s))));
   for (int i = 0; i < 3; ++i) j.push_back(static_cast<double>(Step(s, "j")));
   fig.AddMedian("less.scroll_down", down);
   fig.AddMedian("less.scroll_j", j);
   MeasureRest(s, fig, "less.rest", idle_ms);
-  if (s.Alive()) fig.Add("less.rss", static_cast<double>(s.PeakRssKb()));
+  if (s.Alive()) fig.Add("less.rss", static_cast<double>(PeakRssKb(s.pid())));
 }
 
 // The info screen as a plain text file: 73 lines, trailing blanks dropped.
@@ -702,7 +485,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "start-up: %d runs each\n", starts);
   for (int i = 0; i < starts; ++i) {
     {
-      Session s({program}, kTrueColor, dir);
+      PtySession s(Program({program}, kTrueColor, dir));
       size_t bytes = 0;
       if (const double ms = FirstFrameMs(s, &bytes); ms >= 0) {
         fig.Add("ours.start", ms);
@@ -710,11 +493,11 @@ int main(int argc, char** argv) {
       }
     }
     if (have_dialog) {
-      Session s(DialogForm(), kTrueColor, dir);
+      PtySession s(Program(DialogForm(), kTrueColor, dir));
       if (const double ms = FirstFrameMs(s); ms >= 0) fig.Add("dialog.start", ms);
     }
     if (have_less) {
-      Session s({"less", text}, kTrueColor, dir);
+      PtySession s(Program({"less", text}, kTrueColor, dir));
       if (const double ms = FirstFrameMs(s); ms >= 0) fig.Add("less.start", ms);
     }
   }

@@ -1,35 +1,26 @@
 // The terminal host with terminals tmux cannot play: one that tells its
 // palette (so the fade goes through OSC 4) and one that speaks the kitty
-// keyboard protocol. The real program runs on a pseudo-terminal; the test
-// answers its queries and reads every byte it sends, to check that what the
-// program changed in the terminal is put back on every way out.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
+// keyboard protocol. The real program runs on a pseudo-terminal
+// (tests/support/pty_session.h) that answers its queries and keeps every
+// byte it sends, to check that what the program changed in the terminal is
+// put back on every way out.
 #include <signal.h>
+#include <string.h>
 #include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <cstdio>
 #include <map>
 #include <regex>
 #include <string>
-#include <string_view>
+
+#include "pty_session.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-fs::path ProgramPath() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "quilbex-apply"; }
-
-uint64_t NowMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1'000'000;
-}
+using qbx::test_support::PtySession;
+using qbx::test_support::TerminalKind;
 
 // The user's palette as this terminal reports it: entry i is i/i/i.
 std::string UserColour(int i) {
@@ -38,106 +29,15 @@ std::string UserColour(int i) {
   return buf;
 }
 
-class FakeTerminal {
- public:
-  FakeTerminal(bool palette, bool kitty) : palette_(palette), kitty_(kitty) {
-    winsize ws{};
-    ws.ws_col = 80;
-    ws.ws_row = 25;
-    pid_ = forkpty(&fd_, nullptr, nullptr, &ws);
-    if (pid_ == 0) {
-      setenv("TERM", "xterm-256color", 1);
-      setenv("COLORTERM", "truecolor", 1);
-      const std::string program = ProgramPath();
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
-  }
-  ~FakeTerminal() {
-    if (pid_ > 0 && !status_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    close(fd_);
-  }
-
-  // Reads until `text` has been sent (true) or `ms` pass (false).
-  bool ReadUntil(std::string_view text, int ms = 10000) {
-    const uint64_t end = NowMs() + static_cast<uint64_t>(ms);
-    while (out_.find(text) == std::string::npos) {
-      if (NowMs() >= end || !ReadSome(static_cast<int>(end - NowMs()))) return false;
-    }
-    return true;
-  }
-  // Reads until nothing comes for `quiet_ms`.
-  void ReadUntilQuiet(int quiet_ms) {
-    while (ReadSome(quiet_ms)) {
-    }
-  }
-  // Reads to the end of the program and returns its wait status.
-  int ReadToEnd() {
-    const uint64_t end = NowMs() + 10000;
-    while (NowMs() < end && ReadSome(100)) {
-    }
-    while (!status_ && NowMs() < end) {
-      int status;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
-      ReadSome(20);
-    }
-    return status_.value_or(-1);
-  }
-
-  void Send(std::string_view keys) { ASSERT_EQ(write(fd_, keys.data(), keys.size()), ssize_t(keys.size())); }
-  void Signal(int sig) { kill(pid_, sig); }
-  const std::string& out() const { return out_; }
-
- private:
-  bool ReadSome(int ms) {
-    pollfd pfd{fd_, POLLIN, 0};
-    if (poll(&pfd, 1, ms) <= 0) return false;
-    char buf[65536];
-    const ssize_t n = read(fd_, buf, sizeof buf);
-    if (n <= 0) return false;
-    const size_t from = out_.size() > 16 ? out_.size() - 16 : 0;
-    out_.append(buf, static_cast<size_t>(n));
-    Answer(from);
-    return true;
-  }
-
-  // Answers the queries that arrived since `from` (whole ones only).
-  void Answer(size_t from) {
-    size_t i = std::max(from, answered_);
-    std::string replies;
-    for (; (i = out_.find('\x1b', i)) != std::string::npos; ++i) {
-      const std::string_view rest(out_.data() + i, out_.size() - i);
-      if (rest.starts_with("\x1b[c")) {
-        replies += "\x1b[?62;22c";
-      } else if (rest.starts_with("\x1b[?u")) {
-        if (kitty_) replies += "\x1b[?" + std::to_string(flags_) + "u";
-      } else if (rest.starts_with("\x1b[>11u")) {
-        flags_ = 11;
-      } else if (rest.starts_with("\x1b]4;") && rest.find("\x1b\\") != std::string_view::npos) {
-        const std::string body(rest.substr(4, rest.find("\x1b\\") - 4));
-        const size_t semi = body.find(';');
-        if (palette_ && body.substr(semi + 1) == "?")
-          replies += "\x1b]4;" + body.substr(0, semi) + ";" + UserColour(std::stoi(body.substr(0, semi))) + "\x1b\\";
-      } else {
-        continue;
-      }
-      answered_ = i + 1;
-    }
-    if (!replies.empty()) Send(replies);
-  }
-
-  bool palette_, kitty_;
-  int flags_ = 0;
-  pid_t pid_ = -1;
-  int fd_ = -1;
-  std::string out_;
-  size_t answered_ = 0;
-  std::optional<int> status_;
-};
+// The program on a terminal that tells its palette or not and speaks the
+// kitty keyboard protocol or not.
+qbx::test_support::SessionOptions Terminal(bool palette, bool kitty) {
+  TerminalKind kind{.tells_palette = palette, .kitty_keyboard = kitty};
+  for (int i = 0; i < 16; ++i) kind.palette[static_cast<size_t>(i)] = {uint8_t(i), uint8_t(i), uint8_t(i)};
+  return {.argv = {qbx::test_support::BuiltProgram()},
+          .kind = kind,
+          .env = {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}}};
+}
 
 // Palette entries set with OSC 4 in `s` (not queries), by index, last value.
 std::map<int, std::string> PaletteSets(const std::string& s) {
@@ -162,28 +62,28 @@ std::string Teardown(const std::string& out) {
 TEST(TerminalHostTest, ThePaletteTheFadeTouchedIsTheUsersAgainOnEveryWayOut) {
   for (int way_out : {0, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(way_out == 0 ? "quit" : strsignal(way_out));
-    FakeTerminal term(/*palette=*/true, /*kitty=*/false);
+    PtySession term(Terminal(/*palette=*/true, /*kitty=*/false));
     ASSERT_TRUE(term.ReadUntil("\x1b[2J")) << "no first frame";
     term.ReadUntilQuiet(400);  // the fade
-    const std::map<int, std::string> during = PaletteSets(term.out());
+    const std::map<int, std::string> during = PaletteSets(term.output());
     ASSERT_FALSE(during.empty()) << "the fade did not use the palette";
     // Cells in palette colours, not 24-bit ones, once the palette is known.
-    EXPECT_EQ(term.out().find("38;2;", term.out().find("\x1b]4;0;rgb:") + 1), std::string::npos);
+    EXPECT_EQ(term.output().find("38;2;", term.output().find("\x1b]4;0;rgb:") + 1), std::string::npos);
 
     int status = 0;
     if (way_out == 0) {
       term.Send(" ");
       if (term.ReadUntil("apply for artist", 3000)) term.Send("\x1b");
-      status = term.ReadToEnd();
+      status = term.WaitExit().value_or(-1);
       ASSERT_TRUE(WIFEXITED(status));
       EXPECT_EQ(WEXITSTATUS(status), 0);
     } else {
       term.Signal(way_out);
-      status = term.ReadToEnd();
+      status = term.WaitExit().value_or(-1);
       ASSERT_TRUE(WIFSIGNALED(status));
       EXPECT_EQ(WTERMSIG(status), way_out);
     }
-    const std::string teardown = Teardown(term.out());
+    const std::string teardown = Teardown(term.output());
     ASSERT_FALSE(teardown.empty()) << "no teardown";
     const std::map<int, std::string> restored = PaletteSets(teardown);
     for (const auto& [index, value] : during) {
@@ -193,7 +93,7 @@ TEST(TerminalHostTest, ThePaletteTheFadeTouchedIsTheUsersAgainOnEveryWayOut) {
     EXPECT_LT(teardown.find("\x1b]4;"), teardown.find("\x1b[?1049l"));
     EXPECT_NE(teardown.find("\x1b[?25h"), std::string::npos);
     if (way_out == 0) {
-      EXPECT_NE(term.out().find("Code by : ", term.out().rfind("\x1b[?1049l")), std::string::npos)
+      EXPECT_NE(term.output().find("Code by : ", term.output().rfind("\x1b[?1049l")), std::string::npos)
           << "no exit lines after leaving the alternate screen";
     }
   }
@@ -206,30 +106,30 @@ TEST(TerminalHostTest, ThePaletteTheFadeTouchedIsTheUsersAgainOnEveryWayOut) {
 TEST(TerminalHostTest, TheUnderlineCursorIsSetOnceAndTheTerminalsOwnShapeRestored) {
   for (int way_out : {0, SIGTERM}) {
     SCOPED_TRACE(way_out == 0 ? "Ctrl-C" : strsignal(way_out));
-    FakeTerminal term(/*palette=*/false, /*kitty=*/false);
+    PtySession term(Terminal(/*palette=*/false, /*kitty=*/false));
     ASSERT_TRUE(term.ReadUntil("\x1b[2J"));
     term.ReadUntilQuiet(400);
-    EXPECT_EQ(term.out().find(" q"), std::string::npos) << "a cursor shape before the cursor showed";
+    EXPECT_EQ(term.output().find(" q"), std::string::npos) << "a cursor shape before the cursor showed";
     term.Send(" ");
     if (!term.ReadUntil("apply for artist", 3000)) GTEST_SKIP() << "no menu yet";
     term.ReadUntilQuiet(200);
     term.Send("\r");
     ASSERT_TRUE(term.ReadUntil("\x1b[3 q", 3000)) << "no underline for the form's cursor";
     term.ReadUntilQuiet(200);
-    const size_t form = term.out().size();
+    const size_t form = term.output().size();
     for (const char* typed : {"a", "b", "c"}) {
       term.Send(typed);
       ASSERT_TRUE(term.ReadUntil(typed, 3000));
       term.ReadUntilQuiet(100);
     }
-    EXPECT_EQ(term.out().find(" q", form), std::string::npos) << "the shape sent again while typing";
+    EXPECT_EQ(term.output().find(" q", form), std::string::npos) << "the shape sent again while typing";
 
     if (way_out == 0)
       term.Send("\x03");
     else
       term.Signal(way_out);
-    term.ReadToEnd();
-    const std::string teardown = Teardown(term.out());
+    term.WaitExit().value_or(-1);
+    const std::string teardown = Teardown(term.output());
     ASSERT_FALSE(teardown.empty()) << "no teardown";
     ASSERT_NE(teardown.find("\x1b[0 q"), std::string::npos) << "the terminal's cursor shape not restored";
     EXPECT_LT(teardown.find("\x1b[0 q"), teardown.find("\x1b[?1049l"));
@@ -239,10 +139,10 @@ TEST(TerminalHostTest, TheUnderlineCursorIsSetOnceAndTheTerminalsOwnShapeRestore
 // A kitty terminal: the info viewer pushes the keyboard flags, and a signal
 // while they are pushed pops them before the alternate screen is left.
 TEST(TerminalHostTest, KittyFlagsPushedForTheViewerArePoppedWhenASignalEndsTheRun) {
-  FakeTerminal term(/*palette=*/false, /*kitty=*/true);
+  PtySession term(Terminal(/*palette=*/false, /*kitty=*/true));
   ASSERT_TRUE(term.ReadUntil("\x1b[2J"));
   term.ReadUntilQuiet(400);
-  EXPECT_EQ(term.out().find("\x1b[>"), std::string::npos) << "flags pushed outside the viewer";
+  EXPECT_EQ(term.output().find("\x1b[>"), std::string::npos) << "flags pushed outside the viewer";
   term.Send(" ");
   if (!term.ReadUntil("apply for artist", 3000)) GTEST_SKIP() << "no menu yet";
   term.Send("\x1b[B");
@@ -253,9 +153,9 @@ TEST(TerminalHostTest, KittyFlagsPushedForTheViewerArePoppedWhenASignalEndsTheRu
   ASSERT_TRUE(term.ReadUntil("\x1b[>11u", 3000)) << "the viewer did not push the kitty flags";
   term.ReadUntilQuiet(300);
   term.Signal(SIGTERM);
-  const int status = term.ReadToEnd();
+  const int status = term.WaitExit().value_or(-1);
   ASSERT_TRUE(WIFSIGNALED(status));
-  const std::string teardown = Teardown(term.out());
+  const std::string teardown = Teardown(term.output());
   ASSERT_NE(teardown.find("\x1b[<u"), std::string::npos) << "flags not popped";
   EXPECT_LT(teardown.find("\x1b[<u"), teardown.find("\x1b[?1049l"));
 }

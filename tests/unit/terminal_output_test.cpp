@@ -1,8 +1,7 @@
-// The terminal writer: frames in, escape sequences out. A small model of a
-// VT terminal (the sequences the writer uses: cursor moves, SGR colours,
-// DECSTBM, SU/SD, ED, OSC 4, DECSCUSR, UTF-8, autowrap) replays the bytes, so the tests
-// check what a user would see, not the exact bytes; byte counts are checked
-// where they are the point.
+// The terminal writer: frames in, escape sequences out. The tests' VT model
+// (tests/support/vt_screen.h) replays the bytes, so the tests check what a
+// user would see, not the exact bytes; byte counts are checked where they
+// are the point.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,246 +11,14 @@
 #include <vector>
 
 #include "hosts/terminal/terminal_output.h"
+#include "vt_screen.h"
 
 namespace qbx::term {
 namespace {
 
-// ---------------------------------------------------------------- VT model
-
-struct VtColour {
-  char kind = 'D';  // D default, T truecolor, I 256-colour index, A ANSI index
-  uint32_t v = 0;
-  friend bool operator==(const VtColour&, const VtColour&) = default;
-};
-
-struct VtCell {
-  char32_t ch = U' ';
-  VtColour fg, bg;
-};
-
-class Vt {
- public:
-  Vt(int cols, int rows) : cols_(cols), rows_(rows), cells_(static_cast<size_t>(cols * rows)) {
-    bottom_ = rows - 1;
-    for (int i = 0; i < 16; ++i) palette_[i] = {0x7F, 0x7F, 0x7F};  // the user's, not VGA
-  }
-
-  void Feed(const std::string& s) {
-    size_t i = 0;
-    while (i < s.size()) {
-      const auto b = static_cast<uint8_t>(s[i]);
-      if (b == 0x1B) {
-        ASSERT_LT(i + 1, s.size()) << "escape cut short";
-        if (s[i + 1] == '[') {
-          size_t j = i + 2;
-          while (j < s.size() && (s[j] < 0x40 || s[j] > 0x7E)) ++j;
-          ASSERT_LT(j, s.size()) << "CSI cut short";
-          Csi(s.substr(i + 2, j - i - 2), s[j]);
-          i = j + 1;
-        } else if (s[i + 1] == ']') {
-          const size_t end = s.find("\x1b\\", i);
-          ASSERT_NE(end, std::string::npos) << "OSC without ST";
-          Osc(s.substr(i + 2, end - i - 2));
-          i = end + 2;
-        } else if (s[i + 1] == 'M') {  // reverse index
-          if (row_ == top_)
-            ScrollDown(1);
-          else if (row_ > 0)
-            --row_;
-          wrap_ = false, i += 2;
-        } else {
-          FAIL() << "unexpected escape " << s[i + 1];
-        }
-      } else if (b == '\r') {
-        col_ = 0, wrap_ = false, ++i;
-      } else if (b == '\n') {
-        LineFeed(), wrap_ = false, ++i;
-      } else if (b == '\b') {
-        if (col_ > 0) --col_;
-        wrap_ = false, ++i;
-      } else if (b < 0x20) {
-        FAIL() << "unexpected control " << int{b};
-      } else {
-        char32_t u = b;
-        int n = 0;
-        if (b >= 0xF0) u = b & 0x07, n = 3;
-        else if (b >= 0xE0) u = b & 0x0F, n = 2;
-        else if (b >= 0xC0) u = b & 0x1F, n = 1;
-        for (int k = 1; k <= n; ++k) u = (u << 6) | (static_cast<uint8_t>(s[i + static_cast<size_t>(k)]) & 0x3F);
-        Put(u);
-        i += static_cast<size_t>(n) + 1;
-      }
-    }
-  }
-
-  const VtCell& At(int col, int row) const { return cells_[static_cast<size_t>(row * cols_ + col)]; }
-  int row() const { return row_; }
-  int col() const { return col_; }
-  bool cursor_visible() const { return cursor_visible_; }
-  int cursor_style() const { return cursor_style_; }  // DECSCUSR, 0 the terminal's own
-  int style_changes() const { return style_changes_; }
-  Rgb PaletteRgb(int i) const { return palette_[i]; }
-  int cols() const { return cols_; }
-  int rows() const { return rows_; }
-
- private:
-  VtCell& Cell(int col, int row) { return cells_[static_cast<size_t>(row * cols_ + col)]; }
-  VtCell Blank() const { return {U' ', fg_, bg_}; }  // erase takes the current background
-
-  void Put(char32_t u) {
-    if (wrap_) {
-      col_ = 0;
-      LineFeed();
-      wrap_ = false;
-    }
-    Cell(col_, row_) = {u, fg_, bg_};
-    if (col_ == cols_ - 1)
-      wrap_ = true;
-    else
-      ++col_;
-  }
-
-  void LineFeed() {
-    if (row_ == bottom_)
-      ScrollUp(1);
-    else if (row_ < rows_ - 1)
-      ++row_;
-  }
-
-  void ScrollUp(int n) {
-    for (int r = top_; r <= bottom_; ++r)
-      for (int c = 0; c < cols_; ++c) Cell(c, r) = r + n <= bottom_ ? Cell(c, r + n) : Blank();
-  }
-  void ScrollDown(int n) {
-    for (int r = bottom_; r >= top_; --r)
-      for (int c = 0; c < cols_; ++c) Cell(c, r) = r - n >= top_ ? Cell(c, r - n) : Blank();
-  }
-
-  static std::vector<int> Params(const std::string& p) {
-    std::vector<int> out;
-    int v = -1;
-    for (char ch : p) {
-      if (ch == ';') {
-        out.push_back(v);
-        v = -1;
-      } else if (ch >= '0' && ch <= '9') {
-        v = (v < 0 ? 0 : v * 10) + (ch - '0');
-      }
-    }
-    out.push_back(v);
-    return out;
-  }
-
-  void Csi(const std::string& p, char f) {
-    wrap_ = f == 'm' ? wrap_ : false;
-    if (!p.empty() && p[0] == '?') {
-      const int mode = std::stoi(p.substr(1));
-      if (mode == 25) cursor_visible_ = f == 'h';
-      else ASSERT_EQ(mode, 2026) << "unexpected private mode";
-      return;
-    }
-    if (!p.empty() && p.back() == ' ') {
-      ASSERT_EQ(f, 'q') << "unexpected CSI " << p << f;
-      cursor_style_ = std::stoi(p);
-      ++style_changes_;
-      return;
-    }
-    const std::vector<int> a = Params(p);
-    auto arg = [&](size_t k, int def) { return k < a.size() && a[k] > 0 ? a[k] : def; };
-    switch (f) {
-      case 'H':
-        row_ = std::min(arg(0, 1), rows_) - 1;
-        col_ = std::min(arg(1, 1), cols_) - 1;
-        break;
-      case 'G':
-        col_ = std::min(arg(0, 1), cols_) - 1;
-        break;
-      case 'C':
-        col_ = std::min(col_ + arg(0, 1), cols_ - 1);
-        break;
-      case 'D':
-        col_ = std::max(col_ - arg(0, 1), 0);
-        break;
-      case 'A':
-        row_ = std::max(row_ - arg(0, 1), row_ >= top_ ? top_ : 0);
-        break;
-      case 'B':
-        row_ = std::min(row_ + arg(0, 1), row_ <= bottom_ ? bottom_ : rows_ - 1);
-        break;
-      case 'r':
-        top_ = arg(0, 1) - 1;
-        bottom_ = arg(1, rows_) - 1;
-        row_ = col_ = 0;
-        break;
-      case 'S':
-        ScrollUp(arg(0, 1));
-        break;
-      case 'T':
-        ScrollDown(arg(0, 1));
-        break;
-      case 'J':
-        ASSERT_EQ(arg(0, 0), 2);
-        for (auto& c : cells_) c = Blank();
-        break;
-      case 'm':
-        Sgr(a);
-        break;
-      default:
-        FAIL() << "unexpected CSI " << p << f;
-    }
-  }
-
-  void Sgr(const std::vector<int>& a) {
-    for (size_t k = 0; k < a.size(); ++k) {
-      const int v = a[k] < 0 ? 0 : a[k];
-      if (v == 0) {
-        fg_ = bg_ = VtColour{};
-      } else if (v == 38 || v == 48) {
-        VtColour c;
-        if (a[k + 1] == 2) {
-          c = {'T', (uint32_t(a[k + 2]) << 16) | (uint32_t(a[k + 3]) << 8) | uint32_t(a[k + 4])};
-          k += 4;
-        } else {
-          c = {'I', uint32_t(a[k + 2])};
-          k += 2;
-        }
-        (v == 38 ? fg_ : bg_) = c;
-      } else if (v >= 30 && v <= 37) {
-        fg_ = {'A', uint32_t(v - 30)};
-      } else if (v >= 90 && v <= 97) {
-        fg_ = {'A', uint32_t(v - 90 + 8)};
-      } else if (v >= 40 && v <= 47) {
-        bg_ = {'A', uint32_t(v - 40)};
-      } else if (v >= 100 && v <= 107) {
-        bg_ = {'A', uint32_t(v - 100 + 8)};
-      } else {
-        FAIL() << "unexpected SGR " << v;
-      }
-    }
-  }
-
-  void Osc(const std::string& body) {
-    // 4;index;rgb:rr/gg/bb
-    ASSERT_EQ(body.substr(0, 2), "4;");
-    const size_t semi = body.find(';', 2);
-    const int index = std::stoi(body.substr(2, semi - 2));
-    const std::string spec = body.substr(semi + 1);
-    ASSERT_EQ(spec.substr(0, 4), "rgb:");
-    palette_[index] = {static_cast<uint8_t>(std::stoi(spec.substr(4, 2), nullptr, 16)),
-                       static_cast<uint8_t>(std::stoi(spec.substr(7, 2), nullptr, 16)),
-                       static_cast<uint8_t>(std::stoi(spec.substr(10, 2), nullptr, 16))};
-  }
-
-  int cols_, rows_;
-  std::vector<VtCell> cells_;
-  int row_ = 0, col_ = 0;
-  bool wrap_ = false;
-  int top_ = 0, bottom_;
-  VtColour fg_, bg_;
-  bool cursor_visible_ = true;
-  int cursor_style_ = 0, style_changes_ = 0;
-  std::array<Rgb, 16> palette_;
-};
+using test_support::VtCell;
+using test_support::VtColour;
+using test_support::VtScreen;
 
 // ---------------------------------------------------------------- helpers
 
@@ -288,8 +55,9 @@ VtColour Expected(ColorMode mode, Rgb rgb, int vga) {
 // a full block only the foreground), and in TerminalPalette mode the
 // terminal's palette holds the frame's colours. Also the cursor. In a
 // larger terminal the screen sits in the middle, the rest blank.
-void ExpectShows(const Vt& vt, const Frame& f, ColorMode mode, const std::string& context) {
-  const int top = (vt.rows() - kScreenRows) / 2, left = (vt.cols() - kScreenColumns) / 2;
+void ExpectShows(const VtScreen& vt, const Frame& f, ColorMode mode, const std::string& context) {
+  ASSERT_TRUE(vt.unknown().empty()) << context << ": a sequence the model does not know: " << vt.unknown().front();
+  const int top = (vt.rows() - kScreenRows) / 2, left = (vt.columns() - kScreenColumns) / 2;
   for (int r = 0; r < kScreenRows; ++r) {
     for (int c = 0; c < kScreenColumns; ++c) {
       const TextCell cell = f.cells[r][c];
@@ -304,7 +72,7 @@ void ExpectShows(const Vt& vt, const Frame& f, ColorMode mode, const std::string
         ASSERT_EQ(got.ch, U' ') << where;
       } else {
         char32_t u = 0;
-        Vt probe(1, 1);
+        VtScreen probe(1, 1);
         probe.Feed(std::string(glyph));
         u = probe.At(0, 0).ch;
         ASSERT_EQ(got.ch, u) << where;
@@ -329,7 +97,7 @@ void ExpectShows(const Vt& vt, const Frame& f, ColorMode mode, const std::string
   // A terminal larger than the screen stays blank in its own colours
   // around it.
   for (int r = 0; r < vt.rows(); ++r)
-    for (int c = 0; c < vt.cols(); ++c) {
+    for (int c = 0; c < vt.columns(); ++c) {
       if (r >= top && r < top + kScreenRows && c >= left && c < left + kScreenColumns) continue;
       ASSERT_TRUE(vt.At(c, r).ch == U' ' && vt.At(c, r).bg == VtColour{})
           << context << " outside the screen at column " << c + 1 << " row " << r + 1;
@@ -364,7 +132,7 @@ TEST(ScreenWriterTest, EveryFrameShowsExactlyInEveryModeAndTerminalSize) {
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     ScreenWriter writer(tc.mode);
     writer.SetTerminalSize(tc.columns, tc.rows);
-    Vt vt(tc.columns, tc.rows);
+    VtScreen vt(tc.columns, tc.rows);
     Frame f = BlankFrame();
     const uint8_t glyphs[] = {' ', 'a', 'Z', 0x00, 0xFF, 0xDB, 0xB0, 0xDC, 0x01, 0x7F, 0xFE, 0xCD};
     for (int step = 0; step < 400; ++step) {
@@ -455,7 +223,7 @@ TEST(ScreenWriterTest, AnUnchangedFrameSendsNothingAndATypedCharacterOneByte) {
 // The Linux console keeps its own.
 TEST(ScreenWriterTest, TheCursorShapeIsAnUnderlineAskedForOnce) {
   ScreenWriter writer(ColorMode::TrueColor);
-  Vt vt(80, 25);
+  VtScreen vt(80, 25);
   Frame f = BlankFrame();
   std::string out;
   writer.Render(f, out);
@@ -490,7 +258,7 @@ TEST(ScreenWriterTest, TheCursorShapeIsAnUnderlineAskedForOnce) {
 TEST(ScreenWriterTest, AOneRowScrollOfAWindowIsARegionScrollPlusTheNewRow) {
   for (ColorMode mode : {ColorMode::TrueColor, ColorMode::TerminalPalette}) {
     ScreenWriter writer(mode);
-    Vt vt(80, 25);
+    VtScreen vt(80, 25);
     // A picture of 40 rows, text in two colours.
     std::vector<std::array<TextCell, 80>> image(40);
     for (int r = 0; r < 40; ++r)
@@ -562,7 +330,7 @@ TEST(ScreenWriterTest, DacChangesReachTheScreenAsPaletteEntriesOrAsTheCellsOfTha
   EXPECT_EQ(out, "\x1b]4;7;rgb:01/02/03\x1b\\");
 
   ScreenWriter truecolor(ColorMode::TrueColor);
-  Vt vt(80, 25);
+  VtScreen vt(80, 25);
   out.clear();
   truecolor.Render(f, out);
   vt.Feed(out);
@@ -598,7 +366,7 @@ TEST(ScreenWriterTest, ANewTerminalSizeRepaintsTheScreenInItsMiddle) {
   for (const auto& size : sizes) {
     const std::string context = std::to_string(size[0]) + "x" + std::to_string(size[1]);
     writer.SetTerminalSize(size[0], size[1]);
-    Vt vt(size[0], size[1]);
+    VtScreen vt(size[0], size[1]);
     vt.Feed(std::string(static_cast<size_t>(size[0] * size[1]), 'j'));  // the old picture, reflowed
     out.clear();
     writer.Render(f, out);
@@ -622,7 +390,7 @@ TEST(ScreenWriterTest, InvalidateClearsAndRepaintsEverything) {
   out.clear();
   writer.Render(f, out);
   EXPECT_EQ(out.find("\x1b[r\x1b[m\x1b[2J"), std::string("\x1b[?2026h").size());
-  Vt vt(80, 25);
+  VtScreen vt(80, 25);
   vt.Feed(out);
   ExpectShows(vt, f, ColorMode::TrueColor, "repaint");
 }
