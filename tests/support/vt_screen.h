@@ -19,11 +19,10 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/terminal/terminal_output.h"
+#include "platform/frame.h"
 
 namespace qbx::test_support {
 
-using term::Rgb;
 
 // A colour as the terminal was told it.
 struct VtColour {
