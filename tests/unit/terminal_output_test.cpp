@@ -427,6 +427,28 @@ TEST(TerminalGlyphsTest, CodePage437ShowsAsTheVgaGlyphs) {
   for (const Case& c : cases) EXPECT_EQ(GlyphUtf8(c.byte), c.utf8) << int(c.byte);
 }
 
+// For a terminal that speaks code page 437 itself (a BBS client) the glyph
+// is the byte, except the control codes it would obey and FFh: blanks.
+TEST(TerminalGlyphsTest, RawCodePage437IsTheByteAndControlCodesAreBlanks) {
+  const struct {
+    uint8_t byte;
+    char raw;
+  } cases[] = {{'A', 'A'}, {0xDB, '\xDB'}, {0x82, '\x82'}, {0xFE, '\xFE'}, {0x00, ' '},
+               {0x01, ' '}, {0x1B, ' '},    {0x7F, ' '},    {0xFF, ' '}};
+  for (const auto& c : cases) EXPECT_EQ(Glyph(c.byte, GlyphEncoding::Cp437), std::string(1, c.raw)) << int(c.byte);
+
+  // The writer sends them so, with nothing else of UTF-8.
+  ScreenWriter writer(ColorMode::Ansi16);
+  writer.SetGlyphEncoding(GlyphEncoding::Cp437);
+  Frame f = BlankFrame();
+  f.cells[0][0] = {0xC9, 0x1F};
+  f.cells[0][1] = {0xCD, 0x1F};
+  std::string out;
+  writer.Render(f, out);
+  EXPECT_NE(out.find("\xC9\xCD"), std::string::npos);
+  for (char ch : out) EXPECT_TRUE(ch == '\xC9' || ch == '\xCD' || static_cast<unsigned char>(ch) < 0x80);
+}
+
 TEST(ExitTextTest, RowsAboveTheCursorInTheirColoursWithTrailingBlanksTrimmed) {
   Frame f = BlankFrame();
   const char* line1 = "\xFE hi";

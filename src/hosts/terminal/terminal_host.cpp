@@ -359,7 +359,7 @@ void TerminalHost::RebuildTeardown() {
     t.push_back('\\');
   }
   teardown_cursor_shape_ = writer_.touched_cursor_shape();
-  if (teardown_cursor_shape_) t += term::ScreenWriter::kCursorShapeDefault;
+  if (teardown_cursor_shape_) t += term::esc::kCursorShapeDefault;
   t += "\x1b[?25h\x1b[?1049l";
   teardown_palette_ = touched;
   Publish(g_teardown, g_teardown_index, t);

@@ -1,174 +1,21 @@
 #include "hosts/terminal/terminal_output.h"
 
-#include <algorithm>
-#include <array>
 #include <cstring>
 #include <string>
 
-#include "hosts/terminal/input_decoder.h"
-
 namespace qbx::term {
 
-namespace {
-
-constexpr uint32_t kKindTrue = 1u << 24;
-constexpr uint32_t kKind256 = 2u << 24;
-constexpr uint32_t kKind16 = 3u << 24;
-constexpr uint32_t kKindPalette = 4u << 24;
-
-void AppendNum(std::string& out, unsigned v) {
-  char buf[10];
-  int n = 0;
-  do {
-    buf[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  while (n > 0) out.push_back(buf[--n]);
-}
-
-void AppendCsi(std::string& out, unsigned n, char final_byte) {
-  out += "\x1b[";
-  AppendNum(out, n);
-  out.push_back(final_byte);
-}
-
-uint32_t ColourCodeFor(ColorMode mode, const Rgb& c, int vga_colour) {
-  switch (mode) {
-    case ColorMode::TrueColor:
-      return kKindTrue | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
-    case ColorMode::Indexed256:
-      return kKind256 | Nearest256(c);
-    case ColorMode::Ansi16:
-      return kKind16 | Nearest16(c);
-    case ColorMode::TerminalPalette:
-      return kKindPalette | AnsiIndexOf(static_cast<uint8_t>(vga_colour));
-  }
-  return kKindTrue;
-}
-
-void AppendColourParams(uint32_t code, bool background, std::string& out) {
-  const uint32_t kind = code & 0xFF000000u;
-  const uint32_t v = code & 0x00FFFFFFu;
-  if (kind == kKindTrue) {
-    out += background ? "48;2;" : "38;2;";
-    AppendNum(out, (v >> 16) & 0xFF);
-    out.push_back(';');
-    AppendNum(out, (v >> 8) & 0xFF);
-    out.push_back(';');
-    AppendNum(out, v & 0xFF);
-  } else if (kind == kKind256) {
-    out += background ? "48;5;" : "38;5;";
-    AppendNum(out, v);
-  } else {
-    // ANSI 30-37 / 40-47, bright 90-97 / 100-107.
-    const unsigned base = v < 8 ? (background ? 40 : 30) : (background ? 100 : 90);
-    AppendNum(out, base + (v & 7));
-  }
-}
-
-// Appends the SGR that takes the terminal from (cur_fg, cur_bg) to the
-// wanted colours; kAny needs nothing.
-void AppendSgrFor(uint32_t fg, uint32_t bg, uint32_t& cur_fg, uint32_t& cur_bg, std::string& out) {
-  const bool set_fg = fg != ScreenWriter::kAny && fg != cur_fg;
-  const bool set_bg = bg != ScreenWriter::kAny && bg != cur_bg;
-  if (!set_fg && !set_bg) return;
-  out += "\x1b[";
-  if (set_fg) AppendColourParams(fg, false, out);
-  if (set_fg && set_bg) out.push_back(';');
-  if (set_bg) AppendColourParams(bg, true, out);
-  out.push_back('m');
-  if (set_fg) cur_fg = fg;
-  if (set_bg) cur_bg = bg;
-}
-
-struct GlyphTable {
-  std::array<std::array<char, 4>, 256> bytes{};  // UTF-8, length in [3]
-  GlyphTable() {
-    for (int i = 0; i < 256; ++i) {
-      char32_t u = (i == 0x00 || i == 0xFF) ? U' ' : Cp437ToUnicode(static_cast<uint8_t>(i));
-      if (u == 0) u = U' ';
-      std::string utf8;
-      AppendUtf8(utf8, u);
-      auto& b = bytes[i];
-      std::copy(utf8.begin(), utf8.end(), b.begin());
-      b[3] = static_cast<char>(utf8.size());
-    }
-  }
-};
-
-const GlyphTable& Glyphs() {
-  static const GlyphTable table;
-  return table;
-}
-
-// The cell as it looks: 00h and FFh are blanks; a blank shows no
-// foreground, a full block no background, and a character in its own
-// background colour is a blank.
-ScreenWriter::Drawn Normalize(const TextCell& cell, const uint32_t* codes) {
-  uint8_t ch = cell.ch;
-  if (ch == 0x00 || ch == 0xFF) ch = ' ';
-  const uint32_t fg = codes[cell.attr & 0x0F];
-  const uint32_t bg = codes[(cell.attr >> 4) & 0x07];
-  if (ch == ' ' || fg == bg) return {ScreenWriter::kAny, bg, ' '};
-  if (ch == 0xDB) return {fg, ScreenWriter::kAny, ch};
-  return {fg, bg, ch};
-}
-
-}  // namespace
-
-uint8_t Nearest256(Rgb c) {
-  constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
-  auto nearest_level = [&](int v) {
-    int best = 0;
-    for (int i = 1; i < 6; ++i)
-      if (std::abs(kLevels[i] - v) < std::abs(kLevels[best] - v)) best = i;
-    return best;
-  };
-  auto dist = [](int r1, int g1, int b1, int r2, int g2, int b2) {
-    return (r1 - r2) * (r1 - r2) + (g1 - g2) * (g1 - g2) + (b1 - b2) * (b1 - b2);
-  };
-  const int ri = nearest_level(c.r), gi = nearest_level(c.g), bi = nearest_level(c.b);
-  const int cube_d = dist(c.r, c.g, c.b, kLevels[ri], kLevels[gi], kLevels[bi]);
-  // Grey ramp 232-255: 8 + 10 i.
-  const int avg = (c.r + c.g + c.b) / 3;
-  int gi_ramp = (avg - 8 + 5) / 10;
-  if (gi_ramp < 0) gi_ramp = 0;
-  if (gi_ramp > 23) gi_ramp = 23;
-  const int grey = 8 + 10 * gi_ramp;
-  const int grey_d = dist(c.r, c.g, c.b, grey, grey, grey);
-  if (grey_d < cube_d) return static_cast<uint8_t>(232 + gi_ramp);
-  return static_cast<uint8_t>(16 + 36 * ri + 6 * gi + bi);
-}
-
-uint8_t Nearest16(Rgb c) {
-  int best = 0;
-  long best_d = -1;
-  for (int v = 0; v < 16; ++v) {
-    // The mode 3 colours: rgbRGB levels 0, 85, 170, 255 (brown's green at 85).
-    const int hi = (v & 8) ? 85 : 0;
-    int r = ((v & 4) ? 170 : 0) + hi, g = ((v & 2) ? 170 : 0) + hi, b = ((v & 1) ? 170 : 0) + hi;
-    if (v == 6) g = 85;
-    const long d = long{c.r - r} * (c.r - r) + long{c.g - g} * (c.g - g) + long{c.b - b} * (c.b - b);
-    if (best_d < 0 || d < best_d) {
-      best_d = d;
-      best = v;
-    }
-  }
-  return AnsiIndexOf(static_cast<uint8_t>(best));
-}
-
-std::string_view GlyphUtf8(uint8_t cp437) {
-  const auto& b = Glyphs().bytes[cp437];
-  return {b.data(), static_cast<size_t>(b[3])};
-}
-
-// ---------------------------------------------------------------- writer
-
-ScreenWriter::ScreenWriter(ColorMode mode) : mode_(mode) { Invalidate(); }
+ScreenWriter::ScreenWriter(ColorMode mode) : encoder_(mode) { Invalidate(); }
 
 void ScreenWriter::SetMode(ColorMode mode) {
-  if (mode == mode_) return;
-  mode_ = mode;
+  if (mode == encoder_.mode()) return;
+  encoder_.set_mode(mode);
+  Invalidate();
+}
+
+void ScreenWriter::SetGlyphEncoding(GlyphEncoding glyphs) {
+  if (glyphs == encoder_.glyphs()) return;
+  encoder_.set_glyphs(glyphs);
   Invalidate();
 }
 
@@ -185,24 +32,16 @@ void ScreenWriter::Invalidate() {
   clear_pending_ = true;
   have_last_ = false;
   for (auto& row : sent_)
-    for (auto& cell : row) cell = Drawn{};
+    for (auto& cell : row) cell = DrawnCell{};
   for (auto& h : sent_hash_) h = 0;
-  cur_fg_ = cur_bg_ = kUnknown;
+  encoder_.ForgetPen();
   cur_row_ = cur_col_ = 0;
   margin_top_ = margin_bottom_ = 0;
   cursor_shown_ = -1;
   shape_sent_ = false;  // a resumed terminal has its own shape back
 }
 
-uint32_t ScreenWriter::ColourCode(const Rgb& c, int vga_colour) const { return ColourCodeFor(mode_, c, vga_colour); }
-
-void ScreenWriter::AppendSgr(uint32_t fg, uint32_t bg, std::string& out) { AppendSgrFor(fg, bg, cur_fg_, cur_bg_, out); }
-
-void ScreenWriter::AppendColour(uint32_t code, bool background, std::string& out) const {
-  AppendColourParams(code, background, out);
-}
-
-uint64_t ScreenWriter::RowHash(const Drawn* row) const {
+uint64_t ScreenWriter::RowHash(const DrawnCell* row) const {
   uint64_t h = 1469598103934665603ULL;
   for (int c = 0; c < kScreenColumns; ++c) {
     h = (h ^ row[c].fg) * 1099511628211ULL;
@@ -212,7 +51,7 @@ uint64_t ScreenWriter::RowHash(const Drawn* row) const {
   return h;
 }
 
-bool ScreenWriter::RowsEqual(const Drawn* a, const Drawn* b) const {
+bool ScreenWriter::RowsEqual(const DrawnCell* a, const DrawnCell* b) const {
   for (int c = 0; c < kScreenColumns; ++c)
     if (!(a[c] == b[c])) return false;
   return true;
@@ -227,32 +66,27 @@ void ScreenWriter::AppendMove(int screen_row, int screen_col, std::string& out) 
   const int row = screen_row + row_offset_, col = screen_col + column_offset_;
   if (cur_row_ == row && cur_col_ == col) return;
   // Absolute: always correct.
-  std::string best = "\x1b[";
-  if (row != 1 || col != 1) AppendNum(best, static_cast<unsigned>(row));
-  if (col != 1) {
-    best.push_back(';');
-    AppendNum(best, static_cast<unsigned>(col));
-  }
-  best.push_back('H');
+  std::string best;
+  esc::AppendCursorPosition(best, static_cast<unsigned>(row), static_cast<unsigned>(col));
 
   auto horizontal = [&](int from_col, std::string& s) {
     if (from_col == col) return;
     std::string h;
     if (col == 1) {
-      h = "\r";
+      h = esc::kCarriageReturn;
     } else {
-      AppendCsi(h, static_cast<unsigned>(col), 'G');
+      esc::AppendCsi(h, static_cast<unsigned>(col), 'G');  // CHA
       if (from_col > 0) {
         std::string rel;
         if (col > from_col) {
           if (col - from_col == 1)
-            rel = "\x1b[C";
+            rel = esc::kCursorRight;
           else
-            AppendCsi(rel, static_cast<unsigned>(col - from_col), 'C');
+            esc::AppendCsi(rel, static_cast<unsigned>(col - from_col), 'C');  // CUF
         } else if (from_col - col <= 3) {
-          rel.assign(static_cast<size_t>(from_col - col), '\b');
+          rel.assign(static_cast<size_t>(from_col - col), esc::kBackspace);
         } else {
-          AppendCsi(rel, static_cast<unsigned>(from_col - col), 'D');
+          esc::AppendCsi(rel, static_cast<unsigned>(from_col - col), 'D');  // CUB
         }
         if (rel.size() < h.size()) h = rel;
       }
@@ -269,15 +103,15 @@ void ScreenWriter::AppendMove(int screen_row, int screen_col, std::string& out) 
     consider(std::move(s));
   } else if (cur_row_ != 0 && row == cur_row_ + 1 && LineFeedSafe()) {
     // Raw output: LF moves down and keeps the column.
-    std::string s = "\n";
+    std::string s(esc::kLineFeed);
     horizontal(cur_col_, s);
     consider(std::move(s));
   } else if (cur_row_ != 0 && margin_top_ == 1 && margin_bottom_ == term_rows_) {
     std::string s;
     if (row > cur_row_)
-      AppendCsi(s, static_cast<unsigned>(row - cur_row_), 'B');
+      esc::AppendCsi(s, static_cast<unsigned>(row - cur_row_), 'B');  // CUD
     else
-      AppendCsi(s, static_cast<unsigned>(cur_row_ - row), 'A');
+      esc::AppendCsi(s, static_cast<unsigned>(cur_row_ - row), 'A');  // CUU
     horizontal(cur_col_, s);
     consider(std::move(s));
   }
@@ -290,63 +124,25 @@ void ScreenWriter::MoveTo(int row, int col, std::string& out) {
   cur_col_ = col + column_offset_;
 }
 
-void ScreenWriter::EmitCell(const Drawn& d, std::string& out) {
-  AppendSgr(d.fg, d.bg, out);
-  out += GlyphUtf8(d.ch);
+void ScreenWriter::EmitCell(const DrawnCell& d, std::string& out) {
+  encoder_.AppendCell(d, out);
   if (cur_col_ == term_columns_)
     cur_col_ = 0;  // wrap pending
   else if (cur_col_ != 0)
     ++cur_col_;
 }
 
-void ScreenWriter::ProgramPalette(const Frame& f, std::string& out) {
-  uint16_t used = 0;
-  for (const auto& row : f.cells)
-    for (const auto& cell : row) {
-      used |= static_cast<uint16_t>(1u << ((cell.attr >> 4) & 7));
-      if (cell.ch != ' ' && cell.ch != 0 && cell.ch != 0xFF) used |= static_cast<uint16_t>(1u << (cell.attr & 15));
-    }
-  static constexpr char kHex[] = "0123456789abcdef";
-  for (int c = 0; c < 16; ++c) {
-    if (!(used & (1u << c))) continue;
-    const uint8_t a = AnsiIndexOf(static_cast<uint8_t>(c));
-    const Rgb& rgb = f.colors[c];
-    if ((programmed_mask_ & (1u << a)) && programmed_[a] == rgb) continue;
-    out += "\x1b]4;";
-    AppendNum(out, a);
-    out += ";rgb:";
-    for (uint8_t v : {rgb.r, rgb.g, rgb.b}) {
-      out.push_back(kHex[v >> 4]);
-      out.push_back(kHex[v & 15]);
-      out.push_back('/');
-    }
-    out.back() = '\x1b';
-    out.push_back('\\');
-    programmed_[a] = rgb;
-    programmed_mask_ |= static_cast<uint16_t>(1u << a);
-    touched_mask_ |= static_cast<uint16_t>(1u << a);
-  }
-}
-
 void ScreenWriter::ApplyScroll(int top, int bottom, int n, bool up, std::string& out) {
   // The region spans the terminal's whole width: in a terminal wider than
   // the screen the blanks beside it move with it, and the rows that scroll
   // in take the current background there, so reset it first.
-  if (term_columns_ > kScreenColumns && (cur_fg_ != kUnknown || cur_bg_ != kUnknown)) {
-    out += "\x1b[m";
-    cur_fg_ = cur_bg_ = kUnknown;
-  }
+  if (term_columns_ > kScreenColumns && encoder_.pen_known()) encoder_.ResetPen(out);
   const int term_top = top + row_offset_, term_bottom = bottom + row_offset_;
   if (margin_top_ != term_top || margin_bottom_ != term_bottom) {
-    if (term_top == 1 && term_bottom == term_rows_) {
-      out += "\x1b[r";
-    } else {
-      out += "\x1b[";
-      AppendNum(out, static_cast<unsigned>(term_top));
-      out.push_back(';');
-      AppendNum(out, static_cast<unsigned>(term_bottom));
-      out.push_back('r');
-    }
+    if (term_top == 1 && term_bottom == term_rows_)
+      out += esc::kMarginsOff;
+    else
+      esc::AppendCsi(out, static_cast<unsigned>(term_top), static_cast<unsigned>(term_bottom), 'r');  // DECSTBM
     margin_top_ = term_top;
     margin_bottom_ = term_bottom;
     cur_row_ = 1;  // DECSTBM homes the cursor
@@ -356,7 +152,7 @@ void ScreenWriter::ApplyScroll(int top, int bottom, int n, bool up, std::string&
   // scrolls the region on every VT100 descendant, the Linux console too,
   // which lacks SU and SD; and it leaves the cursor where the new row goes.
   MoveTo(up ? bottom : top, 1, out);
-  for (int i = 0; i < n; ++i) out += up ? "\n" : "\x1bM";
+  for (int i = 0; i < n; ++i) out += up ? esc::kLineFeed : esc::kReverseIndex;
 
   const int t = top - 1, b = bottom - 1;  // 0-based
   if (up) {
@@ -365,7 +161,7 @@ void ScreenWriter::ApplyScroll(int top, int bottom, int n, bool up, std::string&
       sent_hash_[r] = sent_hash_[r + n];
     }
     for (int r = b - n + 1; r <= b; ++r) {
-      for (auto& cell : sent_[r]) cell = Drawn{};
+      for (auto& cell : sent_[r]) cell = DrawnCell{};
       sent_hash_[r] = 0;
     }
   } else {
@@ -374,7 +170,7 @@ void ScreenWriter::ApplyScroll(int top, int bottom, int n, bool up, std::string&
       sent_hash_[r] = sent_hash_[r - n];
     }
     for (int r = t; r < t + n; ++r) {
-      for (auto& cell : sent_[r]) cell = Drawn{};
+      for (auto& cell : sent_[r]) cell = DrawnCell{};
       sent_hash_[r] = 0;
     }
   }
@@ -392,7 +188,8 @@ void ScreenWriter::ScrollIfWorthIt(std::string& out) {
   int best_net = 0, best_top = 0, best_bottom = 0, best_n = 0;
   bool best_up = true;
   auto shifted_equal = [&](int r, int from) {
-    return want_hash_[r] == sent_hash_[from] && sent_[from][0].fg != kUnknown && RowsEqual(want_[r], sent_[from]);
+    return want_hash_[r] == sent_hash_[from] && sent_[from][0].fg != kUnknownColour &&
+           RowsEqual(want_[r], sent_[from]);
   };
   for (int n = 1; n < kScreenRows; ++n) {
     for (int dir = 0; dir < 2; ++dir) {
@@ -436,8 +233,8 @@ void ScreenWriter::ScrollIfWorthIt(std::string& out) {
 }
 
 void ScreenWriter::DrawRow(int r, std::string& out) {
-  const Drawn* want = want_[r];
-  Drawn* sent = sent_[r];
+  const DrawnCell* want = want_[r];
+  DrawnCell* sent = sent_[r];
   int c = 0;
   while (c < kScreenColumns && sent[c] == want[c]) ++c;
   if (c == kScreenColumns) return;
@@ -457,15 +254,14 @@ void ScreenWriter::DrawRow(int r, std::string& out) {
       bool filled = false;
       if (d - c - 1 <= 8 && cur_col_ != 0) {
         trial.clear();
-        const uint32_t fg = cur_fg_, bg = cur_bg_;
+        const Encoder::Pen pen = encoder_.pen();
         const int col = cur_col_;
         for (int g = c + 1; g < d; ++g) EmitCell(sent[g], trial);
         if (trial.size() <= move.size()) {
           out += trial;
           filled = true;
         } else {
-          cur_fg_ = fg;
-          cur_bg_ = bg;
+          encoder_.set_pen(pen);
           cur_col_ = col;
         }
       }
@@ -487,23 +283,24 @@ void ScreenWriter::Render(const Frame& f, std::string& out) {
   std::string body;
   if (clear_pending_) {
     // Margins off (homes the cursor), plain colours, an empty screen.
-    body += "\x1b[r\x1b[m\x1b[2J";
+    body += esc::kMarginsOff;
+    encoder_.ResetPen(body);
+    body += esc::kEraseScreen;
     clear_pending_ = false;
     cur_row_ = cur_col_ = 1;
     margin_top_ = 1;
     margin_bottom_ = term_rows_;
-    cur_fg_ = cur_bg_ = kUnknown;
   }
   if (!f.cursor_visible && cursor_shown_ != 0) {
-    body += "\x1b[?25l";
+    body += esc::kCursorHide;
     cursor_shown_ = 0;
   }
-  if (mode_ == ColorMode::TerminalPalette) ProgramPalette(f, body);
+  if (encoder_.mode() == ColorMode::TerminalPalette) encoder_.ProgramPalette(f, body);
 
-  uint32_t codes[16];
-  for (int c = 0; c < 16; ++c) codes[c] = ColourCode(f.colors[c], c);
+  ColourCode codes[16];
+  encoder_.ColourCodes(f.colors, codes);
   for (int r = 0; r < kScreenRows; ++r) {
-    for (int c = 0; c < kScreenColumns; ++c) want_[r][c] = Normalize(f.cells[r][c], codes);
+    for (int c = 0; c < kScreenColumns; ++c) want_[r][c] = Encoder::Look(f.cells[r][c], codes);
     want_hash_[r] = RowHash(want_[r]);
   }
 
@@ -513,43 +310,22 @@ void ScreenWriter::Render(const Frame& f, std::string& out) {
   if (f.cursor_visible) {
     MoveTo(f.cursor_row, f.cursor_column, body);
     if (shapes_ && !shape_sent_) {
-      body += kCursorShapeUnderline;
+      body += esc::kCursorShapeUnderline;
       shape_sent_ = shape_touched_ = true;
     }
     if (cursor_shown_ != 1) {
-      body += "\x1b[?25h";
+      body += esc::kCursorShow;
       cursor_shown_ = 1;
     }
   }
 
   if (body.size() > kSyncThreshold) {
-    out += "\x1b[?2026h";
+    out += esc::kSyncBegin;
     out += body;
-    out += "\x1b[?2026l";
+    out += esc::kSyncEnd;
   } else {
     out += body;
   }
-}
-
-// ---------------------------------------------------------------- exit text
-
-std::string ExitText(const Frame& f, int rows, ColorMode mode) {
-  std::string out;
-  uint32_t codes[16];
-  for (int c = 0; c < 16; ++c) codes[c] = ColourCodeFor(mode, f.colors[c], c);
-  for (int r = 0; r < rows && r < kScreenRows; ++r) {
-    int end = kScreenColumns;
-    while (end > 0 && Normalize(f.cells[r][end - 1], codes).ch == ' ') --end;
-    uint32_t cur_fg = ScreenWriter::kUnknown, cur_bg = ScreenWriter::kUnknown;
-    for (int c = 0; c < end; ++c) {
-      const ScreenWriter::Drawn d = Normalize(f.cells[r][c], codes);
-      AppendSgrFor(d.fg, d.bg, cur_fg, cur_bg, out);
-      out += GlyphUtf8(d.ch);
-    }
-    if (end > 0) out += "\x1b[m";
-    out += "\r\n";
-  }
-  return out;
 }
 
 }  // namespace qbx::term
