@@ -6,6 +6,8 @@
 #include <tuple>
 #include <utility>
 
+#include "platform/cp437.h"
+
 namespace qbx::test_support {
 
 namespace {
@@ -35,24 +37,6 @@ uint8_t Channel(const std::string& hex) {
   const unsigned long v = std::strtoul(hex.c_str(), nullptr, 16);
   const unsigned long max = (1ul << (4 * hex.size())) - 1;
   return static_cast<uint8_t>((v * 255 + max / 2) / max);
-}
-
-void AppendUtf8(std::string& out, char32_t ch) {
-  if (ch < 0x80) {
-    out.push_back(static_cast<char>(ch));
-  } else if (ch < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (ch >> 6)));
-    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-  } else if (ch < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (ch >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (ch >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((ch >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-  }
 }
 
 }  // namespace
