@@ -1,12 +1,12 @@
 // The text console: writes at the cursor in TextAttribute, key input with
 // the extended-key convention, delays, cursor shape and the video mode.
+#include "platform/console_internal.h"
 #include "platform/host.h"
 #include "platform/pc.h"
 
 namespace qbx {
 
 namespace detail {
-void SetCursorPosition(int column, int row);
 
 namespace {
 bool ctrl_break_pending = false;
@@ -43,19 +43,19 @@ void LineFeed() {
   if (row == kScreenRows)
     ScrollUp();
   else
-    detail::SetCursorPosition(CursorColumn(), row + 1);
+    MoveCursor(CursorColumn(), row + 1);
 }
 
 void PutAtCursor(uint8_t ch) {
   switch (ch) {
     case 13:
-      detail::SetCursorPosition(1, CursorRow());
+      MoveCursor(1, CursorRow());
       return;
     case 10:
       LineFeed();
       return;
     case 8:
-      if (CursorColumn() > 1) detail::SetCursorPosition(CursorColumn() - 1, CursorRow());
+      if (CursorColumn() > 1) MoveCursor(CursorColumn() - 1, CursorRow());
       return;
     case 7:
       return;  // the beep: text mode has no bell to ring here
@@ -64,9 +64,9 @@ void PutAtCursor(uint8_t ch) {
   }
   VideoText[CursorRow() - 1][CursorColumn() - 1] = {ch, TextAttribute};
   if (CursorColumn() < kScreenColumns) {
-    detail::SetCursorPosition(CursorColumn() + 1, CursorRow());
+    MoveCursor(CursorColumn() + 1, CursorRow());
   } else {
-    detail::SetCursorPosition(1, CursorRow());
+    MoveCursor(1, CursorRow());
     LineFeed();
   }
 }
@@ -76,12 +76,7 @@ void PutAtCursor(uint8_t ch) {
 void ClearScreen() {
   for (auto& row : VideoText)
     for (auto& cell : row) cell = {' ', TextAttribute};
-  detail::SetCursorPosition(1, 1);
-}
-
-void MoveCursor(int column, int row) {
-  if (column < 1 || column > kScreenColumns || row < 1 || row > kScreenRows) return;
-  detail::SetCursorPosition(column, row);
+  MoveCursor(1, 1);
 }
 
 int CursorColumn() { return Cursor().column; }

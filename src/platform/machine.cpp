@@ -4,6 +4,7 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/console_internal.h"
 #include "platform/host.h"
 #include "platform/pc.h"
 
@@ -53,10 +54,6 @@ Machine machine;
 
 }  // namespace
 
-namespace detail {
-void ResetConsole();
-}  // namespace detail
-
 namespace {
 
 uint8_t* DacComponent(DacEntry& e, int component) {
@@ -96,12 +93,11 @@ void BiosSetVideoMode(uint8_t /*mode*/) {
 
 const CursorState& Cursor() { return machine.cursor; }
 
-namespace detail {
-void SetCursorPosition(int column, int row) {
+void MoveCursor(int column, int row) {
+  if (column < 1 || column > kScreenColumns || row < 1 || row > kScreenRows) return;
   machine.cursor.column = column;
   machine.cursor.row = row;
 }
-}  // namespace detail
 
 // ---------------------------------------------------------------- ports
 
@@ -208,10 +204,6 @@ void BiosKeyboardRoutine() {
   // Stands for the BIOS's own routine. The host has already translated the
   // key (it knows the character the terminal sent), so DeliverKeyStroke
   // stores the buffer word directly while this routine is in place.
-}
-
-namespace detail {
-void RaiseCtrlBreak();
 }
 
 void DeliverKeyStroke(const KeyStroke& key) {
