@@ -78,6 +78,8 @@ void VtScreen::Byte(uint8_t b) {
         state_ = State::Esc;
       else if (b < 0x20)
         Control(b);
+      else if (!kind_.utf8 && b >= 0x80)
+        Print(Cp437ToUnicode(b));
       else
         Utf8(b);
       return;
@@ -311,7 +313,7 @@ void VtScreen::Csi(char final) {
       replies_ += "\x1b[?62;22c";
       return;
     case 'n':  // DSR
-      if (arg0(0) == 6) replies_ += "\x1b[" + std::to_string(row_ + 1) + ";" + std::to_string(col_ + 1) + "R";
+      if (arg0(0) == 6 && kind_.reports_position) replies_ += "\x1b[" + std::to_string(row_ + 1) + ";" + std::to_string(col_ + 1) + "R";
       if (arg0(0) == 5) replies_ += "\x1b[0n";
       return;
     case 'm':

@@ -40,6 +40,10 @@ struct VtCell {
 struct TerminalKind {
   bool tells_palette = false;  // answers OSC 4 queries with its palette
   bool kitty_keyboard = false;  // answers CSI ? u with its keyboard flags
+  bool reports_position = true;  // answers CSI 6 n with the cursor's place
+  // Decodes UTF-8; if not, each byte is a character of code page 437 (a
+  // DOS-era or BBS terminal, or one set to a legacy encoding).
+  bool utf8 = true;
   // The user's palette entries 0-15 before any program changes them.
   std::array<Rgb, 16> palette = UniformPalette({0x80, 0x80, 0x80});
 
