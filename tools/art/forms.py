@@ -142,16 +142,17 @@ def dashed_rule(cv, y, x0, x1):
 # artists, a modem for the boards. Pixels as in qbxart.sprite.
 PENCIL = [
     ".rrrgwgwYYYYYYYYYYYYYYYgg.......",
-    "rrrrgwgwyyyyyyyyyyyyyyygggg.....",
-    "rrrrgwgwyyyyyyyyyyyyyyygggggg...",
+    "RRRRgwgwyyyyyyyyyyyyyyygggg.....",
+    "RRRRgwgwyyyyyyyyyyyyyyygggggg...",
     "RRRRdgdgyyyyyyyyyyyyyyyddddddkk.",
-    "RRRRdgdgoooooooooooooooddddd....",
-    ".RRRdgdgoooooooooooooooddd......",
+    "mmmmdgdgoooooooooooooooddddd....",
+    ".mmmdgdgoooooooooooooooddd......",
 ]
-MINI_PENCIL = ["rrgwYYYYYYYYggk", "RRdgoooooooodd."]
-# Yellow only along its lit top edge, so that it stays behind the fields.
-PENCIL_COLOURS = {"r": LRED, "R": RED, "w": LGREY, "g": DGREY, "d": DGREY, "Y": YELLOW,
-                  "y": BROWN, "o": RED, "k": DGREY}
+MINI_PENCIL = ["rrgwYYYYYYYYggk", "mmdgoooooooodd."]
+# Bright colours only along its lit top edge, so that it stays behind the
+# fields.
+PENCIL_COLOURS = {"r": LRED, "R": RED, "m": MAGENTA, "w": LGREY, "g": DGREY, "d": DGREY,
+                  "Y": YELLOW, "y": BROWN, "o": RED, "k": DGREY}
 MOTIF_COL, MOTIF_ROW, MARK_COL = 50, 13, 55
 
 
@@ -163,8 +164,7 @@ def modem(cv, x0, y0, label):
     for x in range(x0, x0 + w):
         cv.put(x, y0, LOWER, DGREY)
         cv.put(x, y0 + 2, UPPER, DGREY)
-    cv.put(x0, y0, LOWER, LGREY)
-    cv.put(x0 + 1, y0, LOWER, LGREY)
+    cv.put(x0, y0, LOWER, LGREY)  # the corner that catches the light
     cv.put(x0, y0 + 1, RIGHT, DGREY)
     cv.put(x0 + w - 1, y0 + 1, LEFT, DGREY)
     for i, c in enumerate((LGREEN, LGREEN, YELLOW, LRED, LGREEN, DGREY, DGREY, DGREY)):
@@ -176,7 +176,7 @@ def motif(cv, kind):
     if kind == "artist":
         sprite(cv, MOTIF_COL, MOTIF_ROW, PENCIL, PENCIL_COLOURS)
     else:
-        modem(cv, MOTIF_COL + 5, MOTIF_ROW, "14k4")
+        modem(cv, MOTIF_COL + 3, MOTIF_ROW, "14k4")
 
 
 def caption_motif(cv, kind, x):

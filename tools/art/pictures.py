@@ -147,7 +147,7 @@ def planet(cv, cx, cy, r, ring_in, ring_out, flat, tilt):
                 tone[(x, y)] = (RING_REDS, max(0, min(7, i)))
             elif inside:
                 dz = math.sqrt(max(0.0, 1 - dx * dx - dy * dy))
-                lum = max(0.0, dx * lx + dy * ly + dz * lz)
+                lum = 0.12 + 0.88 * max(0.0, dx * lx + dy * ly + dz * lz)  # a little light all round
                 i = round(lum ** 1.3 * (len(BLUES) - 1))
                 shadow = ring_at(x - 1, y - 2)
                 if shadow and shadow[0]:
@@ -175,12 +175,13 @@ def menu_panel(cv, x0, y0, x1, y1):
 def menu():
     cv = Canvas(23)
     red = (REDS, 3)
-    logo.draw_logo(cv, "quilbex", faces.MID, 5, 2, STEEL,
+    w = logo.width("quilbex", faces.MID)
+    logo.draw_logo(cv, "quilbex", faces.MID, 41 - w // 2, 2, STEEL,
                    [11, 10, 9, 8, 7, 7, 7, 7, 6, 5, 4, 3, 3, 3], red)
-    cv.text(72, 10, TAG, BLUE)
+    cv.text(41 - w // 2 + w, 10, TAG, BLUE)
     for x, y, ch, fg in STARS:
         cv.put(x, y, ch, fg)
-    planet(cv, cx=25, cy=33, r=10, ring_in=12.5, ring_out=23, flat=0.3, tilt=-0.1)
+    planet(cv, cx=25, cy=34, r=11, ring_in=13.5, ring_out=23, flat=0.28, tilt=-0.1)
     menu_panel(cv, 51, 15, 76, 23)
     cv.blank(52, 16, 75, 22)
     cv.text(54, 17, "quilbex apply program", LGREY)
