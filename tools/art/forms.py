@@ -92,7 +92,7 @@ def slat_band(face):
     def band(x, y, i):
         top = max(t for t in tops if t <= y)
         tone = SLAT_TONES[min(y - top, len(SLAT_TONES) - 1)]
-        if y == 0 or (y == face.asc and i > 7):
+        if i > 7 and y <= face.asc:
             tone = 8  # the top edges catch the light
         return tone - (1 if i < 7 else 0)
 
@@ -107,7 +107,8 @@ def block_logo(cv):
             word.p[groove][x] = None
     px = word.extruded(1, 1, part=logo.SIDE)
     draw_pixels(cv, px, LOGO_COL, LOGO_ROW,
-                logo.bevel_light(px, GREENS, [7], (GREENS, 2), hi=1, lo=1, band=slat_band(faces.BLOCK)),
+                logo.bevel_light(px, GREENS, [7], (GREENS, 2), hi=1, lo=1, band=slat_band(faces.BLOCK),
+                                 left=False),
                 shadow=(SHADE1, DGREY), last_row=11)
     return px
 

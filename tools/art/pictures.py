@@ -89,6 +89,10 @@ STEEL = Ramp([(SHADE1, DGREY, 0), (SHADE2, DGREY, 0), (SHADE3, DGREY, 0), (FULL,
              # half-and-half tones go to the light side, so a letter's tip
              # is not a dark grey speck on a light stroke.
              solids=[DGREY] * 5 + [LGREY] * 4 + [WHITE] * 3)
+# Chrome: white tops, light grey, a hard horizon into dark grey half way
+# down the x-height (under the bar of the e), light grey again towards the
+# foot.
+STEEL_PROFILE = [11, 11, 10, 10, 9, 8, 7, 7, 7, 4, 5, 6, 7, 5, 3, 3]
 REDS = Ramp(chain((RED, BLACK), (LRED, RED)))
 BLUES = Ramp(chain((BLUE, BLACK), (LBLUE, BLUE)) + [(FULL, LCYAN, 0), (FULL, WHITE, 0)])
 
@@ -176,9 +180,8 @@ def menu():
     cv = Canvas(23)
     red = (REDS, 3)
     w = logo.width("quilbex", faces.MID)
-    logo.draw_logo(cv, "quilbex", faces.MID, 41 - w // 2, 2, STEEL,
-                   [11, 10, 9, 8, 7, 7, 7, 7, 6, 5, 4, 3, 3, 3], red)
-    cv.text(41 - w // 2 + w, 10, TAG, BLUE)
+    logo.draw_logo(cv, "quilbex", faces.MID, 41 - w // 2, 2, STEEL, STEEL_PROFILE, red, lo=0, left=False)
+    cv.text(41 - w // 2 + w, 10, TAG, RED)
     for x, y, ch, fg in STARS:
         cv.put(x, y, ch, fg)
     planet(cv, cx=25, cy=34, r=11, ring_in=13.5, ring_out=23, flat=0.28, tilt=-0.1)
@@ -237,7 +240,7 @@ def title():
     face = faces.ROUND
     w = logo.width("quilbex", face)
     col = 41 - w // 2
-    logo.draw_logo(cv, "quilbex", face, col, 2, EMBER, EMBER_PROFILE, (EMBER, 2))
+    logo.draw_logo(cv, "quilbex", face, col, 2, EMBER, EMBER_PROFILE, (EMBER, 2), left=False)
     reflection(cv, font.word("quilbex", face), col, 14, face.asc + face.xh)
     plate(cv, 20, 22, 59, "a p p l y   p r o g r a m")
     line = "est. 1993  \u25a0  ansi  \u25a0  ascii  \u25a0  bbs"
