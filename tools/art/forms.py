@@ -142,18 +142,19 @@ def dashed_rule(cv, y, x0, x1):
 # three rows of fields and, small, on the caption row: a pencil for the
 # artists, a modem for the boards. Pixels as in qbxart.sprite.
 PENCIL = [
-    ".rrrgwgwYYYYYYYYYYYYYYYgg.......",
-    "RRRRgwgwyyyyyyyyyyyyyyygggg.....",
-    "RRRRgwgwyyyyyyyyyyyyyyygggggg...",
+    ".rrrgwgwYYYYYYYYYYYYYYYcc.......",
+    "RRRRgwgwyyyyyyyyyyyyyyycccc.....",
+    "RRRRgwgwyyyyyyyyyyyyyyycccccck..",
     "RRRRdgdgyyyyyyyyyyyyyyyddddddkk.",
     "mmmmdgdgoooooooooooooooddddd....",
     ".mmmdgdgoooooooooooooooddd......",
 ]
-MINI_PENCIL = ["rrgwYYYYYYYYggk", "mmdgoooooooodd."]
-# Bright colours only along its lit top edge, so that it stays behind the
-# fields.
+MINI_PENCIL = ["rrgwYYYYYYYYcck", "mmdgoooooooodd."]
+# Eraser, ribbed ferrule, body, sharpened wood (lit above, shaded below)
+# and the lead. Bright colours only along its lit top, so that it stays
+# behind the fields.
 PENCIL_COLOURS = {"r": LRED, "R": RED, "m": MAGENTA, "w": LGREY, "g": DGREY, "d": DGREY,
-                  "Y": YELLOW, "y": BROWN, "o": RED, "k": DGREY}
+                  "c": LGREY, "Y": YELLOW, "y": BROWN, "o": RED, "k": DGREY}
 MOTIF_COL, MOTIF_ROW, MARK_COL = 50, 13, 55
 
 

@@ -145,8 +145,8 @@ def planet(cv, cx, cy, r, ring_in, ring_out, flat, tilt):
                 near, t, u = ring
                 f = 1 - (u / ring_out + 1) / 2  # lit from the left
                 i = 2 + round(f * 5) + (1 if near else 0) - (1 if t > 0.6 else 0)
-                if not near and u > 0 and abs(-dx * r * st + dy * r * ct) < r * 0.8:
-                    i = 1  # in the sphere's shadow
+                if not near and 0.6 * r < u < 1.5 * r:
+                    i = 1  # the sphere's shadow, thrown back and to the right
                 px.set(x, y, 2)
                 tone[(x, y)] = (RING_REDS, max(0, min(7, i)))
             elif inside:
