@@ -220,19 +220,19 @@ def reflection(cv, word, col, row, base):
 
 
 def plate(cv, y, x0, x1, text):
-    """A cyan bar lit from above: light cyan top edge and left end, blue
-    underside and right end, dark grey shadow down-right."""
+    """A light grey bar lit from above: white top edge and left end, dark
+    grey underside and right end, its shadow down-right."""
     for x in range(x0, x1 + 1):
-        cv.put(x, y - 1, LOWER, LCYAN)
-        cv.put(x, y, 0x20, 0, CYAN)
-        cv.put(x, y + 1, UPPER, BLUE)
-    cv.put(x0 - 1, y, RIGHT, LCYAN)
-    cv.put(x1 + 1, y, LEFT, BLUE)
+        cv.put(x, y - 1, LOWER, WHITE)
+        cv.put(x, y, 0x20, 0, LGREY)
+        cv.put(x, y + 1, UPPER, DGREY)
+    cv.put(x0 - 1, y, RIGHT, WHITE)
+    cv.put(x1 + 1, y, LEFT, DGREY)
     for x in range(x0 + 1, x1 + 3):
         cv.put(x, y + 2, SHADE1, DGREY)
     cv.put(x1 + 2, y, SHADE1, DGREY)
     cv.put(x1 + 2, y + 1, SHADE1, DGREY)
-    cv.text((x0 + x1) // 2 - len(text) // 2 + 1, y, text, BLACK, CYAN)
+    cv.text((x0 + x1) // 2 - len(text) // 2 + 1, y, text, BLACK, LGREY)
 
 
 def title():
