@@ -22,10 +22,9 @@ struct Frame {
   bool cursor_visible = false;
   uint16_t cursor_shape = 0;  // the CX of INT 10h AH=01h: start and end line
 
-  // What the colours were resolved from; CaptureFrame skips the work while
-  // neither changed.
-  uint32_t dac_generation = 0;
-  uint8_t palette_registers[16] = {};
+  // The DAC entries the colours were resolved from (through the palette
+  // registers); CaptureFrame converts again only when one of them changed.
+  DacEntry dac[16] = {};
   bool captured = false;
 };
 

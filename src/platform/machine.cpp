@@ -66,11 +66,7 @@ uint8_t* DacComponent(DacEntry& e, int component) {
 }  // namespace
 
 void PowerOn(Host& host) {
-  // The DAC generation keeps counting, so a host's cached colours never
-  // survive a power cycle.
-  const uint32_t dac_generation = machine.dac_generation + 1;
   machine = Machine{};
-  machine.dac_generation = dac_generation;
   machine.host = &host;
   std::memcpy(machine.palette_registers, kDefaultPaletteRegisters, sizeof kDefaultPaletteRegisters);
   for (int i = 0; i < 256; ++i) machine.dac[i] = DefaultDacEntry(i);
