@@ -36,6 +36,7 @@
 #include "forms/application_file.h"
 #include "forms/form_navigation.h"
 #include "forms/form_tables.h"
+#include "forms/field_editor.h"
 #include "hosts/scripted/scripted_host.h"
 #include "platform/files.h"
 #include "platform/pc.h"
