@@ -169,9 +169,13 @@ struct KeyStroke {
   uint8_t scan = 0;
   bool e0 = false;
   bool ctrl_break = false;  // Ctrl-C / Ctrl-Break
+  bool no_word = false;     // a key with no BIOS word in this shift state (a
+                            // modifier, Ctrl+Alt): only a handler sees it
 
   // `key` pressed (or repeated, or released) with `mods` held: its make
-  // code and its BIOS word for those modifiers (0 where it has none).
+  // code and its BIOS word for those modifiers. Where it has none (Shift
+  // alone, Ctrl+Alt+key) the stroke reaches an installed keyboard handler
+  // but puts nothing in the BIOS buffer.
   static KeyStroke Press(PcKey key, KeyMods mods);
   static KeyStroke Press(PcKey key);
   static KeyStroke Repeat(PcKey key, KeyMods mods);

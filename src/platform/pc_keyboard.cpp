@@ -13,6 +13,7 @@ KeyStroke KeyStroke::Of(PcKey key, KeyMods mods, Action action) {
   const uint16_t word = BiosWord(key, mods);
   k.ascii = static_cast<uint8_t>(word & 0xFF);
   k.bios_scan = static_cast<uint8_t>(word >> 8);
+  k.no_word = word == 0;
   return k;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hosts/scripted/scripted_host.h"
 #include "platform/pc.h"
 
 namespace qbx {
@@ -131,6 +132,23 @@ TEST(PcKeyboard, KeyStrokesCarryTheModel) {
   EXPECT_TRUE(brk.ctrl_break);
   EXPECT_TRUE(brk.e0);
   EXPECT_FALSE(KeyStroke::CtrlBreak(PcKey::C, KeyStroke::Action::Release).ctrl_break);
+  EXPECT_TRUE(KeyStroke::Press(PcKey::LeftShift).no_word);
+  EXPECT_TRUE(KeyStroke::Press(PcKey::A, kModCtrl | kModAlt).no_word);
+  EXPECT_FALSE(KeyStroke::Press(PcKey::A).no_word);
+}
+
+TEST(PcKeyboard, AKeyWithoutAWordReachesOnlyAHandler) {
+  ScriptedHost host;
+  PowerOn(host);
+  DeliverKeyStroke(KeyStroke::Press(PcKey::LeftShift));
+  DeliverKeyStroke(KeyStroke::Press(PcKey::X, kModCtrl | kModAlt));
+  EXPECT_FALSE(BiosKeyAvailable());
+  DeliverKeyStroke(KeyStroke::Word(0, 0));  // a bare word is buffered as it is
+  EXPECT_EQ(BiosReadKey(), 0);
+  InstallKeyboardHandler();
+  DeliverKeyStroke(KeyStroke::Press(PcKey::LeftShift));
+  EXPECT_EQ(KeyDown[ScanCode(PcKey::LeftShift)], 1);
+  RemoveKeyboardHandler();
 }
 
 }  // namespace
