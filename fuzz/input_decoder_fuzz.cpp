@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/terminal/held_keys.h"
 #include "hosts/terminal/input_decoder.h"
 #include "fuzz_check.h"
 

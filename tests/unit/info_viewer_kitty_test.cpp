@@ -31,7 +31,7 @@ test_support::SessionOptions KittyTerminal() {
           .unset = {"TMUX"}};
 }
 
-char32_t Glyph(uint8_t cp437) { return cp437 == 0x00 || cp437 == 0xFF ? U' ' : term::Cp437ToUnicode(cp437); }
+char32_t Glyph(uint8_t cp437) { return cp437 == 0x00 || cp437 == 0xFF ? U' ' : Cp437ToUnicode(cp437); }
 
 // The top image row of the viewer's window, or 0 when screen rows 2 to 25
 // are not a window on the info picture.

@@ -10,7 +10,7 @@
 // PC.
 #include <algorithm>
 
-#include "hosts/terminal/input_decoder.h"
+#include "hosts/terminal/held_keys.h"
 
 namespace qbx::term {
 namespace {

@@ -1,4 +1,6 @@
-// Terminal bytes -> PC key strokes.
+// The key mapper: terminal input tokens (input_tokenizer.h) -> PC key
+// strokes and the terminal's replies; and InputDecoder, which runs the
+// tokenizer and the mapper on the clock.
 //
 // What a terminal sends, briefly:
 //   text            UTF-8; control codes 01h-1Ah for Ctrl+letter, 7Fh or 08h
@@ -12,10 +14,10 @@
 //                   the keypad in application keypad mode
 //   OSC ... ST      ESC ] ... (BEL or ESC \): the palette reply OSC 4
 //   DCS/APC/PM/SOS  ESC P/_/^/X ... ST: swallowed
-//
-// Each key becomes the BIOS word a PC keyboard would give for it (the
-// character, or 0 and the extended code), the key's set 1 make code, and the
-// E0h flag of the grey cursor block.
+// How the bytes split into those is the tokenizer's; here each token
+// becomes the BIOS word a PC keyboard would give for it (the character, or
+// 0 and the extended code), the key's set 1 make code, and the E0h flag of
+// the grey cursor block, all from the keyboard model (platform/pc_keyboard.h).
 //
 // Choices where the bytes are ambiguous:
 // - Alt: the BIOS gives Alt+letter as 0 and the letter's scan code, Alt+digit
@@ -45,6 +47,7 @@
 #include <array>
 
 #include "hosts/terminal/input_decoder.h"
+#include "hosts/terminal/input_tokenizer.h"
 #include "platform/pc_keyboard.h"
 
 namespace qbx::term {
@@ -52,7 +55,24 @@ namespace {
 
 using Action = KeyStroke::Action;
 
-constexpr uint8_t kEsc = 0x1B;
+// The kitty keyboard protocol's key codes for keys without a character
+// (Unicode's private use area): Pause, and the keypad from KP_0 to KP_BEGIN.
+enum : int {
+  kKittyPause = 57362,
+  kKittyKp0 = 57399,  // KP_0 .. KP_9 follow in order
+  kKittyKp9 = 57408,
+  kKittyKpDecimal = 57409,
+  kKittyKpDivide = 57410,
+  kKittyKpMultiply = 57411,
+  kKittyKpSubtract = 57412,
+  kKittyKpAdd = 57413,
+  kKittyKpEnter = 57414,
+  kKittyKpEqual = 57415,
+  kKittyKpSeparator = 57416,
+  kKittyKpLeft = 57417,  // KP_LEFT .. KP_BEGIN: the keypad's cursor forms
+  kKittyKpBegin = 57427,
+};
+constexpr int kPrivateUseFirst = 0xE000, kPrivateUseLast = 0xF8FF;
 
 // Kitty modifier bits (the parameter minus one).
 enum : unsigned {
@@ -209,64 +229,12 @@ class Sink {
     }
   }
 
-  bool paste_begin = false;
-  bool paste_end = false;
-  // A sequence grew past the limit: '[' a CSI, ']' a string sequence.
-  char runaway = 0;
-
  private:
   std::vector<InputEvent>& out_;
 };
 
-// Parameters of a control sequence: fields split by ';', sub-fields by ':'.
-// A missing number is -1.
-struct Params {
-  static constexpr int kMaxFields = 8;
-  static constexpr int kMaxSub = 8;
-  int count = 0;
-  int sub_count[kMaxFields] = {};
-  int v[kMaxFields][kMaxSub] = {};
-
-  int Get(int field, int sub = 0, int fallback = -1) const {
-    if (field >= count || sub >= sub_count[field]) return fallback;
-    return v[field][sub] < 0 ? fallback : v[field][sub];
-  }
-  bool Empty() const { return count == 0 || (count == 1 && sub_count[0] == 1 && v[0][0] < 0); }
-};
-
-// Parses "1;2:3;;4" into Params. False when something else is in there.
-bool ParseParams(std::string_view s, Params& p) {
-  p = Params{};
-  if (s.empty()) return true;
-  p.count = 1;
-  p.sub_count[0] = 1;
-  p.v[0][0] = -1;
-  for (char c : s) {
-    int& f = p.count;
-    if (c == ';' || c == ':') {
-      if (c == ';') {
-        if (f == Params::kMaxFields) return false;
-        ++f;
-        p.sub_count[f - 1] = 1;
-        p.v[f - 1][0] = -1;
-      } else {
-        int& sc = p.sub_count[f - 1];
-        if (sc == Params::kMaxSub) return false;
-        p.v[f - 1][sc++] = -1;
-      }
-    } else if (c >= '0' && c <= '9') {
-      int& x = p.v[f - 1][p.sub_count[f - 1] - 1];
-      if (x < 0) x = 0;
-      if (x < 10'000'000) x = x * 10 + (c - '0');
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
 // Modifiers and event type from a "mods:event" field. False if malformed.
-bool ModsAndEvent(const Params& p, int field, unsigned& mods, Action& action) {
+bool ModsAndEvent(const CsiParams& p, int field, unsigned& mods, Action& action) {
   const int m = p.Get(field, 0, 1);
   const int ev = p.Get(field, 1, 1);
   if (m < 1 || m > 256 || ev < 1 || ev > 3) return false;
@@ -279,34 +247,34 @@ bool ModsAndEvent(const Params& p, int field, unsigned& mods, Action& action) {
   return true;
 }
 
-// Kitty's keypad keys, 57399 (KP_0) to 57427 (KP_BEGIN).
+// Kitty's keypad keys, KP_0 to KP_BEGIN.
 void KeypadKey(Sink& sink, int code, unsigned mods, Action action) {
   constexpr PcKey kDigits[10] = {PcKey::Kp0, PcKey::Kp1, PcKey::Kp2, PcKey::Kp3, PcKey::Kp4,
                                  PcKey::Kp5, PcKey::Kp6, PcKey::Kp7, PcKey::Kp8, PcKey::Kp9};
-  const int k = code - 57399;
-  if (k <= 9) {
+  const int k = code - kKittyKp0;
+  if (code <= kKittyKp9) {
     // A keypad digit gives the digit and the keypad key's code.
     sink.Char(static_cast<char32_t>('0' + k), mods & ~kShift, action, kDigits[k], true);
     return;
   }
   // KP_DECIMAL .. KP_BEGIN after the digits, in kitty's order.
   switch (code) {
-    case 57409: sink.Char('.', mods, action, PcKey::KpPeriod, true); return;
-    case 57410:
+    case kKittyKpDecimal: sink.Char('.', mods, action, PcKey::KpPeriod, true); return;
+    case kKittyKpDivide:
       // Grey / has an E0h prefix; the BIOS still gives 2Fh with code 35h.
       if (!(mods & (kCtrl | kAlt))) sink.Named(PcKey::KpDivide, 0, action);
       return;
-    case 57411: sink.Char('*', mods & ~kShift, action, PcKey::KpMultiply); return;
-    case 57412: sink.Char('-', mods & ~kShift, action, PcKey::KpMinus); return;
-    case 57413: sink.Char('+', mods & ~kShift, action, PcKey::KpPlus); return;
-    case 57414: sink.Named(PcKey::KpEnter, mods, action); return;
-    case 57415: sink.Char('=', mods, action); return;
-    case 57416: sink.Char(',', mods, action); return;
+    case kKittyKpMultiply: sink.Char('*', mods & ~kShift, action, PcKey::KpMultiply); return;
+    case kKittyKpSubtract: sink.Char('-', mods & ~kShift, action, PcKey::KpMinus); return;
+    case kKittyKpAdd: sink.Char('+', mods & ~kShift, action, PcKey::KpPlus); return;
+    case kKittyKpEnter: sink.Named(PcKey::KpEnter, mods, action); return;
+    case kKittyKpEqual: sink.Char('=', mods, action); return;
+    case kKittyKpSeparator: sink.Char(',', mods, action); return;
     default: break;
   }
   constexpr PcKey kCursorForms[] = {PcKey::Kp4, PcKey::Kp6, PcKey::Kp8, PcKey::Kp2, PcKey::Kp9,
                                     PcKey::Kp3, PcKey::Kp7, PcKey::Kp1, PcKey::Kp0, PcKey::KpPeriod, PcKey::Kp5};
-  if (code >= 57417 && code <= 57427) sink.Named(kCursorForms[code - 57417], mods, action);
+  if (code >= kKittyKpLeft && code <= kKittyKpBegin) sink.Named(kCursorForms[code - kKittyKpLeft], mods, action);
 }
 
 // Esc, Enter, Tab and Backspace given by their character code (kitty's
@@ -322,7 +290,7 @@ bool ControlKey(Sink& sink, int code, unsigned mods, Action action) {
 }
 
 // CSI code[:shifted[:base]] ; mods[:event] ; text u
-void KittyKey(Sink& sink, const Params& p, unsigned extra) {
+void KittyKey(Sink& sink, const CsiParams& p, unsigned extra) {
   const int code = p.Get(0, 0);
   if (code < 0) return;
   unsigned mods;
@@ -331,18 +299,18 @@ void KittyKey(Sink& sink, const Params& p, unsigned extra) {
   mods |= extra;
   if (ControlKey(sink, code, mods, action)) return;
   switch (code) {
-    case 57362:  // Pause: with Ctrl it is Break
+    case kKittyPause:  // with Ctrl it is Break
       if ((mods & kCtrl) && action != Action::Release) sink.Key(KeyStroke::CtrlBreak(PcKey::Break, action));
       return;
     default: break;
   }
-  if (code >= 57399 && code <= 57427) {
+  if (code >= kKittyKp0 && code <= kKittyKpBegin) {
     KeypadKey(sink, code, mods, action);
     return;
   }
   // Other private-use codes are keys the PC lacks or gives no word for
   // (F13 and up, media keys, modifiers and locks on their own).
-  if (code < 0x20 || (code >= 0xE000 && code <= 0xF8FF) || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+  if (code < 0x20 || (code >= kPrivateUseFirst && code <= kPrivateUseLast) || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
     return;
 
   // The key's place: the base-layout key where the terminal sends it (a
@@ -378,8 +346,8 @@ void DispatchCsi(Sink& sink, std::string_view body, char final, unsigned extra) 
     marker = body[0];
     body.remove_prefix(1);
   }
-  Params p;
-  if (!ParseParams(body, p)) return;  // intermediates or stray markers: not ours
+  CsiParams p;
+  if (!ParseCsiParams(body, p)) return;  // intermediates or stray markers: not ours
 
   if (marker == '?') {
     if (final == 'u') sink.Emit(InputEvent::Type::KittyFlags, std::max(0, p.Get(0, 0, 0)));
@@ -396,11 +364,7 @@ void DispatchCsi(Sink& sink, std::string_view body, char final, unsigned extra) 
       return;
     case '~': {
       const int n = p.Get(0, 0);
-      if (n == 200) {
-        sink.paste_begin = true;
-        return;
-      }
-      if (n == 201) return;  // end of a paste we are not in
+      if (n == 200 || n == 201) return;  // the paste markers: the tokenizer's
       if (n == 27) {
         // xterm modifyOtherKeys: CSI 27 ; mods ; code ~ (the code is the
         // character as typed, Shift already applied).
@@ -456,8 +420,8 @@ void DispatchCsi(Sink& sink, std::string_view body, char final, unsigned extra) 
 
 // SS3 final, possibly with a modifier digit in between (ESC O 5 P).
 void DispatchSs3(Sink& sink, std::string_view body, char final, unsigned extra) {
-  Params p;
-  if (!ParseParams(body, p)) return;
+  CsiParams p;
+  if (!ParseCsiParams(body, p)) return;
   unsigned mods = 0;
   Action action = Action::Press;
   if (p.count >= 2) {
@@ -470,8 +434,9 @@ void DispatchSs3(Sink& sink, std::string_view body, char final, unsigned extra) 
   constexpr std::string_view kKeypad = "jklmnopqrstuvwxy";  // * + , - . / 0-9
   const size_t k = kKeypad.find(final);
   if (k != std::string_view::npos) {
-    constexpr int kCodes[] = {57411, 57413, 57416, 57412, 57409, 57410};
-    KeypadKey(sink, k < 6 ? kCodes[k] : 57399 + static_cast<int>(k - 6), mods & ~kShift, action);
+    constexpr int kCodes[] = {kKittyKpMultiply, kKittyKpAdd,     kKittyKpSeparator,
+                              kKittyKpSubtract, kKittyKpDecimal, kKittyKpDivide};
+    KeypadKey(sink, k < 6 ? kCodes[k] : kKittyKp0 + static_cast<int>(k - 6), mods & ~kShift, action);
     return;
   }
   if (final == 'M') return sink.Named(PcKey::KpEnter, mods, action);
@@ -530,325 +495,133 @@ void DispatchOsc(Sink& sink, std::string_view body) {
   }
 }
 
-// Decodes one UTF-8 character at the start of `s`. Returns the bytes used,
-// 0 if `s` holds only its beginning; `ch` is 0 when the bytes were invalid
-// (they are then skipped, up to the first byte that may start something new).
-size_t DecodeUtf8(std::string_view s, bool final, char32_t& ch) {
-  ch = 0;
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  size_t len;
-  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    if (b0 == 0xE0) lo = 0xA0;  // overlong
-    if (b0 == 0xED) hi = 0x9F;  // surrogates
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    if (b0 == 0xF0) lo = 0x90;  // overlong
-    if (b0 == 0xF4) hi = 0x8F;  // beyond U+10FFFF
-  } else {
-    return 1;  // a stray continuation byte or an impossible lead byte
+// A sequence token (not text, a control code or ESC) to its key or reply.
+void MapSequence(Sink& sink, const Token& t, unsigned extra) {
+  if (t.overflow) return;  // too long to be anything of ours
+  switch (t.kind) {
+    case Token::Kind::Csi:
+      DispatchCsi(sink, t.body, t.final, extra);
+      return;
+    case Token::Kind::Ss3:
+      DispatchSs3(sink, t.body, t.final, extra);
+      return;
+    case Token::Kind::LinuxFunction: {
+      constexpr PcKey kF1ToF5[] = {PcKey::F1, PcKey::F2, PcKey::F3, PcKey::F4, PcKey::F5};
+      sink.Named(kF1ToF5[t.ch - 'A'], extra, Action::Press);
+      return;
+    }
+    case Token::Kind::Osc:
+      DispatchOsc(sink, t.body);
+      return;
+    default:  // DCS, APC, PM, SOS, the paste markers: nothing of ours
+      return;
   }
-  char32_t c = b0 & (0xFF >> (len + 1));
-  for (size_t i = 1; i < len; ++i) {
-    if (i >= s.size()) return final ? s.size() : 0;
-    const auto b = static_cast<unsigned char>(s[i]);
-    const unsigned char l = i == 1 ? lo : 0x80, h = i == 1 ? hi : 0xBF;
-    if (b < l || b > h) return i;  // broken: drop what came so far, re-read this byte
-    c = (c << 6) | (b & 0x3F);
-  }
-  ch = c;
-  return len;
 }
 
-class Parser {
- public:
-  Parser(Sink& sink, bool final) : sink_(sink), final_(final) {}
+// A sequence inside a paste. A key that is not text (Esc, a cursor or
+// function key, a release) cannot have been pasted: the paste's end
+// marker went missing, so the paste ends here and the key counts, except
+// as Ctrl-Break (pasted bytes never end the program). Text keys, replies
+// and unknown sequences leave the paste going. True if the paste ends.
+bool PastedSequence(Sink& sink, const Token& t) {
+  std::vector<InputEvent> events;
+  Sink inner(events);
+  MapSequence(inner, t, 0);
+  const auto not_text = [](const InputEvent& e) {
+    return e.type == InputEvent::Type::Key &&
+           (e.key.action == Action::Release || e.key.ascii < 0x20 || e.key.ctrl_break);
+  };
+  const bool ends = std::any_of(events.begin(), events.end(), not_text);
+  for (const InputEvent& e : events)
+    if (!(e.type == InputEvent::Type::Key && e.key.ctrl_break)) sink.Emit(e);
+  return ends;
+}
 
-  // Decodes the unit (a key, a sequence, a character) at the start of `s`.
-  // Returns the bytes it used, or 0 when `s` holds only the beginning of one
-  // and more bytes may complete it (never when final).
-  size_t Unit(std::string_view s, unsigned extra = 0) {
-    const auto b = static_cast<unsigned char>(s[0]);
-    if (b == kEsc) return Escape(s, extra);
-    if (b >= 0x20 && b < 0x7F) {
-      sink_.Char(b, extra, Action::Press);
-      return 1;
-    }
-    if (b < 0x80) {
-      sink_.Control(b, extra);
-      return 1;
-    }
-    char32_t ch;
-    const size_t n = DecodeUtf8(s, final_, ch);
-    if (ch != 0) sink_.Char(ch, extra, Action::Press);
-    return n;
+// Inside a bracketed paste: text is typed, a line end is Enter and a tab
+// Tab; other control codes and ESC are dropped. True if the paste ends.
+bool MapPasted(Sink& sink, const Token& t) {
+  switch (t.kind) {
+    case Token::Kind::Text:
+      if (t.ch != 0) sink.Char(t.ch, 0, Action::Press);
+      return false;
+    case Token::Kind::Control:
+      if (t.ch == '\r' || t.ch == '\n') sink.Named(PcKey::Enter, 0, Action::Press);
+      if (t.ch == '\t') sink.Named(PcKey::Tab, 0, Action::Press);
+      return false;
+    case Token::Kind::Esc:
+      // A lone Esc after a pause: the user pressed it, and the end of the
+      // paste went missing.
+      if (!t.alone) return false;
+      sink.Named(PcKey::Esc, 0, Action::Press);
+      return true;
+    case Token::Kind::Csi:
+    case Token::Kind::Ss3:
+    case Token::Kind::LinuxFunction:
+      return PastedSequence(sink, t);
+    default:
+      MapSequence(sink, t, 0);
+      return false;
   }
-
-  // Inside a bracketed paste: text only, until CSI 201~.
-  size_t PasteUnit(std::string_view s, bool& after_cr) {
-    const auto b = static_cast<unsigned char>(s[0]);
-    const bool was_cr = after_cr;
-    after_cr = b == '\r';
-    if (b == kEsc) {
-      constexpr std::string_view kEnd = "\x1b[201~";
-      const size_t n = std::min(s.size(), kEnd.size());
-      if (s.substr(0, n) != kEnd.substr(0, n)) {
-        if (s.size() > 1 && (s[1] == '[' || s[1] == 'O')) return PastedSequence(s);
-        return 1;  // a pasted Esc: dropped
-      }
-      if (n == kEnd.size()) {
-        sink_.paste_end = true;
-        return n;
-      }
-      if (!final_) return 0;
-      if (s.size() == 1) {
-        // A lone Esc after a pause: the user pressed it, and the end of the
-        // paste went missing.
-        sink_.paste_end = true;
-        sink_.Named(PcKey::Esc, 0, Action::Press);
-        return 1;
-      }
-      return s.size();
-    }
-    if (b == '\r' || (b == '\n' && !was_cr)) {
-      sink_.Named(PcKey::Enter, 0, Action::Press);
-      return 1;
-    }
-    if (b == '\t') {
-      sink_.Named(PcKey::Tab, 0, Action::Press);
-      return 1;
-    }
-    if (b < 0x20 || b == 0x7F) return 1;
-    return Unit(s);
-  }
-
- private:
-  // A sequence inside a paste. A key that is not text (Esc, a cursor or
-  // function key, a release) cannot have been pasted: the paste's end
-  // marker went missing, so the paste ends here and the key counts, except
-  // as Ctrl-Break (pasted bytes never end the program). Text keys, replies
-  // and unknown sequences leave the paste going.
-  size_t PastedSequence(std::string_view s) {
-    std::vector<InputEvent> events;
-    Sink inner(events);
-    const size_t n = Parser(inner, final_).Unit(s);
-    sink_.runaway = inner.runaway;
-    const auto not_text = [](const InputEvent& e) {
-      return e.type == InputEvent::Type::Key &&
-             (e.key.action == Action::Release || e.key.ascii < 0x20 || e.key.ctrl_break);
-    };
-    const bool ends = std::any_of(events.begin(), events.end(), not_text);
-    for (const InputEvent& e : events)
-      if (!(e.type == InputEvent::Type::Key && e.key.ctrl_break)) sink_.Emit(e);
-    if (ends) sink_.paste_end = true;
-    return n;
-  }
-
-  size_t Escape(std::string_view s, unsigned extra) {
-    if (s.size() == 1) {
-      if (!final_) return 0;
-      sink_.Named(PcKey::Esc, extra, Action::Press);
-      return 1;
-    }
-    const auto c = static_cast<unsigned char>(s[1]);
-    switch (c) {
-      case '[': return Csi(s, extra);
-      case 'O': return Ss3(s, extra);
-      case ']': case 'P': case '_': case '^': case 'X': return StringSequence(s);
-      case kEsc: {
-        if (extra == 0 && s.size() == 2 && !final_) return 0;
-        if (extra == 0 && s.size() > 2 && (s[2] == '[' || s[2] == 'O')) {
-          const size_t n = Escape(s.substr(1), kAlt);  // Alt + a sequence
-          return n == 0 ? 0 : 1 + n;
-        }
-        sink_.Named(PcKey::Esc, extra, Action::Press);
-        return 1;
-      }
-      default: break;
-    }
-    // Alt + a key.
-    const size_t n = Unit(s.substr(1), extra | kAlt);
-    return n == 0 ? 0 : 1 + n;
-  }
-
-  // Returns `used`, or 0 if more bytes may come and there is room for them.
-  size_t More(std::string_view s) const {
-    if (final_) return s.size();
-    return 0;
-  }
-
-  size_t Csi(std::string_view s, unsigned extra) {
-    size_t i = 2;
-    if (i < s.size() && s[i] == '[') {
-      // Linux console: CSI [ A to CSI [ E are F1 to F5.
-      if (i + 1 >= s.size()) return More(s);
-      const char f = s[i + 1];
-      constexpr PcKey kF1ToF5[] = {PcKey::F1, PcKey::F2, PcKey::F3, PcKey::F4, PcKey::F5};
-      if (f >= 'A' && f <= 'E') sink_.Named(kF1ToF5[f - 'A'], extra, Action::Press);
-      return (f >= 0x40 && f <= 0x7E) ? i + 2 : i + 1;
-    }
-    for (; i < s.size(); ++i) {
-      if (i >= InputDecoder::kMaxSequenceBytes) {
-        sink_.runaway = '[';  // too long to keep: the rest is skipped
-        return i;
-      }
-      const char c = s[i];
-      if (c >= 0x40 && c <= 0x7E) {
-        DispatchCsi(sink_, s.substr(2, i - 2), c, extra);
-        return i + 1;
-      }
-      if (c == '$' && i > 2 && std::all_of(s.begin() + 2, s.begin() + i, [](char d) { return d >= '0' && d <= '9'; })) {
-        DispatchCsi(sink_, s.substr(2, i - 2), c, extra);  // rxvt Shift form
-        return i + 1;
-      }
-      if (c < 0x20 || c > 0x7E) return i;  // broken off: re-read this byte
-    }
-    return More(s);
-  }
-
-  size_t Ss3(std::string_view s, unsigned extra) {
-    for (size_t i = 2; i < s.size(); ++i) {
-      if (i >= 16) return i;
-      const char c = s[i];
-      if ((c >= '0' && c <= '9') || c == ';' || c == ':') continue;
-      if (c >= 0x40 && c <= 0x7E) {
-        DispatchSs3(sink_, s.substr(2, i - 2), c, extra);
-        return i + 1;
-      }
-      return i;
-    }
-    return More(s);
-  }
-
-  // OSC, DCS, APC, PM, SOS: up to BEL or ST (ESC \).
-  size_t StringSequence(std::string_view s) {
-    for (size_t i = 2; i < s.size(); ++i) {
-      if (i >= InputDecoder::kMaxSequenceBytes) {
-        sink_.runaway = ']';
-        return i;
-      }
-      const auto c = static_cast<unsigned char>(s[i]);
-      if (c == 0x07 || c == kEsc) {
-        if (c == kEsc) {
-          if (i + 1 >= s.size()) return More(s);
-          if (s[i + 1] != '\\') return i;  // broken off by a new sequence
-        }
-        if (s[1] == ']') DispatchOsc(sink_, s.substr(2, i - 2));
-        return c == 0x07 ? i + 1 : i + 2;
-      }
-      if (c < 0x20 || c == 0x7F) return i;
-    }
-    return More(s);
-  }
-
-  Sink& sink_;
-  bool final_;
-};
+}
 
 }  // namespace
 
-// Where the rest of a sequence too long to keep ends: at the final byte of
-// a CSI, at BEL or ST after a string. A byte that cannot belong to it ends
-// the skip and is read afresh, as when a kept sequence is broken off.
-// Returns the bytes skipped; skipping_ is None once the sequence is over.
-size_t InputDecoder::SkipRest(std::string_view s, bool final) {
-  for (size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (skipping_ == Skip::Csi) {
-      if (c >= 0x20 && c <= 0x3F) continue;  // parameters and intermediates
-      skipping_ = Skip::None;
-      return c >= 0x40 && c <= 0x7E ? i + 1 : i;
-    }
-    if (c == kEsc) {
-      if (i + 1 == s.size()) {
-        if (!final) return i;  // ST may be on its way
-        skipping_ = Skip::None;
-        return i + 1;
-      }
-      skipping_ = Skip::None;
-      return s[i + 1] == '\\' ? i + 2 : i;
-    }
-    if (c < 0x20 || c == 0x7F) {
-      skipping_ = Skip::None;
-      return c == 0x07 ? i + 1 : i;  // BEL ends a string; other codes are keys
-    }
+bool MapToken(const Token& t, std::vector<InputEvent>& out) {
+  Sink sink(out);
+  if (t.pasted) return MapPasted(sink, t);
+  const unsigned extra = t.alt ? unsigned{kAlt} : 0u;
+  switch (t.kind) {
+    case Token::Kind::Text:
+      if (t.ch != 0) sink.Char(t.ch, extra, Action::Press);
+      break;
+    case Token::Kind::Control:
+      sink.Control(static_cast<uint8_t>(t.ch), extra);
+      break;
+    case Token::Kind::Esc:
+      sink.Named(PcKey::Esc, extra, Action::Press);
+      break;
+    default:
+      MapSequence(sink, t, extra);
+      break;
   }
-  return s.size();
+  return false;
 }
 
-void InputDecoder::Run(std::string_view bytes, bool final, std::vector<InputEvent>& out) {
-  Sink sink(out);
-  Parser parser(sink, final);
-  constexpr size_t kSkipMarkBytes = 2;
-  size_t pos = skipping_ != Skip::None ? kSkipMarkBytes : 0;
-  while (pos < bytes.size()) {
-    const std::string_view rest = bytes.substr(pos);
-    if (skipping_ != Skip::None) {
-      const size_t n = SkipRest(rest, final);
-      pos += n;
-      if (n == 0 && skipping_ != Skip::None) break;
-      continue;
-    }
-    const size_t n = in_paste_ ? parser.PasteUnit(rest, paste_after_cr_) : parser.Unit(rest);
-    if (n == 0) break;
-    pos += n;
-    if (sink.runaway != 0) {
-      skipping_ = sink.runaway == '[' ? Skip::Csi : Skip::String;
-      sink.runaway = 0;
-    }
-    if (sink.paste_begin) {
-      in_paste_ = true;
-      paste_after_cr_ = false;
-      sink.paste_begin = false;
-    }
-    if (sink.paste_end) {
-      in_paste_ = false;
-      sink.paste_end = false;
-    }
-  }
-  if (final) skipping_ = Skip::None;  // its end went missing
-  if (skipping_ == Skip::None)
-    pending_.assign(bytes.substr(pos));
-  else
-    pending_.assign(skipping_ == Skip::Csi ? "\x1b[" : "\x1b]").append(bytes.substr(pos));
-}
+// ---------------------------------------------------------------- decoder
 
 void InputDecoder::Feed(std::string_view bytes, uint64_t now_us, std::vector<InputEvent>& out) {
   if (bytes.empty()) return;
   if (const auto deadline = Deadline(); deadline && now_us >= *deadline) Flush(now_us, out);
-  if (pending_.empty()) {
-    Run(bytes, false, out);
-  } else {
-    std::string joined = pending_;
-    joined.append(bytes);
-    Run(joined, false, out);
-  }
-  pending_since_ = now_us;
+  tokenizer_.Feed(bytes, [&](const Token& t) {
+    if (MapToken(t, out)) tokenizer_.EndPaste();
+  });
+  last_byte_us_ = now_us;
 }
 
 void InputDecoder::Flush(uint64_t now_us, std::vector<InputEvent>& out) {
-  if (!pending_.empty()) {
-    const std::string bytes = std::move(pending_);
-    pending_.clear();
-    Run(bytes, true, out);
-  }
+  tokenizer_.Flush([&](const Token& t) {
+    if (MapToken(t, out)) tokenizer_.EndPaste();
+  });
   // A paste that paused this long has lost its end marker.
-  if (in_paste_ && now_us >= pending_since_ + kPasteTimeoutUs) in_paste_ = false;
+  if (tokenizer_.in_paste() && now_us >= last_byte_us_ + kPasteTimeoutUs) tokenizer_.EndPaste();
 }
 
 std::optional<uint64_t> InputDecoder::Deadline() const {
-  if (pending_.empty()) {
-    if (in_paste_) return pending_since_ + kPasteTimeoutUs;
-    return std::nullopt;
-  }
   // An Esc (or Esc plus one byte, which may be Alt+[) is settled quickly;
   // a sequence already under way was sent by the terminal, whose next read
   // may come late on a slow link.
-  if (static_cast<unsigned char>(pending_[0]) >= 0x80) return pending_since_ + kTextTimeoutUs;
-  return pending_since_ + (pending_.size() <= 2 && skipping_ == Skip::None ? kEscTimeoutUs : kSequenceTimeoutUs);
+  switch (tokenizer_.waiting()) {
+    case InputTokenizer::Waiting::Nothing:
+      if (tokenizer_.in_paste()) return last_byte_us_ + kPasteTimeoutUs;
+      return std::nullopt;
+    case InputTokenizer::Waiting::Escape:
+      return last_byte_us_ + kEscTimeoutUs;
+    case InputTokenizer::Waiting::Sequence:
+      return last_byte_us_ + kSequenceTimeoutUs;
+    case InputTokenizer::Waiting::Text:
+      return last_byte_us_ + kTextTimeoutUs;
+  }
+  return std::nullopt;
 }
 
 }  // namespace qbx::term

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/terminal/input_tokenizer.h"
 #include "platform/cp437.h"
 #include "platform/pc.h"
 
@@ -34,6 +35,11 @@ struct InputEvent {
   int value2 = 0;
   uint16_t rgb[3] = {0, 0, 0};
 };
+
+// The key mapper: the key strokes and replies one token means, appended to
+// `out`. True when the token shows that a paste's end marker went missing
+// (a key that is not text inside a paste): the paste is over.
+bool MapToken(const Token& token, std::vector<InputEvent>& out);
 
 // Decodes legacy xterm sequences (CSI and SS3 forms), the kitty keyboard
 // protocol (CSI ... u and the event types press/repeat/release), UTF-8 text
@@ -62,7 +68,7 @@ class InputDecoder {
   // The longest sequence kept while waiting for its end. The rest of a
   // longer one (a CSI with a long parameter list, a long OSC or DCS string)
   // is skipped up to its end without being kept: none of it is typed.
-  static constexpr size_t kMaxSequenceBytes = 256;
+  static constexpr size_t kMaxSequenceBytes = InputTokenizer::kMaxSequenceBytes;
 
   // Decodes `bytes` that arrived at `now_us`, appending events to `out`.
   void Feed(std::string_view bytes, uint64_t now_us, std::vector<InputEvent>& out);
@@ -74,60 +80,11 @@ class InputDecoder {
   std::optional<uint64_t> Deadline() const;
   // Bytes held back as the beginning of an unfinished sequence or character
   // (at most kMaxSequenceBytes + 1).
-  size_t PendingBytes() const { return pending_.size(); }
+  size_t PendingBytes() const { return tokenizer_.PendingBytes(); }
 
  private:
-  // A sequence past kMaxSequenceBytes whose rest is being skipped; while
-  // one is, pending_ starts with its two opening bytes.
-  enum class Skip : uint8_t { None, Csi, String };
-
-  void Run(std::string_view bytes, bool final, std::vector<InputEvent>& out);
-  size_t SkipRest(std::string_view bytes, bool final);
-
-  std::string pending_;
-  uint64_t pending_since_ = 0;  // when the last byte arrived
-  bool in_paste_ = false;       // between CSI 200~ and CSI 201~
-  bool paste_after_cr_ = false;  // a CR LF in a paste is one Enter
-  Skip skipping_ = Skip::None;
+  InputTokenizer tokenizer_;
+  uint64_t last_byte_us_ = 0;  // when the last byte arrived
 };
-
-// Held keys where the terminal reports no releases: a press or repeat marks
-// the key held, and it is released by itself after a short window (about a
-// frame after a first press, then about 1.5 times the observed repeat
-// interval, kept within 40-150 ms). One tap moves one step; holding gives a
-// pause, then steady motion.
-class HeldKeySynthesizer {
- public:
-  // A first press is held for one frame, so the viewer sees it exactly once.
-  static constexpr uint64_t kFirstHoldUs = kMicrosPerFrame;
-  // A press of the same key this soon after the last one is an autorepeat.
-  static constexpr uint64_t kRepeatGapUs = 100'000;
-  // The hold after a repeat: 1.5 times the repeat interval, within these.
-  static constexpr uint64_t kMinRepeatHoldUs = 40'000;
-  static constexpr uint64_t kMaxRepeatHoldUs = 150'000;
-
-  // Passes `key` on to `out` (a repeat of a held key becomes a press for the
-  // keyboard handler) and notes it as held.
-  void OnKey(const KeyStroke& key, uint64_t now_us, std::vector<KeyStroke>& out);
-  // Emits the releases whose window has passed.
-  void Flush(uint64_t now_us, std::vector<KeyStroke>& out);
-  // Releases every held key at once (focus lost, handler removed).
-  void ReleaseAll(std::vector<KeyStroke>& out);
-  std::optional<uint64_t> Deadline() const;
-
- private:
-  struct Held {
-    uint8_t scan;
-    bool e0;
-    uint64_t last_us;
-    uint64_t interval_us;  // observed repeat interval, 0 before the first repeat
-    uint64_t release_at_us;
-    bool down;  // released entries stay a while to tell a repeat from a new press
-  };
-  std::vector<Held> held_;
-};
-
-using qbx::Cp437ToUnicode;
-using qbx::UnicodeToCp437;
 
 }  // namespace qbx::term

@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/terminal/held_keys.h"
 #include "hosts/terminal/input_decoder.h"
 #include "hosts/terminal/terminal_output.h"
 #include "platform/host.h"
