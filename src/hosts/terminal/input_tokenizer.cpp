@@ -106,6 +106,18 @@ void InputTokenizer::Ground(uint8_t b, const TokenSink& sink) {
   state_ = State::Utf8;
 }
 
+void InputTokenizer::Keep(uint8_t b, State next) {
+  seq_.push_back(static_cast<char>(b));
+  state_ = next;
+}
+
+void InputTokenizer::Overflow(State skip, uint8_t b, const TokenSink& sink) {
+  seq_.resize(2);  // the introducer, for PendingBytes()
+  alt_ = false;
+  state_ = skip;
+  Byte(b, sink);
+}
+
 void InputTokenizer::Byte(uint8_t b, const TokenSink& sink) {
   switch (state_) {
     case State::Ground:
@@ -113,13 +125,11 @@ void InputTokenizer::Byte(uint8_t b, const TokenSink& sink) {
 
     case State::Esc:
       if (b == '[') {
-        seq_.push_back('[');
-        state_ = State::CsiEntry;
+        Keep(b, State::CsiEntry);
         return;
       }
       if (b == 'O') {
-        seq_.push_back('O');
-        state_ = State::Ss3;
+        Keep(b, State::Ss3);
         return;
       }
       if (in_paste_) {  // a pasted ESC: a token of its own, the byte read afresh
@@ -134,8 +144,7 @@ void InputTokenizer::Byte(uint8_t b, const TokenSink& sink) {
         case '^': string_kind_ = Token::Kind::Pm; break;
         case 'X': string_kind_ = Token::Kind::Sos; break;
         case kEsc:
-          seq_.push_back(static_cast<char>(b));
-          state_ = State::EscEsc;
+          Keep(b, State::EscEsc);
           return;
         default:
           // Alt + the key of this byte.
@@ -144,8 +153,7 @@ void InputTokenizer::Byte(uint8_t b, const TokenSink& sink) {
           alt_ = true;
           return Ground(b, sink);
       }
-      seq_.push_back(static_cast<char>(b));
-      state_ = State::String;
+      Keep(b, State::String);
       return;
 
     case State::EscEsc:
@@ -163,8 +171,7 @@ void InputTokenizer::Byte(uint8_t b, const TokenSink& sink) {
 
     case State::CsiEntry:
       if (b == '[') {
-        seq_.push_back('[');
-        state_ = State::LinuxKey;
+        Keep(b, State::LinuxKey);
         return;
       }
       state_ = State::Csi;
@@ -181,12 +188,7 @@ void InputTokenizer::Byte(uint8_t b, const TokenSink& sink) {
       return;
 
     case State::Csi:
-      if (seq_.size() >= kMaxSequenceBytes) {
-        seq_.assign(seq_.substr(0, 2));
-        alt_ = false;
-        state_ = State::SkipCsi;
-        return Byte(b, sink);
-      }
+      if (seq_.size() >= kMaxSequenceBytes) return Overflow(State::SkipCsi, b, sink);
       if (IsFinal(b)) return EndCsi(static_cast<char>(b), sink);
       if (b == '$' && seq_.size() > 2 &&
           std::all_of(seq_.begin() + 2, seq_.end(), [](char d) { return d >= '0' && d <= '9'; }))
@@ -215,16 +217,10 @@ void InputTokenizer::Byte(uint8_t b, const TokenSink& sink) {
       return Byte(b, sink);
 
     case State::String:
-      if (seq_.size() >= kMaxSequenceBytes) {
-        seq_.assign(seq_.substr(0, 2));
-        alt_ = false;
-        state_ = State::SkipString;
-        return Byte(b, sink);
-      }
+      if (seq_.size() >= kMaxSequenceBytes) return Overflow(State::SkipString, b, sink);
       if (b == kBel) return EndString(sink);
       if (b == kEsc) {
-        seq_.push_back(static_cast<char>(b));
-        state_ = State::StringEsc;
+        Keep(b, State::StringEsc);
         return;
       }
       if (b < 0x20 || b == kDel) {
@@ -270,8 +266,7 @@ void InputTokenizer::Byte(uint8_t b, const TokenSink& sink) {
 
     case State::SkipString:
       if (b == kEsc) {
-        seq_.push_back(static_cast<char>(b));
-        state_ = State::SkipStringEsc;
+        Keep(b, State::SkipStringEsc);
         return;
       }
       if (b < 0x20 || b == kDel) {

@@ -128,6 +128,11 @@ class InputTokenizer {
   };
 
   void Byte(uint8_t b, const TokenSink& sink);
+  // Keeps `b` as part of the token under way, which goes on in `next`.
+  void Keep(uint8_t b, State next);
+  // The token under way is too long to keep: its rest is skipped in `skip`,
+  // starting with `b`.
+  void Overflow(State skip, uint8_t b, const TokenSink& sink);
   void Ground(uint8_t b, const TokenSink& sink);
   void Emit(Token t, const TokenSink& sink);
   // The sequence in seq_ ended with `final`.
