@@ -31,11 +31,15 @@ TerminalCaps Unusable(std::string problem) {
   return caps;
 }
 
+std::string NoCursorAddressing(std::string_view term) {
+  return "this terminal (TERM=" + std::string(term) + ") cannot move the cursor, which a full-screen program needs";
+}
+
 }  // namespace
 
 TerminalCaps ReadTerminalCaps(const char* term, const char* colorterm) {
   const std::string_view name = term ? term : "";
-  if (name.empty()) return Unusable("TERM is not set, so the terminal's abilities are unknown; set it (for example TERM=xterm-256color)");
+  if (name.empty()) return Unusable("TERM is not set; set it to the terminal's type, for example TERM=xterm-256color");
 
   int status = 0;
   // -1: no file descriptor, so terminfo asks nothing of the terminal.
@@ -44,12 +48,11 @@ TerminalCaps ReadTerminalCaps(const char* term, const char* colorterm) {
       // No terminfo database here: go by the name.
       TerminalCaps caps;
       caps.colors = TrueColorNamed(name, colorterm) ? ColorMode::TrueColor : ColorsByName(name);
-      if (name == "dumb") return Unusable("the terminal (TERM=dumb) cannot place the cursor; a full-screen program needs one that can");
+      if (name == "dumb") return Unusable(NoCursorAddressing(name));
       return caps;
     }
-    return Unusable("the terminal type '" + std::string(name) +
-                    "' is unknown here (no terminfo entry); install its entry or set TERM to one that is known, "
-                    "for example TERM=xterm-256color");
+    return Unusable("terminal type '" + std::string(name) +
+                    "' unknown here (no terminfo entry); try TERM=xterm-256color");
   }
   char cup_name[] = "cup";
   char hc_name[] = "hc";
@@ -63,8 +66,7 @@ TerminalCaps ReadTerminalCaps(const char* term, const char* colorterm) {
   del_curterm(cur_term);
 
   if (!addressable)
-    return Unusable("the terminal (TERM=" + std::string(name) +
-                    ") cannot place the cursor; a full-screen program needs one that can");
+    return Unusable(NoCursorAddressing(name));
   TerminalCaps caps;
   if (rgb || TrueColorNamed(name, colorterm))
     caps.colors = ColorMode::TrueColor;
