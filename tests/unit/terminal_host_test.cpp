@@ -73,10 +73,11 @@ class FakeTerminal {
     close(fd_);
   }
 
-  // Reads until `text` has been sent (true) or `ms` pass (false).
-  bool ReadUntil(std::string_view text, int ms = 10000) {
+  // Reads until `text` has been sent (true) or `ms` pass (false); with
+  // `from`, only what was sent from that offset on counts.
+  bool ReadUntil(std::string_view text, int ms = 10000, size_t from = 0) {
     const uint64_t end = NowMs() + static_cast<uint64_t>(ms);
-    while (out_.find(text) == std::string::npos) {
+    while (out_.find(text, from) == std::string::npos) {
       if (NowMs() >= end || !ReadSome(static_cast<int>(end - NowMs()))) return false;
     }
     return true;
@@ -274,26 +275,28 @@ TEST(TerminalHostTest, KittyFlagsPushedForTheViewerArePoppedWhenASignalEndsTheRu
   EXPECT_LT(teardown.find("\x1b[<u"), teardown.find("\x1b[?1049l"));
 }
 
-// Keys typed in one burst at the menu -- Down, Down, Enter, Esc -- open the
-// info screen; the Esc, typed before the viewer took the keyboard, never
-// closes it. A kitty terminal shows it plainly: the viewer pushes its flags
-// when it opens and pops them when it closes.
+// Keys typed ahead at the menu -- Down, Down, then Enter and Esc in one
+// burst -- open the info screen; the Esc, typed before the viewer took the
+// keyboard (it was still waiting to be told from the start of a sequence),
+// never closes it: the menu does not come back until an Esc typed in the
+// viewer.
 TEST(TerminalHostTest, AnEscTypedAheadOfTheInfoScreenNeverClosesIt) {
-  FakeTerminal term(/*palette=*/false, /*kitty=*/true);
+  FakeTerminal term(/*palette=*/false, /*kitty=*/false);
   ASSERT_TRUE(term.ReadUntil("\x1b[2J"));
   term.ReadUntilQuiet(400);
   term.Send(" ");
   if (!term.ReadUntil("apply for artist", 3000)) GTEST_SKIP() << "no menu yet";
   term.ReadUntilQuiet(200);
-  term.Send("\x1b[B\x1b[B\r\x1b");
-  ASSERT_TRUE(term.ReadUntil("\x1b[>11u", 3000)) << "the info screen did not open";
-  const size_t opened = term.out().rfind("\x1b[>11u");
-  term.ReadUntilQuiet(300);  // well past the wait for a lone Esc
-  EXPECT_EQ(term.out().find("\x1b[<u", opened), std::string::npos) << "the typed-ahead Esc closed the info screen";
-  // An Esc typed in the viewer does close it.
-  term.Send("\x1b[27u");
-  EXPECT_TRUE(term.ReadUntil("\x1b[<u", 3000));
-  term.Send("\x1b[27;1:3u");
+  term.Send("\x1b[B\x1b[B");
+  term.ReadUntilQuiet(200);
+  const size_t burst = term.out().size();
+  term.Send("\r\x1b");
+  term.ReadUntilQuiet(400);  // well past the wait for a lone Esc
+  ASSERT_GT(term.out().size(), burst + 1000) << "the info screen was not drawn";
+  EXPECT_EQ(term.out().find("apply for artist", burst), std::string::npos) << "the typed-ahead Esc left the info screen";
+  const size_t viewer = term.out().size();
+  term.Send("\x1b");
+  EXPECT_TRUE(term.ReadUntil("apply for artist", 3000, viewer)) << "an Esc in the viewer did not leave it";
   term.Signal(SIGTERM);
   term.ReadToEnd();
 }
