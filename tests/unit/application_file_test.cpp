@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -85,6 +86,19 @@ class ApplicationFileTest : public ::testing::Test {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir.path())) names.insert(entry.path().filename().string());
     return names;
+  }
+
+  // Runs `write` with a file-size limit of `bytes`: the disk is "full"
+  // after that many.
+  static std::optional<ProgramEnded> RunWithFileSizeLimit(rlim_t bytes, void (*write)()) {
+    rlimit old{};
+    if (getrlimit(RLIMIT_FSIZE, &old) != 0) return std::nullopt;
+    rlimit small = old;
+    small.rlim_cur = bytes;
+    if (setrlimit(RLIMIT_FSIZE, &small) != 0) return std::nullopt;
+    auto end = RunUntilEnd(write);
+    setrlimit(RLIMIT_FSIZE, &old);
+    return end;
   }
 
   // What the rescue directory holds: name -> bytes.
@@ -204,21 +218,19 @@ TEST_F(ApplicationFileTest, AFailedWriteKeepsTheEarlierFileAndLeavesNoTemporary)
   FillArtistForm();
   ArtistForm.Field(1, 1).value = "keep";
 
-  // A file-size limit makes the disk "full" after 100 bytes.
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  rlimit small = old;
-  small.rlim_cur = 100;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const auto end = RunUntilEnd(&WriteArtistApplication);
-  setrlimit(RLIMIT_FSIZE, &old);
-
+  const auto end = RunWithFileSizeLimit(100, &WriteArtistApplication);
   ASSERT_TRUE(end);
   EXPECT_EQ(end->exit_code, 101);
   EXPECT_EQ(end->reason, ExitReason::RuntimeError);
   EXPECT_TRUE(end->report.starts_with("Runtime error 101 at 0001:")) << end->report;
   EXPECT_EQ(Names(), std::set<std::string>{"keep.QBX"});
   EXPECT_EQ(ReadFile("keep.QBX"), earlier);
+  // The same full disk stops the rescue copy: Files() says why, and
+  // nothing half-written is left there either.
+  EXPECT_TRUE(Files().rescue_tried);
+  EXPECT_EQ(Files().rescued, "");
+  EXPECT_NE(Files().rescue_error.find("quilbex-apply/keep.QBX: "), std::string::npos) << Files().rescue_error;
+  EXPECT_TRUE(Rescued().empty());
 }
 
 TEST_F(ApplicationFileTest, EachFailingStepHasItsOwnPlace) {
@@ -230,14 +242,8 @@ TEST_F(ApplicationFileTest, EachFailingStepHasItsOwnPlace) {
     places.insert(end->report);
   }
   fs::remove("NO_NAME.QBX");
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
   for (rlim_t limit : {10, 30, 35}) {  // inside the header, a label, an answer
-    rlimit small = old;
-    small.rlim_cur = limit;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const auto end = RunUntilEnd(&WriteArtistApplication);
-    setrlimit(RLIMIT_FSIZE, &old);
+    const auto end = RunWithFileSizeLimit(limit, &WriteArtistApplication);
     ASSERT_TRUE(end);
     places.insert(end->report);
   }
@@ -301,31 +307,16 @@ TEST_F(ApplicationFileTest, AFailedFileIsKeptInTheStateDirectory) {
             fs::perms::owner_read | fs::perms::owner_write);
 }
 
-// A full disk (a file-size limit here) stops the rescue too: the report
-// stands, and Files() says why nothing was kept; nothing half-written stays.
-TEST_F(ApplicationFileTest, ARescueThatFailsTooIsReportedAndLeavesNothing) {
-  FillArtistForm();
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  rlimit small = old;
-  small.rlim_cur = 100;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const auto end = RunUntilEnd(&WriteArtistApplication);
-  setrlimit(RLIMIT_FSIZE, &old);
-  ASSERT_TRUE(end);
-  EXPECT_EQ(end->exit_code, 101);
-  EXPECT_TRUE(Files().rescue_tried);
-  EXPECT_EQ(Files().rescued, "");
-  EXPECT_NE(Files().rescue_error.find("quilbex-apply/Fl"), std::string::npos) << Files().rescue_error;
-  EXPECT_TRUE(Rescued().empty());
-
-  // No state directory to be had: a file where it would be.
-  PowerOn(host);
+// No state directory to be had (a file where it would be): the report
+// stands, and Files() says why nothing was kept.
+TEST_F(ApplicationFileTest, ARescueThatFailsTooIsReported) {
   setenv("XDG_STATE_HOME", (state / "plain-file").c_str(), 1);
   std::ofstream(state / "plain-file") << "x";
   fs::create_directory("NO_NAME.QBX");
-  ClearFormAnswers();
-  ASSERT_TRUE(RunUntilEnd(&WriteArtistApplication));
+  const auto end = RunUntilEnd(&WriteArtistApplication);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->report, "Runtime error 005 at 0001:0A31.");
+  EXPECT_TRUE(Files().rescue_tried);
   EXPECT_EQ(Files().rescued, "");
   EXPECT_NE(Files().rescue_error.find("plain-file/quilbex-apply: "), std::string::npos) << Files().rescue_error;
 }
