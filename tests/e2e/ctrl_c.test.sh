@@ -1,6 +1,7 @@
 # Ctrl-C is Ctrl-Break: "^C" on the normal screen, exit code 255, the
 # terminal as it was -- during the fade and at the menu alike. During the
 # credits line the exit lines written so far stay above it, as under DOS.
+# A file saved before Ctrl-C is named below the "^C".
 source "$(dirname "$0")/lib.sh" "$@"
 
 for moment in fade menu; do
@@ -39,5 +40,25 @@ text=$(normal_screen_text)
 [[ "$(printf '%s\n' "$text" | sed -n 3p)" =~ ^■\ Code.*\^C$ ]] || fail "credits: third line [$text]"
 [ "$(printf '%s\n' "$text" | wc -l)" = 3 ] || fail "credits: more lines than three: [$text]"
 [ "$(mode cursor_y)" = 3 ] && [ "$(mode cursor_x)" = 0 ] || fail "credits: cursor not on the line after ^C"
+check_restored
+
+# Ctrl-C at the menu after saving an application.
+fresh_run
+start_app COLORTERM=truecolor
+wait_for_picture
+send Space
+wait_for_text "apply for artist"
+send Enter
+wait_until '[ "$(mode cursor_flag)" = 1 ] && [ "$(mode cursor_y)" = 12 ]' "the first field"
+send Escape
+wait_for_text "Are you done?"
+send Enter
+wait_until '[ -e "$E2E_DIR/cwd/NO_NAME.QBX" ]' "the application file"
+wait_for_text "apply for artist"
+send C-c
+wait_exit
+[ "$EXIT_CODE" = 255 ] || fail "after saving: exit code $EXIT_CODE, expected 255"
+expected=$(printf '^C\nquilbex-apply: saved %s' "$E2E_DIR/cwd/NO_NAME.QBX")
+[ "$(joined_screen_text)" = "$expected" ] || fail "after saving: the normal screen shows [$(joined_screen_text)]"
 check_restored
 echo "ok"
