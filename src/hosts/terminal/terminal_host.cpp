@@ -254,7 +254,7 @@ class TerminalHost final : public Host {
   uint64_t origin_ns_ = 0;
   ColorMode base_mode_ = ColorMode::Indexed256;
   term::ScreenWriter writer_;
-  term::Frame frame_;
+  Frame frame_;
   std::string out_;
 
   term::InputDecoder decoder_;
@@ -450,7 +450,7 @@ void TerminalHost::Present() {
     if (!small_shown_) ShowSmallMessage();
     return;
   }
-  term::CaptureFrame(frame_);
+  CaptureFrame(frame_);
   out_.clear();
   writer_.Render(frame_, out_);
   // The teardown must restore any palette entry (and the cursor's shape)
@@ -716,7 +716,7 @@ void TerminalHost::NotUtf8() {
 }
 
 void TerminalHost::Exit(int exit_code, ExitReason reason, std::string_view report) {
-  term::CaptureFrame(frame_);
+  CaptureFrame(frame_);
   TearDown();
 
   std::string text;
