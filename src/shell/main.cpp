@@ -21,7 +21,7 @@ struct Options {
   bool version = false;
 };
 
-struct OptionSpec {
+struct OptionRow {
   std::string_view name;   // "--name"
   std::string_view value;  // what its value is called in the usage; empty: a flag
   std::string_view help;
@@ -29,7 +29,7 @@ struct OptionSpec {
   std::string (*apply)(Options& options, std::string_view value);
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRow kOptions[] = {
     {"--help", "", "show this help and exit", [](Options& o, std::string_view) { return (o.help = true, std::string()); }},
     {"--version", "", "show the version and exit",
      [](Options& o, std::string_view) { return (o.version = true, std::string()); }},
@@ -52,7 +52,7 @@ std::string Usage() {
   std::string text = "Usage: quilbex-apply [OPTION]\n\n";
   text += kAbout;
   text += "\nOptions:\n";
-  for (const OptionSpec& o : kOptions) {
+  for (const OptionRow& o : kOptions) {
     std::string left = "  " + std::string(o.name);
     if (!o.value.empty()) left += " " + std::string(o.value);
     left.resize(std::max<size_t>(left.size() + 2, 16), ' ');
@@ -68,24 +68,24 @@ std::string Parse(int argc, char** argv, Options& options) {
     const std::string_view arg = argv[i];
     const size_t equals = arg.find('=');
     const std::string_view name = arg.starts_with("--") ? arg.substr(0, equals) : arg;
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& o : kOptions)
-      if (o.name == name) spec = &o;
-    if (!spec) {
+    const OptionRow* row = nullptr;
+    for (const OptionRow& o : kOptions)
+      if (o.name == name) row = &o;
+    if (!row) {
       return arg.starts_with("-") ? "unknown option '" + std::string(arg) + "'"
                                   : "unexpected argument '" + std::string(arg) + "'";
     }
     std::string_view value;
-    if (spec->value.empty()) {
+    if (row->value.empty()) {
       if (equals != std::string_view::npos) return "option '" + std::string(name) + "' takes no value";
     } else if (equals != std::string_view::npos) {
       value = arg.substr(equals + 1);
     } else if (i + 1 < argc) {
       value = argv[++i];
     } else {
-      return "option '" + std::string(name) + "' needs a value (" + std::string(spec->value) + ")";
+      return "option '" + std::string(name) + "' needs a value (" + std::string(row->value) + ")";
     }
-    if (std::string error = spec->apply(options, value); !error.empty()) return error;
+    if (std::string error = row->apply(options, value); !error.empty()) return error;
   }
   return {};
 }
