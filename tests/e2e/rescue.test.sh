@@ -11,6 +11,10 @@ home="$E2E_DIR/home"
 mkdir -p "$home"
 chown "$user" "$home" "$E2E_DIR/cwd"
 chmod 555 "$E2E_DIR/cwd"
+# A copy the plain user can run wherever the build directory lies.
+cp "$QBX_BIN" "$E2E_DIR/quilbex-apply"
+chmod 755 "$E2E_DIR/quilbex-apply"
+QBX_BIN="$E2E_DIR/quilbex-apply"
 
 E2E_PLAIN_USER=1 start_app COLORTERM=truecolor HOME="$home" XDG_STATE_HOME=
 wait_for_picture
