@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "platform/console_internal.h"
+#include "platform/files.h"
 #include "platform/host.h"
 #include "platform/pc.h"
 
@@ -48,6 +49,7 @@ struct Machine {
   std::deque<uint16_t> bios_buffer;
   InterruptRoutine vector09 = nullptr;
   uint64_t retrace_waits = 0;
+  bool console_text_kept = false;
 };
 
 Machine machine;
@@ -70,6 +72,7 @@ void PowerOn(Host& host) {
   machine.vector09 = &BiosKeyboardRoutine;
   for (auto& k : KeyDown) k = 0;
   detail::ResetConsole();
+  ForgetFileRecords();
   BiosSetVideoMode(3);
   // The console starts with the attribute found under the cursor.
   TextAttribute = VideoText[0][0].attr & 0x7F;
@@ -230,6 +233,9 @@ void DeliverKeyStroke(const KeyStroke& key) {
 }
 
 // ---------------------------------------------------------------- the run
+
+void KeepConsoleText() { machine.console_text_kept = true; }
+bool ConsoleTextKept() { return machine.console_text_kept; }
 
 void EndProgram(int exit_code, ExitReason reason, std::string_view report) {
   machine.host->Exit(exit_code, reason, report);

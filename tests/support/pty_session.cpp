@@ -97,8 +97,8 @@ bool PtySession::ReadOnce(int ms) {
   return true;
 }
 
-bool PtySession::ReadUntil(std::string_view text, int ms) {
-  return ReadUntil([&] { return output_.find(text) != std::string::npos; }, ms);
+bool PtySession::ReadUntil(std::string_view text, int ms, size_t from) {
+  return ReadUntil([&] { return output_.find(text, from) != std::string::npos; }, ms);
 }
 
 bool PtySession::ReadUntil(const std::function<bool()>& done, int ms, const std::function<void()>& each) {

@@ -60,8 +60,9 @@ class PtySession {
   // One read, waiting up to `ms`: its bytes go to output() and the screen,
   // the screen's answers back to the program. False if nothing came.
   bool ReadOnce(int ms);
-  // Reads until `text` has been sent (anywhere in output()) or `ms` pass.
-  bool ReadUntil(std::string_view text, int ms = 10000);
+  // Reads until `text` has been sent (in output() from offset `from` on) or
+  // `ms` pass.
+  bool ReadUntil(std::string_view text, int ms = 10000, size_t from = 0);
   // Reads until `done` holds (true) or `ms` pass or the program ends
   // (false); `each` runs after every read. A guard against a hang, not a
   // speed requirement.

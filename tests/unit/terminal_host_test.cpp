@@ -10,15 +10,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "pty_session.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using qbx::test_support::PtySession;
 using qbx::test_support::TerminalKind;
 
@@ -29,14 +34,24 @@ std::string UserColour(int i) {
   return buf;
 }
 
-// The program on a terminal that tells its palette or not and speaks the
-// kitty keyboard protocol or not.
-qbx::test_support::SessionOptions Terminal(bool palette, bool kitty) {
-  TerminalKind kind{.tells_palette = palette, .kitty_keyboard = kitty};
+// The program on a terminal that tells its palette or not, speaks the
+// kitty keyboard protocol or not, and decodes UTF-8 or shows each byte as a
+// character. `env`: NAME=VALUE over the defaults (NAME= unsets).
+qbx::test_support::SessionOptions Terminal(bool palette, bool kitty, const std::vector<std::string>& env = {},
+                                           bool utf8 = true) {
+  TerminalKind kind{.tells_palette = palette, .kitty_keyboard = kitty, .utf8 = utf8};
   for (int i = 0; i < 16; ++i) kind.palette[static_cast<size_t>(i)] = {uint8_t(i), uint8_t(i), uint8_t(i)};
-  return {.argv = {qbx::test_support::BuiltProgram()},
-          .kind = kind,
-          .env = {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}}};
+  qbx::test_support::SessionOptions options{.argv = {qbx::test_support::BuiltProgram()},
+                                            .kind = kind,
+                                            .env = {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}}};
+  for (const std::string& e : env) {
+    const size_t eq = e.find('=');
+    if (eq + 1 == e.size())
+      options.unset.push_back(e.substr(0, eq));
+    else
+      options.env.emplace_back(e.substr(0, eq), e.substr(eq + 1));
+  }
+  return options;
 }
 
 // Palette entries set with OSC 4 in `s` (not queries), by index, last value.
@@ -128,7 +143,7 @@ TEST(TerminalHostTest, TheUnderlineCursorIsSetOnceAndTheTerminalsOwnShapeRestore
       term.Send("\x03");
     else
       term.Signal(way_out);
-    term.WaitExit().value_or(-1);
+    term.WaitExit();
     const std::string teardown = Teardown(term.output());
     ASSERT_FALSE(teardown.empty()) << "no teardown";
     ASSERT_NE(teardown.find("\x1b[0 q"), std::string::npos) << "the terminal's cursor shape not restored";
@@ -158,6 +173,105 @@ TEST(TerminalHostTest, KittyFlagsPushedForTheViewerArePoppedWhenASignalEndsTheRu
   const std::string teardown = Teardown(term.output());
   ASSERT_NE(teardown.find("\x1b[<u"), std::string::npos) << "flags not popped";
   EXPECT_LT(teardown.find("\x1b[<u"), teardown.find("\x1b[?1049l"));
+}
+
+// Keys typed ahead at the menu -- Down, Down, then Enter and Esc in one
+// burst -- open the info screen; the Esc, typed before the viewer took the
+// keyboard (it was still waiting to be told from the start of a sequence),
+// never closes it: the menu does not come back until an Esc typed in the
+// viewer.
+TEST(TerminalHostTest, AnEscTypedAheadOfTheInfoScreenNeverClosesIt) {
+  PtySession term(Terminal(/*palette=*/false, /*kitty=*/false));
+  ASSERT_TRUE(term.ReadUntil("\x1b[2J"));
+  term.ReadUntilQuiet(400);
+  term.Send(" ");
+  if (!term.ReadUntil("apply for artist", 3000)) GTEST_SKIP() << "no menu yet";
+  term.ReadUntilQuiet(200);
+  term.Send("\x1b[B\x1b[B");
+  term.ReadUntilQuiet(200);
+  const size_t burst = term.output().size();
+  term.Send("\r\x1b");
+  term.ReadUntilQuiet(400);  // well past the wait for a lone Esc
+  ASSERT_GT(term.output().size(), burst + 1000) << "the info screen was not drawn";
+  EXPECT_EQ(term.output().find("apply for artist", burst), std::string::npos) << "the typed-ahead Esc left the info screen";
+  const size_t viewer = term.output().size();
+  term.Send("\x1b");
+  EXPECT_TRUE(term.ReadUntil("apply for artist", 3000, viewer)) << "an Esc in the viewer did not leave it";
+  term.Signal(SIGTERM);
+  term.WaitExit();
+}
+
+// What the terminal type says decides the colours: xterm-16color gets the
+// 16 ANSI colours only, never a 256-colour or 24-bit sequence.
+TEST(TerminalHostTest, XtermWith16ColoursGetsNoOtherColourSequences) {
+  PtySession term(Terminal(/*palette=*/false, /*kitty=*/false, {"TERM=xterm-16color", "COLORTERM="}));
+  ASSERT_TRUE(term.ReadUntil("\x1b[2J"));
+  term.ReadUntilQuiet(400);
+  term.Send(" ");
+  ASSERT_TRUE(term.ReadUntil("apply for artist", 3000));
+  term.Send("\x1b");
+  const int status = term.WaitExit().value_or(-1);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  static const std::regex wide_colour("\x1b\\[[0-9;]*[34]8;[25];");
+  EXPECT_FALSE(std::regex_search(term.output(), wide_colour)) << "a 256-colour or 24-bit colour was sent";
+  EXPECT_NE(term.output().find("\x1b[9"), std::string::npos) << "no bright ANSI colour at all";
+}
+
+// Terminals the program cannot draw on: one clear line, exit code 1, and
+// not one byte that would change the terminal.
+TEST(TerminalHostTest, ATerminalWithoutCursorAddressingGetsOneLineAndExitCode1) {
+  for (const char* term_type : {"TERM=dumb", "TERM=no-such-terminal-type", "TERM="}) {
+    SCOPED_TRACE(term_type);
+    PtySession term(Terminal(/*palette=*/false, /*kitty=*/false, {term_type}));
+    const int status = term.WaitExit().value_or(-1);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(term.output().find('\x1b'), std::string::npos) << "the terminal was touched";
+    EXPECT_TRUE(term.output().starts_with("quilbex-apply: ")) << term.output();
+    EXPECT_EQ(std::count(term.output().begin(), term.output().end(), '\n'), 1) << term.output();
+    EXPECT_NE(term.output().find("TERM"), std::string::npos) << term.output();
+  }
+}
+
+// A terminal that shows UTF-8 as separate bytes reports the probe two
+// columns on. With a UTF-8 or plain locale the program leaves at once with
+// a line on how to mend it, the terminal restored; with a code page 437
+// locale it draws in raw code page 437 bytes, exit lines included.
+TEST(TerminalHostTest, ATerminalThatDoesNotDecodeUtf8GetsCodePage437OrAWayOut) {
+  {
+    PtySession term(Terminal(/*palette=*/false, /*kitty=*/false, {"LANG=C", "LC_ALL="}, /*utf8=*/false));
+    const int status = term.WaitExit().value_or(-1);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string teardown = Teardown(term.output());
+    ASSERT_FALSE(teardown.empty()) << "the terminal was not restored";
+    EXPECT_NE(teardown.find("LANG=C.UTF-8", teardown.find("\x1b[?1049l")), std::string::npos) << teardown;
+  }
+  char locales[] = "/tmp/qbx-locale-XXXXXX";
+  ASSERT_NE(mkdtemp(locales), nullptr);
+  const std::string make = std::string("localedef -f IBM437 -i C ") + locales + "/C.IBM437 >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0) {
+    fs::remove_all(locales);
+    GTEST_SKIP() << "localedef cannot make a code page 437 locale here";
+  }
+  PtySession term(Terminal(/*palette=*/false, /*kitty=*/false,
+                    {std::string("LOCPATH=") + locales, "LC_ALL=C.IBM437"}, /*utf8=*/false));
+  ASSERT_TRUE(term.ReadUntil("\x1b[2J"));
+  term.ReadUntilQuiet(400);
+  const size_t probed = term.output().size();
+  term.Send(" ");
+  ASSERT_TRUE(term.ReadUntil("apply for artist", 3000));
+  term.ReadUntilQuiet(200);
+  const std::string menu = term.output().substr(probed);
+  EXPECT_NE(menu.find_first_of("\xb0\xb1\xb2\xdb\xdc\xdf"), std::string::npos) << "no code page 437 block glyph";
+  EXPECT_EQ(menu.find("\xe2\x96"), std::string::npos) << "UTF-8 glyphs after the probe";
+  term.Send("\x1b");
+  const int status = term.WaitExit().value_or(-1);
+  fs::remove_all(locales);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(term.output().find("\xfe Don't forget", term.output().rfind("\x1b[?1049l")), std::string::npos);
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ class ScreenWriter {
   ColorMode mode() const { return encoder_.mode(); }
   // A new colour mode repaints everything at the next frame.
   void SetMode(ColorMode mode);
+  GlyphEncoding glyphs() const { return encoder_.glyphs(); }
   // A new glyph encoding repaints everything at the next frame.
   void SetGlyphEncoding(GlyphEncoding glyphs);
   // The terminal's size, at least 80 x 25. The emulated screen sits in its
