@@ -3,6 +3,8 @@
 // The command line: no arguments runs the program in the terminal; the
 // options below are read from one table, so a new one is a new row (its
 // value, if it takes one, comes as --name=VALUE or as the next argument).
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -106,5 +108,5 @@ int main(int argc, char** argv) {
     std::fputs("quilbex-apply " QBX_VERSION "\n", stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
-  return qbx::RunInTerminal([] { qbx::RunProgram(); });
+  return qbx::RunInTerminal(STDIN_FILENO, STDOUT_FILENO, [] { qbx::RunProgram(); });
 }

@@ -9,6 +9,10 @@ constexpr std::string_view kPaletteOsc = "4;";
 
 }  // namespace
 
+void AppendAll(std::string& out, std::initializer_list<std::string_view> parts) {
+  for (std::string_view part : parts) out += part;
+}
+
 void AppendNumber(std::string& out, unsigned v) {
   char buf[10];
   int n = 0;

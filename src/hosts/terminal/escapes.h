@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,8 @@ inline constexpr std::string_view kReverseIndex = "\x1bM";
 // LF in raw mode: one row down, same column; at the bottom margin the
 // region scrolls up.
 inline constexpr std::string_view kLineFeed = "\n";
+// CUP without parameters: the cursor to row 1, column 1.
+inline constexpr std::string_view kCursorHome = "\x1b[H";
 // CR: to column 1.
 inline constexpr std::string_view kCarriageReturn = "\r";
 // CUF 1: one column right, shorter than CSI 1 C.
@@ -86,9 +89,13 @@ inline constexpr std::string_view kKittyPop = "\x1b[<u";
 // DA1, primary device attributes: every terminal answers, so its answer
 // closes a batch of queries that some terminals leave unanswered.
 inline constexpr std::string_view kDeviceAttributesQuery = "\x1b[c";
+// DSR 6: the terminal answers with the cursor's place, CSI row ; column R.
+inline constexpr std::string_view kCursorPositionQuery = "\x1b[6n";
 
 // ---------------------------------------------------------------- formatted
 
+// The parts one after the other.
+void AppendAll(std::string& out, std::initializer_list<std::string_view> parts);
 // `v` in decimal.
 void AppendNumber(std::string& out, unsigned v);
 // CSI n final, e.g. CSI 12 G (CHA), CSI 3 B (CUD).

@@ -13,8 +13,6 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -29,6 +27,8 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/terminal/console.h"
+#include "hosts/terminal/escapes.h"
 #include "hosts/terminal/held_keys.h"
 #include "hosts/terminal/input_decoder.h"
 #include "hosts/terminal/terminal_caps.h"
@@ -42,6 +42,7 @@ namespace qbx {
 namespace {
 
 using term::ColorMode;
+namespace esc = term::esc;
 
 // ---------------------------------------------------------------- signal side
 //
@@ -58,25 +59,14 @@ std::atomic<int> g_teardown_index{-1};  // -1: the terminal is untouched
 Prebuilt g_resume[2];
 std::atomic<int> g_resume_index{-1};
 std::atomic<bool> g_torn_down{false};
-termios g_saved_termios;
-termios g_raw_termios;
+// The terminal's two ends, set once the host has them: the handlers write
+// and restore through it.
+const term::Console* g_console = nullptr;
 int g_wake_pipe[2] = {-1, -1};
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_resumed = 0;
 
 constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
-
-void WriteAll(const char* p, size_t n) {
-  while (n > 0) {
-    const ssize_t w = write(STDOUT_FILENO, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return;  // the terminal is gone; nothing more to do
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-}
 
 void Publish(Prebuilt* pair, std::atomic<int>& index, std::string_view text) {
   const int next = index.load() == 0 ? 1 : 0;
@@ -88,7 +78,7 @@ void Publish(Prebuilt* pair, std::atomic<int>& index, std::string_view text) {
 
 void WritePrebuilt(const Prebuilt* pair, const std::atomic<int>& index) {
   const int i = index.load();
-  if (i >= 0) WriteAll(pair[i].bytes, pair[i].length);
+  if (i >= 0) g_console->WriteAll(pair[i].bytes, pair[i].length);
 }
 
 void Wake() {
@@ -99,7 +89,7 @@ void Wake() {
 void RestoreTerminal() {
   if (g_teardown_index.load() < 0) return;
   WritePrebuilt(g_teardown, g_teardown_index);
-  tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
+  g_console->RestoreModes(/*flush=*/false);
 }
 
 void OnFatalSignal(int sig) {
@@ -125,7 +115,7 @@ void OnStop(int) {
   sa.sa_handler = OnStop;
   sigfillset(&sa.sa_mask);
   sigaction(SIGTSTP, &sa, nullptr);
-  tcsetattr(STDIN_FILENO, TCSANOW, &g_raw_termios);
+  g_console->EnterRawMode();
   WritePrebuilt(g_resume, g_resume_index);
   g_resumed = 1;
   Wake();
@@ -202,6 +192,8 @@ bool IsLinuxConsole() {
 
 class TerminalHost final : public Host {
  public:
+  explicit TerminalHost(const term::Console& console) : console_(console) {}
+
   // Takes the terminal over; false (with a line on stderr) if it cannot.
   bool Start(ColorMode colors);
 
@@ -252,6 +244,7 @@ class TerminalHost final : public Host {
   void NotUtf8();
   [[noreturn]] void TerminalGone();
 
+  term::Console console_;
   uint64_t origin_ns_ = 0;
   ColorMode base_mode_ = ColorMode::Indexed256;
   term::ScreenWriter writer_;
@@ -294,7 +287,7 @@ bool TerminalHost::Start(ColorMode colors) {
   clock_gettime(CLOCK_MONOTONIC, &ts);
   origin_ns_ = static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000ULL + static_cast<uint64_t>(ts.tv_nsec);
 
-  if (tcgetattr(STDIN_FILENO, &g_saved_termios) != 0 || pipe(g_wake_pipe) != 0) {
+  if (!console_.SaveModes() || pipe(g_wake_pipe) != 0) {
     std::fprintf(stderr, "quilbex-apply: cannot set up the terminal: %s\n", std::strerror(errno));
     return false;
   }
@@ -303,19 +296,7 @@ bool TerminalHost::Start(ColorMode colors) {
     fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
 
-  // Raw input and output. Ctrl-C and Ctrl-\ reach us as bytes (Ctrl-C is
-  // Ctrl-Break to the program); Ctrl-Z still suspends.
-  g_raw_termios = g_saved_termios;
-  g_raw_termios.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  g_raw_termios.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  g_raw_termios.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-  g_raw_termios.c_lflag |= ISIG;
-  g_raw_termios.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  g_raw_termios.c_cflag |= CS8;
-  g_raw_termios.c_cc[VINTR] = _POSIX_VDISABLE;
-  g_raw_termios.c_cc[VQUIT] = _POSIX_VDISABLE;
-  g_raw_termios.c_cc[VMIN] = 1;
-  g_raw_termios.c_cc[VTIME] = 0;
+  g_console = &console_;
 
   base_mode_ = colors;
   writer_.SetMode(base_mode_);
@@ -327,28 +308,23 @@ bool TerminalHost::Start(ColorMode colors) {
   sigprocmask(SIG_BLOCK, &writing, &old);
   RebuildTeardown();
   InstallSignalHandlers();
-  tcsetattr(STDIN_FILENO, TCSANOW, &g_raw_termios);
+  console_.EnterRawMode();
 
   // The alternate screen, focus reports, bracketed paste (a paste is typed
   // as text, never as commands), then the questions: is there a kitty
   // keyboard protocol, what is the palette; DA1 closes the batch.
-  std::string init = "\x1b[?1049h\x1b[?1004h\x1b[?2004h\x1b[?u";
-  if (!IsLinuxConsole()) {
-    for (int i = 0; i < 16; ++i) {
-      init += "\x1b]4;";
-      init += std::to_string(i);
-      init += ";?\x1b\\";
-    }
-  }
+  std::string init;
+  esc::AppendAll(init, {esc::kAltScreenOn, esc::kFocusReportsOn, esc::kBracketedPasteOn, esc::kKittyQuery});
+  if (!IsLinuxConsole())
+    for (int i = 0; i < 16; ++i) esc::AppendPaletteQuery(init, i);
   // Does the terminal decode UTF-8? A two-byte character (é, C3h A9h, both
   // printable in the 8-bit sets) moves the cursor one column there and two
   // elsewhere; the position report tells which. The first frame repaints
   // the cell, and nothing waits for the answer.
-  init += "\x1b[H\xc3\xa9\x1b[6n";
+  esc::AppendAll(init, {esc::kCursorHome, "\xc3\xa9", esc::kCursorPositionQuery, esc::kDeviceAttributesQuery});
   utf8_probe_ = true;
-  init += "\x1b[c";
   fences_ = 1;
-  WriteAll(init.data(), init.size());
+  console_.WriteAll(init.data(), init.size());
   sigprocmask(SIG_SETMASK, &old, nullptr);
   return true;
 }
@@ -358,7 +334,7 @@ void TerminalHost::Write(std::string_view bytes) {
   const sigset_t writing = WritingSignals();
   sigset_t old;
   sigprocmask(SIG_BLOCK, &writing, &old);
-  WriteAll(bytes.data(), bytes.size());
+  console_.WriteAll(bytes.data(), bytes.size());
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
@@ -367,40 +343,27 @@ void TerminalHost::RebuildTeardown() {
   // still on the alternate screen, focus reports and bracketed paste off,
   // the user's palette, the terminal's own cursor shape, the cursor, the
   // normal screen.
-  std::string t = "\x1b[?2026l\x1b[r\x1b[m";
-  if (kitty_pushed_) t += "\x1b[<u";
-  t += "\x1b[?1004l\x1b[?2004l";
+  std::string t;
+  esc::AppendAll(t, {esc::kSyncEnd, esc::kMarginsOff, esc::kSgrReset});
+  if (kitty_pushed_) t += esc::kKittyPop;
+  esc::AppendAll(t, {esc::kFocusReportsOff, esc::kBracketedPasteOff});
   const uint16_t touched = writer_.touched_palette();
-  static constexpr char kHex[] = "0123456789abcdef";
-  for (int i = 0; i < 16; ++i) {
-    if (!(touched & (1u << i))) continue;
-    t += "\x1b]4;";
-    t += std::to_string(i);
-    t += ";rgb:";
-    for (int c = 0; c < 3; ++c) {
-      const uint16_t v = user_palette_[i][c];
-      for (int shift = 12; shift >= 0; shift -= 4) t.push_back(kHex[(v >> shift) & 15]);
-      t.push_back(c < 2 ? '/' : '\x1b');
-    }
-    t.push_back('\\');
-  }
+  for (int i = 0; i < 16; ++i)
+    if (touched & (1u << i)) esc::AppendPaletteSet(t, i, user_palette_[i], 4);  // as the terminal told it
   teardown_cursor_shape_ = writer_.touched_cursor_shape();
-  if (teardown_cursor_shape_) t += term::esc::kCursorShapeDefault;
-  t += "\x1b[?25h\x1b[?1049l";
+  if (teardown_cursor_shape_) t += esc::kCursorShapeDefault;
+  esc::AppendAll(t, {esc::kCursorShow, esc::kAltScreenOff});
   teardown_palette_ = touched;
   Publish(g_teardown, g_teardown_index, t);
 
-  std::string r = "\x1b[?1049h\x1b[?1004h\x1b[?2004h";
-  if (kitty_pushed_) r += "\x1b[>11u";
+  std::string r;
+  esc::AppendAll(r, {esc::kAltScreenOn, esc::kFocusReportsOn, esc::kBracketedPasteOn});
+  if (kitty_pushed_) r += esc::kKittyPush;
   Publish(g_resume, g_resume_index, r);
 }
 
 void TerminalHost::UpdateSize() {
-  winsize ws{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-    columns_ = ws.ws_col;
-    rows_ = ws.ws_row;
-  }
+  console_.WindowSize(columns_, rows_);  // kept as they were if it tells none
   small_ = columns_ < kScreenColumns || rows_ < kScreenRows;
   small_shown_ = false;
   if (!small_) writer_.SetTerminalSize(columns_, rows_);
@@ -433,14 +396,16 @@ void TerminalHost::ShowSmallMessage() {
   const std::string size = std::to_string(columns_) + " x " + std::to_string(rows_);
   const std::string lines[] = {"The terminal is too small.", "quilbex-apply needs 80 x 25;",
                                "this one is " + size + "."};
-  std::string out = "\x1b[?2026h\x1b[r\x1b[m\x1b[2J\x1b[?25l";
+  std::string out;
+  esc::AppendAll(out, {esc::kSyncBegin, esc::kMarginsOff, esc::kSgrReset, esc::kEraseScreen, esc::kCursorHide});
   const int first = rows_ > 3 ? (rows_ - 3) / 2 + 1 : 1;
   for (int i = 0; i < 3 && first + i <= rows_; ++i) {
     const std::string text = lines[i].substr(0, static_cast<size_t>(columns_));
     const int col = (columns_ - static_cast<int>(text.size())) / 2 + 1;
-    out += "\x1b[" + std::to_string(first + i) + ";" + std::to_string(col) + "H" + text;
+    esc::AppendCsi(out, static_cast<unsigned>(first + i), static_cast<unsigned>(col), 'H');  // CUP
+    out += text;
   }
-  out += "\x1b[?2026l";
+  out += esc::kSyncEnd;
   Write(out);
   small_shown_ = true;
 }
@@ -484,7 +449,7 @@ void TerminalHost::Wait(uint64_t deadline) {
       timeout.tv_nsec = static_cast<long>(us % 1'000'000) * 1000;
       timeout_ptr = &timeout;
     }
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
+    pollfd fds[2] = {{console_.in(), POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
     const int n = ppoll(fds, 2, timeout_ptr, nullptr);
     if (n < 0) {
       if (errno == EINTR) {
@@ -504,7 +469,7 @@ void TerminalHost::Wait(uint64_t deadline) {
 
 bool TerminalHost::ReadInput(bool deliver_keys) {
   char buf[4096];
-  const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+  const ssize_t n = console_.Read(buf, sizeof buf);
   if (n == 0) TerminalGone();
   if (n < 0) {
     if (errno == EINTR || errno == EAGAIN) return false;
@@ -632,12 +597,14 @@ void TerminalHost::UpdateKeyboardProtocol() {
     kitty_pushed_ = true;
     kitty_events_ = true;
     RebuildTeardown();
-    Write("\x1b[>11u\x1b[?u\x1b[c");
+    std::string push;
+    esc::AppendAll(push, {esc::kKittyPush, esc::kKittyQuery, esc::kDeviceAttributesQuery});
+    Write(push);
     ++fences_;
   } else if (!want && kitty_pushed_) {
     kitty_pushed_ = false;
     kitty_events_ = false;
-    Write("\x1b[<u");
+    Write(esc::kKittyPop);
     RebuildTeardown();
   }
 }
@@ -664,7 +631,7 @@ void TerminalHost::DiscardPendingInput() {
   // Whatever was typed and not yet delivered goes, the terminal's answers
   // to our queries stay.
   for (;;) {
-    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    pollfd fd{console_.in(), POLLIN, 0};
     if (poll(&fd, 1, 0) <= 0 || !(fd.revents & POLLIN)) break;
     ReadInput(false);
   }
@@ -676,11 +643,11 @@ void TerminalHost::AwaitReplies(uint64_t limit_us) {
   while (fences_ > 0) {
     const uint64_t now = NowMicros();
     if (now >= end) break;
-    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    pollfd fd{console_.in(), POLLIN, 0};
     const int ms = static_cast<int>((end - now + 999) / 1000);
     if (poll(&fd, 1, ms) <= 0) break;
     char buf[4096];
-    const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    const ssize_t n = console_.Read(buf, sizeof buf);
     if (n <= 0) break;
     events_.clear();
     decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), NowMicros(), events_);
@@ -697,7 +664,7 @@ void TerminalHost::TearDown() {
   g_torn_down.store(true);
   WritePrebuilt(g_teardown, g_teardown_index);
   // Flush: keys typed for the program must not run as shell commands.
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved_termios);
+  console_.RestoreModes(/*flush=*/true);
 }
 
 void TerminalHost::NotUtf8() {
@@ -731,7 +698,7 @@ void TerminalHost::Exit(int exit_code, ExitReason reason, std::string_view repor
     text += "\r\n";
   }
   text += FileLines();
-  WriteAll(text.data(), text.size());
+  console_.WriteAll(text.data(), text.size());
   std::exit(exit_code);
 }
 
@@ -746,8 +713,9 @@ void TerminalHost::TerminalGone() {
 
 }  // namespace
 
-int RunInTerminal(void (*program)()) {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+int RunInTerminal(int in_fd, int out_fd, void (*program)()) {
+  const term::Console console(in_fd, out_fd);
+  if (!console.IsTerminal()) {
     std::fputs("quilbex-apply: standard input and output must be a terminal\n", stderr);
     return 1;
   }
@@ -756,7 +724,7 @@ int RunInTerminal(void (*program)()) {
     std::fprintf(stderr, "quilbex-apply: %s\n", caps.problem.c_str());
     return 1;
   }
-  static TerminalHost host;
+  static TerminalHost host(console);
   if (!host.Start(caps.colors)) return 1;
   PowerOn(host);
   program();
