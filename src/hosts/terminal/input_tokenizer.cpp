@@ -337,7 +337,7 @@ void InputTokenizer::Flush(const TokenSink& sink) {
   switch (state) {
     case State::Esc:
       // A lone ESC; in a paste, the beginning of its end marker is dropped.
-      if (seq_before == "\x1b") Emit({.kind = Token::Kind::Esc, .alone = true}, sink);
+      if (seq_before.size() == 1) Emit({.kind = Token::Kind::Esc, .alone = true}, sink);
       break;
     case State::EscEsc:
       Emit({.kind = Token::Kind::Esc}, sink);
