@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "display/images.h"
-#include "hosts/terminal/input_decoder.h"
+#include "platform/cp437.h"
 #include "pty_session.h"
 #include "test_support.h"
 

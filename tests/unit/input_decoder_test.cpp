@@ -1,5 +1,6 @@
 // Terminal input decoding: bytes in, PC key strokes and terminal replies out.
 #include "hosts/terminal/input_decoder.h"
+#include "platform/cp437.h"
 
 #include <gtest/gtest.h>
 

@@ -48,6 +48,7 @@
 
 #include "hosts/terminal/input_decoder.h"
 #include "hosts/terminal/input_tokenizer.h"
+#include "platform/cp437.h"
 #include "platform/pc_keyboard.h"
 
 namespace qbx::term {

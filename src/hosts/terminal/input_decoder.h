@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "hosts/terminal/input_tokenizer.h"
-#include "platform/cp437.h"
 #include "platform/pc.h"
 
 namespace qbx::term {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "hosts/terminal/terminal_output.h"
+#include "hosts/terminal/terminal_encoder.h"
 
 namespace qbx::term {
 
