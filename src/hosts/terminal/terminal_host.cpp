@@ -124,9 +124,9 @@ Sent SendTo(int fd, const char* p, size_t n, uint64_t deadline_ms) {
 bool WriteAll(const char* p, size_t n) { return SendTo(g_out, p, n, 0) == Sent::All; }
 
 // Sends bytes on the way out, safe in a signal handler: waits at most
-// kTeardownWaitMs for the terminal; if it read nothing in that time, what
-// it never read is dropped and the bytes are written once more into the
-// emptied queue. Where our descriptor's terminal is gone, standard input's
+// kTeardownWaitMs for the terminal; if it has not taken them all by then,
+// what it never read is dropped and the bytes are written once more into
+// the emptied queue. Where our descriptor's terminal is gone, standard input's
 // terminal -- the one whose settings we changed -- gets them.
 void WriteBounded(const char* p, size_t n) {
   if (g_out_flags >= 0 && !(g_out_flags & O_NONBLOCK)) fcntl(g_out, F_SETFL, g_out_flags | O_NONBLOCK);
