@@ -70,11 +70,14 @@ class InputDecoder {
   // a lone ESC becomes the Esc key; an unfinished sequence is dropped; a
   // paste that paused for kPasteTimeoutUs is over.
   void Flush(uint64_t now_us, std::vector<InputEvent>& out);
-  // When Flush() must be called if no bytes arrive, if anything is pending.
+  // When Flush() must be called if no bytes arrive, if anything is pending
+  // or a paste is open.
   std::optional<uint64_t> Deadline() const;
   // Bytes held back as the beginning of an unfinished sequence or character
   // (at most kMaxSequenceBytes + 1).
   size_t PendingBytes() const { return pending_.size(); }
+  // Inside a bracketed paste whose end marker has not come yet.
+  bool InPaste() const { return in_paste_; }
 
  private:
   // A sequence past kMaxSequenceBytes whose rest is being skipped; while
