@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -46,6 +48,10 @@ PtySession::PtySession(const SessionOptions& options) : screen(options.columns, 
   }
   if (pid_ == 0) {
     if (!options.dir.empty() && chdir(options.dir.c_str()) != 0) _exit(126);
+    rlimit no_core{0, 0};  // the crash signals the tests send leave no core files
+    setrlimit(RLIMIT_CORE, &no_core);
+    if (options.nonblocking) fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
+    if (options.stdout_fd >= 0) dup2(options.stdout_fd, 1);
     for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
     for (const auto& name : options.unset) unsetenv(name.c_str());
     std::vector<char*> args;
@@ -143,6 +149,30 @@ std::optional<int> PtySession::WaitExit(int ms) {
     ReadOnce(20);
   }
   return status_;
+}
+
+std::optional<int> ShellStatus(std::optional<int> wait_status) {
+  if (!wait_status) return std::nullopt;
+  return WIFEXITED(*wait_status) ? WEXITSTATUS(*wait_status) : 128 + WTERMSIG(*wait_status);
+}
+
+std::optional<int> PtySession::WaitWithoutReading(int ms) {
+  const uint64_t end = NowUs() + static_cast<uint64_t>(ms) * 1000;
+  while (Alive() && NowUs() < end) usleep(1000);
+  return status_;
+}
+
+void PtySession::Resize(int columns, int rows) {
+  winsize ws{};
+  ws.ws_col = static_cast<unsigned short>(columns);
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ioctl(fd_, TIOCSWINSZ, &ws);
+}
+
+termios PtySession::Settings() const {
+  termios t{};
+  tcgetattr(fd_, &t);
+  return t;
 }
 
 void PtySession::Send(std::string_view bytes) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -25,6 +26,9 @@ std::filesystem::path BuiltProgram();
 // Microseconds on the monotonic clock.
 uint64_t NowUs();
 
+// A wait status as the shell reports it: the exit code, or 128 + signal.
+std::optional<int> ShellStatus(std::optional<int> wait_status);
+
 struct SessionOptions {
   std::vector<std::string> argv{};  // argv[0] is looked up on PATH
   TerminalKind kind{};
@@ -32,6 +36,8 @@ struct SessionOptions {
   std::string dir{};  // the program's working directory; empty: ours
   std::vector<std::pair<std::string, std::string>> env{};  // set for the program
   std::vector<std::string> unset{};  // removed from its environment
+  bool nonblocking = false;  // O_NONBLOCK set on the tty, as by whoever started it
+  int stdout_fd = -1;        // a terminal of its own for standard output
 };
 
 class PtySession {
@@ -75,7 +81,16 @@ class PtySession {
   // status, or nothing if it still runs.
   std::optional<int> WaitExit(int ms = 10000);
 
+  // Waits, reading nothing, for the program to end: its wait status, or
+  // nothing if it still runs after `ms`.
+  std::optional<int> WaitWithoutReading(int ms);
+
   void Send(std::string_view bytes);
+  // A new window size (the program gets SIGWINCH); the screen model keeps
+  // its own.
+  void Resize(int columns, int rows);
+  // The tty's settings as the program left them.
+  termios Settings() const;
   void Signal(int sig);
   // False once the program has ended (its wait status then kept).
   bool Alive();

@@ -5,6 +5,9 @@
 // The test's terminal (tests/support) answers the program's queries, keeps
 // the flag stack the program pushes and pops, and keeps a model of the
 // screen from the program's output.
+#include <poll.h>
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,13 +25,15 @@ namespace {
 using test_support::PtySession;
 using test_support::VtScreen;
 
-// The program in a fresh directory on a terminal that speaks the kitty
-// keyboard protocol and tells its palette.
-test_support::SessionOptions KittyTerminal() {
+// The program on a terminal that tells its palette and speaks the kitty
+// keyboard protocol (a legacy terminal when `kitty` is false); with
+// `nonblocking`, the tty is handed over with O_NONBLOCK set.
+test_support::SessionOptions KittyTerminal(bool kitty = true, bool nonblocking = false) {
   return {.argv = {test_support::BuiltProgram()},
-          .kind = {.tells_palette = true, .kitty_keyboard = true},
+          .kind = {.tells_palette = true, .kitty_keyboard = kitty},
           .env = {{"TERM", "xterm-kitty"}, {"COLORTERM", "truecolor"}},
-          .unset = {"TMUX"}};
+          .unset = {"TMUX"},
+          .nonblocking = nonblocking};
 }
 
 char32_t Glyph(uint8_t cp437) { return cp437 == 0x00 || cp437 == 0xFF ? U' ' : Cp437ToUnicode(cp437); }
@@ -155,10 +160,99 @@ TEST(InfoViewerKittyTest, AHeldArrowScrollsOneRowAFrameUntilItIsReleased) {
   EXPECT_EQ(BarItem(screen), 1);
 
   term.Send("\x1b");
-  EXPECT_EQ(term.WaitExit(10000), 0);
+  EXPECT_EQ(test_support::ShellStatus(term.WaitExit(10000)), 0);
   std::string ignored;
   for (const auto& seq : screen.unknown()) ignored += " ESC " + seq;
   EXPECT_EQ(ignored, "") << "sequences the model does not know";
+}
+
+// From the start to the info viewer, its picture at the top; in a kitty
+// terminal with the keyboard flags pushed.
+void OpenViewer(PtySession& term, bool kitty) {
+  auto& screen = term.screen;
+  ASSERT_TRUE(term.ReadUntil([&] { return screen.Row(11) != std::u32string(80, U' '); }, 10000)) << "no title";
+  term.Send("x");
+  ASSERT_TRUE(term.ReadUntil([&] { return BarItem(screen) == 1; }, 10000)) << "no menu";
+  term.Send("\x1b[B\x1b[B\r");
+  ASSERT_TRUE(term.ReadUntil([&] { return WindowTop(screen) == 1 && screen.kitty_depth() == (kitty ? 1u : 0u); }, 10000))
+      << screen.Dump();
+  term.ReadFor(100);
+}
+
+// A tap whose press and release come in one read (a key typed by a
+// machine, or batched by ssh) is down for one frame: Down moves the window
+// one row, Esc leaves.
+TEST(InfoViewerKittyTest, ATapWhosePressAndReleaseArriveInOneReadIsSeen) {
+  test_support::TempWorkDir dir;
+  PtySession term(KittyTerminal());
+  ASSERT_TRUE(term.started());
+  ASSERT_NO_FATAL_FAILURE(OpenViewer(term, true));
+  auto& screen = term.screen;
+  term.Send("\x1b[1;1B\x1b[1;1:3B");
+  ASSERT_TRUE(term.ReadUntil([&] { return WindowTop(screen) == 2; }, 3000)) << "the tap was lost:\n" << screen.Dump();
+  term.ReadFor(300);
+  EXPECT_EQ(WindowTop(screen), 2) << "the tap moved more than one row";
+  term.Send(std::string(kEscPress) + std::string(kEscRelease));
+  ASSERT_TRUE(term.ReadUntil([&] { return BarItem(screen) != 0; }, 3000)) << "Esc was lost:\n" << screen.Dump();
+  EXPECT_EQ(screen.kitty_depth(), 0u);
+}
+
+// A bracketed paste whose end marker never comes ends at the next key that
+// is not text: kitty's Esc leaves the viewer, a legacy Down scrolls it.
+TEST(InfoViewerKittyTest, AKeyEndsAPasteWhoseEndWentMissing) {
+  for (bool kitty : {true, false}) {
+    SCOPED_TRACE(kitty ? "kitty terminal" : "legacy terminal");
+    test_support::TempWorkDir dir;
+    PtySession term(KittyTerminal(kitty));
+    ASSERT_TRUE(term.started());
+    ASSERT_NO_FATAL_FAILURE(OpenViewer(term, kitty));
+    auto& screen = term.screen;
+    term.Send("\x1b[200~pasted text");
+    term.ReadFor(100);
+    if (kitty) {
+      term.Send(kEscPress);
+      ASSERT_TRUE(term.ReadUntil([&] { return BarItem(screen) != 0; }, 3000)) << "Esc did not leave:\n" << screen.Dump();
+      term.Send(kEscRelease);
+    } else {
+      term.Send(kDownPress);
+      ASSERT_TRUE(term.ReadUntil([&] { return WindowTop(screen) == 2; }, 3000)) << "Down was lost:\n" << screen.Dump();
+      term.Send("\x1b");
+      ASSERT_TRUE(term.ReadUntil([&] { return BarItem(screen) != 0; }, 3000)) << "Esc did not leave:\n" << screen.Dump();
+    }
+  }
+}
+
+// The screen as a string: glyphs and backgrounds.
+std::string Cells(const VtScreen& screen) {
+  std::string out = screen.Dump();
+  for (int r = 0; r < kScreenRows; ++r)
+    for (int c = 0; c < kScreenColumns; ++c) {
+      const test_support::VtColour& bg = screen.At(c, r).bg;
+      out += std::string(1, bg.kind) + std::to_string(bg.v) + "|";
+    }
+  return out;
+}
+
+// A tty left in non-blocking mode whose terminal reads nothing for a second
+// while the program repaints (a resize storm): no output is lost, so the
+// title ends as it was, and a signal afterwards restores the terminal.
+TEST(TerminalStallTest, ANonBlockingTtyThatStallsForASecondEndsWithTheRightScreen) {
+  test_support::TempWorkDir dir;
+  PtySession term(KittyTerminal(/*kitty=*/false, /*nonblocking=*/true));
+  ASSERT_TRUE(term.started());
+  auto& screen = term.screen;
+  ASSERT_TRUE(term.ReadUntil([&] { return screen.Row(11) != std::u32string(80, U' '); }, 10000)) << "no title";
+  term.ReadUntilQuiet(500);  // the fade is over
+  const std::string title = Cells(screen);
+  for (int i = 0; i < 20; ++i) {
+    term.Resize(i % 2 ? kScreenColumns : 100, i % 2 ? kScreenRows : 30);
+    poll(nullptr, 0, 50);
+  }
+  term.ReadUntilQuiet(500);
+  EXPECT_EQ(Cells(screen), title) << screen.Dump();
+  term.Signal(SIGTERM);
+  EXPECT_EQ(test_support::ShellStatus(term.WaitExit(10000)), 128 + SIGTERM);
+  EXPECT_TRUE(term.output().ends_with("\x1b[?25h\x1b[?1049l")) << "the teardown is not whole";
 }
 
 }  // namespace

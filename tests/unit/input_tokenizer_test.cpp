@@ -70,9 +70,8 @@ const std::vector<Case> kCases = {
     {"unfinished at the end: dropped", "\x1b[1;", ""},
     {"csi past the limit", "\x1b[" + Times("1;", 200) + "m" + "a", "csi# text:97"},
     {"osc past the limit", "\x1b]2;" + Times("t", 300) + "\x1b\\" + "b", "osc# text:98"},
-    {"a paste: cr lf, esc, no sequences", "\x1b[200~a\r\n\x1bx\x1b[A\x1b[20x\x1b[201~b",
-     "paste{ text:97p ctl:13p escp text:120p escp text:91p text:65p escp text:91p text:50p text:48p text:120p }paste "
-     "text:98"},
+    {"a paste: esc, cr lf, sequences", "\x1b[200~a\r\n\x1bx\x1b[A\x1b[201~b",
+     "paste{ text:97p ctl:13p escp text:120p csi:Ap }paste text:98"},
     {"a paste whose end never comes: a lone esc", "\x1b[200~a\x1b", "paste{ text:97p escp!"},
 };
 

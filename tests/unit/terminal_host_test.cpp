@@ -4,9 +4,15 @@
 // (tests/support/pty_session.h) that answers its queries and keeps every
 // byte it sends, to check that what the program changed in the terminal is
 // put back on every way out.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -27,6 +34,8 @@ namespace fs = std::filesystem;
 using qbx::test_support::PtySession;
 using qbx::test_support::TerminalKind;
 
+uint64_t NowMs() { return qbx::test_support::NowUs() / 1000; }
+
 // The user's palette as this terminal reports it: entry i is i/i/i.
 std::string UserColour(int i) {
   char buf[32];
@@ -37,13 +46,21 @@ std::string UserColour(int i) {
 // The program on a terminal that tells its palette or not, speaks the
 // kitty keyboard protocol or not, and decodes UTF-8 or shows each byte as a
 // character. `env`: NAME=VALUE over the defaults (NAME= unsets).
+// How the program's terminal is handed to it.
+struct Start {
+  bool nonblocking = false;  // O_NONBLOCK set on the tty by whoever started it
+  int stdout_fd = -1;        // a terminal of its own for standard output
+};
+
 qbx::test_support::SessionOptions Terminal(bool palette, bool kitty, const std::vector<std::string>& env = {},
-                                           bool utf8 = true) {
+                                           bool utf8 = true, Start start = {}) {
   TerminalKind kind{.tells_palette = palette, .kitty_keyboard = kitty, .utf8 = utf8};
   for (int i = 0; i < 16; ++i) kind.palette[static_cast<size_t>(i)] = {uint8_t(i), uint8_t(i), uint8_t(i)};
   qbx::test_support::SessionOptions options{.argv = {qbx::test_support::BuiltProgram()},
                                             .kind = kind,
-                                            .env = {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}}};
+                                            .env = {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}},
+                                            .nonblocking = start.nonblocking,
+                                            .stdout_fd = start.stdout_fd};
   for (const std::string& e : env) {
     const size_t eq = e.find('=');
     if (eq + 1 == e.size())
@@ -63,12 +80,54 @@ std::map<int, std::string> PaletteSets(const std::string& s) {
   return sets;
 }
 
+// A fresh pseudo-terminal's settings: what every run must leave behind.
+termios FreshSettings() {
+  int master = -1, slave = -1;
+  termios t{};
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
+    tcgetattr(slave, &t);
+    close(slave);
+    close(master);
+  }
+  return t;
+}
+
+void ExpectSameSettings(const termios& got, const termios& want) {
+  EXPECT_EQ(got.c_iflag, want.c_iflag);
+  EXPECT_EQ(got.c_oflag, want.c_oflag);
+  EXPECT_EQ(got.c_cflag, want.c_cflag);
+  EXPECT_EQ(got.c_lflag, want.c_lflag);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(got.c_cc), sizeof got.c_cc),
+            std::string(reinterpret_cast<const char*>(want.c_cc), sizeof want.c_cc));
+}
+
 // What the program sent after its last frame: from the teardown on.
 std::string Teardown(const std::string& out) {
   const size_t leave = out.rfind("\x1b[?1049l");
   const size_t start = out.rfind("\x1b[?2026l\x1b[r\x1b[m", leave);
   if (leave == std::string::npos || start == std::string::npos) return {};
   return out.substr(start);
+}
+
+// Every piece of the teardown is there, in order: the frame closed,
+// margins and colours off, the keyboard flags popped (when pushed), focus
+// reports and bracketed paste off, every palette entry the program set
+// back to the user's value, the cursor shown, the normal screen.
+void ExpectWholeTeardown(const std::string& out, bool kitty_pushed) {
+  const std::string teardown = Teardown(out);
+  ASSERT_FALSE(teardown.empty()) << "no teardown";
+  size_t at = 0;
+  for (std::string_view piece : {"\x1b[?1004l\x1b[?2004l", "\x1b[?25h\x1b[?1049l"}) {
+    const size_t found = teardown.find(piece, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << piece.substr(1);
+    at = found;
+  }
+  EXPECT_EQ(teardown.find("\x1b[<u") != std::string::npos, kitty_pushed) << "keyboard flags";
+  const std::map<int, std::string> restored = PaletteSets(teardown);
+  for (const auto& [index, value] : PaletteSets(out.substr(0, out.size() - teardown.size()))) {
+    ASSERT_TRUE(restored.count(index)) << "palette entry " << index << " not restored";
+    EXPECT_EQ(restored.at(index), UserColour(index)) << index;
+  }
 }
 
 // A terminal that tells its palette: the fade programs palette entries, and
@@ -173,6 +232,101 @@ TEST(TerminalHostTest, KittyFlagsPushedForTheViewerArePoppedWhenASignalEndsTheRu
   const std::string teardown = Teardown(term.output());
   ASSERT_NE(teardown.find("\x1b[<u"), std::string::npos) << "flags not popped";
   EXPECT_LT(teardown.find("\x1b[<u"), teardown.find("\x1b[?1049l"));
+}
+
+// A terminal that stops reading while the program draws (a resize storm):
+// a signal still ends the run at once, with the tty settings restored, and
+// the terminal, once it reads again, finds the whole teardown rather than
+// stale frames. The same with a tty left in non-blocking mode, where a full
+// terminal is EAGAIN rather than a wait.
+TEST(TerminalHostTest, ASignalEndsTheRunAtOnceWhileTheTerminalReadsNothing) {
+  for (bool nonblocking : {false, true}) {
+    SCOPED_TRACE(nonblocking ? "non-blocking tty" : "blocking tty");
+    PtySession term(Terminal(/*palette=*/true, /*kitty=*/false, {}, /*utf8=*/true, {.nonblocking = nonblocking}));
+    ASSERT_TRUE(term.ReadUntil("\x1b[2J"));
+    term.ReadUntilQuiet(300);
+    for (int i = 0; i < 80; ++i) {
+      term.Resize(i % 2 ? 80 : 100, i % 2 ? 25 : 30);
+      poll(nullptr, 0, 10);
+    }
+    const uint64_t signalled = NowMs();
+    term.Signal(SIGTERM);
+    const std::optional<int> status = term.WaitWithoutReading(5000);
+    ASSERT_TRUE(status) << "still running 5 s after SIGTERM";
+    EXPECT_LT(NowMs() - signalled, 1000u) << "the signal took more than a second to end the run";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << *status;
+    ExpectSameSettings(term.Settings(), FreshSettings());
+    term.WaitExit();
+    ExpectWholeTeardown(term.output(), /*kitty_pushed=*/false);
+  }
+}
+
+// Every signal whose default action ends a process, on the menu and in the
+// info viewer (keyboard flags pushed), against a terminal that answers the
+// palette and kitty queries: the modes, cursor, palette and keyboard flags
+// are restored, the tty settings too, and the run ends by that signal (the
+// shell's exit status 128 + signal).
+std::vector<int> EndingSignals() {
+  return {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP,   SIGABRT, SIGBUS, SIGFPE,   SIGUSR1,  SIGSEGV,  SIGUSR2, SIGPIPE,
+          SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,   SIGSYS,   SIGRTMIN, SIGRTMAX};
+}
+
+void EndBySignalAt(bool viewer) {
+  for (int sig : EndingSignals()) {
+    SCOPED_TRACE(std::string(viewer ? "viewer, " : "menu, ") + strsignal(sig));
+    PtySession term(Terminal(/*palette=*/true, /*kitty=*/true));
+    ASSERT_TRUE(term.ReadUntil("\x1b]4;0;rgb:")) << "the fade did not use the palette";
+    term.Send(" ");  // the fade is cut short
+    ASSERT_TRUE(term.ReadUntil("apply for artist", 5000));
+    term.ReadUntilQuiet(100);
+    if (viewer) {
+      term.Send("\x1b[B");
+      term.ReadUntilQuiet(100);
+      term.Send("\x1b[B");
+      term.ReadUntilQuiet(100);
+      term.Send("\r");
+      ASSERT_TRUE(term.ReadUntil("\x1b[>11u", 5000));
+      term.ReadUntilQuiet(200);
+    }
+    term.Signal(sig);
+    const int status = term.WaitExit().value_or(-1);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "wait status " << status;
+    ExpectSameSettings(term.Settings(), FreshSettings());
+    ExpectWholeTeardown(term.output(), viewer);
+  }
+}
+
+TEST(TerminalHostTest, EveryEndingSignalRestoresTheTerminalOnTheMenu) { EndBySignalAt(false); }
+TEST(TerminalHostTest, EveryEndingSignalRestoresTheTerminalInTheViewer) { EndBySignalAt(true); }
+
+// Standard output on a terminal of its own that goes away: the teardown
+// still reaches the terminal the program set up, standard input's.
+TEST(TerminalHostTest, TheTeardownReachesStandardInputsTerminalWhenStandardOutputsIsGone) {
+  winsize ws{};
+  ws.ws_col = 80;
+  ws.ws_row = 25;
+  int out_master = -1, out_slave = -1;
+  ASSERT_EQ(openpty(&out_master, &out_slave, nullptr, nullptr, &ws), 0);
+  fcntl(out_master, F_SETFD, FD_CLOEXEC);  // the program must not keep it open
+  PtySession term(Terminal(/*palette=*/false, /*kitty=*/false, {}, /*utf8=*/true, {.stdout_fd = out_slave}));
+  close(out_slave);
+  // Read standard output's terminal until the title is drawn and still.
+  std::string shown;
+  for (;;) {
+    pollfd p{out_master, POLLIN, 0};
+    if (poll(&p, 1, shown.find("\x1b[2J") == std::string::npos ? 10000 : 800) <= 0) break;
+    char buf[65536];
+    const ssize_t n = read(out_master, buf, sizeof buf);
+    if (n <= 0) break;
+    shown.append(buf, static_cast<size_t>(n));
+  }
+  ASSERT_NE(shown.find("\x1b[2J"), std::string::npos) << "no first frame";
+  close(out_master);
+  term.Signal(SIGTERM);
+  const int status = term.WaitExit().value_or(-1);
+  EXPECT_TRUE(WIFSIGNALED(status)) << status;
+  ExpectSameSettings(term.Settings(), FreshSettings());
+  ExpectWholeTeardown(term.output(), /*kitty_pushed=*/false);
 }
 
 // Keys typed ahead at the menu -- Down, Down, then Enter and Esc in one

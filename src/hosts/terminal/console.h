@@ -3,8 +3,16 @@
 // main() picks them), a socket for a door host later: the host reads,
 // writes, sizes and restores only through this object.
 //
-// Everything here is async-signal-safe -- plain system calls on the two
-// descriptors and the saved modes -- so the signal handlers use it too.
+// Output goes through a descriptor of our own on the output's terminal,
+// opened non-blocking: a terminal that takes no more is waited for with
+// poll(), never given up on while the program runs, and never lets a write
+// hold a signal back. The teardown waits for the terminal at most
+// kTeardownWaitMs, then drops what the terminal never read and writes
+// itself again, so it still arrives whole when the terminal reads again.
+//
+// What the signal handlers call -- WriteBounded, RestoreModes, EnterRawMode
+// -- is async-signal-safe: plain system calls on the descriptors and the
+// saved modes.
 #pragma once
 
 #include <sys/types.h>
@@ -16,34 +24,51 @@ namespace qbx::term {
 
 class Console {
  public:
-  Console(int in_fd, int out_fd) : in_(in_fd), out_(out_fd) {}
+  // The longest the teardown waits for a terminal that reads nothing.
+  static constexpr int kTeardownWaitMs = 500;
+
+  Console(int in_fd, int out_fd) : in_(in_fd), out_(out_fd), own_out_(out_fd) {}
 
   int in() const { return in_; }
-  int out() const { return out_; }
   // Both ends are terminals.
   bool IsTerminal() const;
 
-  // Keeps the input side's terminal modes, to put back at the end. False if
-  // it has none to keep (not a terminal).
-  bool SaveModes();
+  // Keeps the input side's terminal modes, to put back at the end, and
+  // opens our own descriptor on the output. False if the input has no modes
+  // to keep (not a terminal).
+  bool Open();
   // Raw input and output: no echo, no line editing, no CR/LF mapping, 8-bit
   // bytes. Ctrl-C and Ctrl-\ arrive as bytes (Ctrl-C is Ctrl-Break to the
   // program); Ctrl-Z still suspends.
   void EnterRawMode() const;
   // The modes as they were kept. `flush` drops input not yet read, so keys
-  // typed for the program never reach the shell.
+  // typed for the program never run as shell commands -- without waiting
+  // for output to drain (TCSAFLUSH would, for ever on a terminal that
+  // stopped reading).
   void RestoreModes(bool flush) const;
 
-  // Writes all of `n` bytes, going on after signals; gives up quietly when
-  // the other end is gone.
-  void WriteAll(const char* p, size_t n) const;
+  // Sends bytes while the program runs: they all go out, however long the
+  // terminal takes; false when the terminal is gone.
+  bool WriteAll(const char* p, size_t n) const;
+  // Sends bytes on the way out, safe in a signal handler: waits at most
+  // kTeardownWaitMs for the terminal; if it has not taken them all by
+  // then, what it never read is dropped and the bytes are written once
+  // more into the emptied queue. Where the output's terminal is gone, the
+  // input's terminal -- the one whose settings we changed -- gets them.
+  void WriteBounded(const char* p, size_t n) const;
   // One read(2) from the input side.
   ssize_t Read(char* buf, size_t n) const;
-  // The size of the output side's window, if it tells one.
+  // The size of the output's window, if it tells one.
   bool WindowSize(int& columns, int& rows) const;
 
  private:
   int in_, out_;
+  // Our own descriptor on the output's terminal. Where it could not be
+  // opened afresh it is a copy of the output, sharing its blocking mode
+  // with whoever started us; own_out_flags_ then keeps the flags to put
+  // back after the teardown made it non-blocking.
+  int own_out_;
+  int own_out_flags_ = -1;
   termios saved_{};
   termios raw_{};
 };

@@ -40,7 +40,10 @@
 //   sends 0Dh, so a lone line feed is not the Enter key.
 // - A bracketed paste is typed: its text becomes keys, CR LF, CR or LF an Enter,
 //   Tab a Tab; other control codes in it (an Esc, a Ctrl-C) are dropped so a
-//   pasted text can never leave a form or end the program.
+//   pasted text can never leave a form or end the program. A paste whose
+//   end marker went missing ends at the first key that is not text (a lone
+//   Esc, kitty's Esc, a cursor or function key, a release) or after a pause
+//   of a second.
 // - Modifier and lock keys on their own (kitty flag 8 reports them) are
 //   dropped: a PC gives no BIOS word for them and the program tests none.
 #include <algorithm>
@@ -519,9 +522,27 @@ void MapSequence(Sink& sink, const Token& t, unsigned extra) {
   }
 }
 
+// A sequence inside a paste. A key that is not text (Esc, a cursor or
+// function key, a release) cannot have been pasted: the paste's end
+// marker went missing, so the paste ends here and the key counts, except
+// as Ctrl-Break (pasted bytes never end the program). Text keys, replies
+// and unknown sequences leave the paste going. True if the paste ends.
+bool PastedSequence(Sink& sink, const Token& t) {
+  std::vector<InputEvent> events;
+  Sink inner(events);
+  MapSequence(inner, t, 0);
+  const auto not_text = [](const InputEvent& e) {
+    return e.type == InputEvent::Type::Key &&
+           (e.key.action == Action::Release || e.key.ascii < 0x20 || e.key.ctrl_break);
+  };
+  const bool ends = std::any_of(events.begin(), events.end(), not_text);
+  for (const InputEvent& e : events)
+    if (!(e.type == InputEvent::Type::Key && e.key.ctrl_break)) sink.Emit(e);
+  return ends;
+}
+
 // Inside a bracketed paste: text is typed, a line end is Enter and a tab
-// Tab; other control codes and ESC are dropped. A lone Esc after a pause
-// ends the paste (true).
+// Tab; other control codes and ESC are dropped. True if the paste ends.
 bool MapPasted(Sink& sink, const Token& t) {
   switch (t.kind) {
     case Token::Kind::Text:
@@ -537,7 +558,12 @@ bool MapPasted(Sink& sink, const Token& t) {
       if (!t.alone) return false;
       sink.Named(PcKey::Esc, 0, Action::Press);
       return true;
-    default:  // the tokenizer makes no sequences inside a paste
+    case Token::Kind::Csi:
+    case Token::Kind::Ss3:
+    case Token::Kind::LinuxFunction:
+      return PastedSequence(sink, t);
+    default:
+      MapSequence(sink, t, 0);
       return false;
   }
 }
@@ -576,10 +602,12 @@ void InputDecoder::Feed(std::string_view bytes, uint64_t now_us, std::vector<Inp
   last_byte_us_ = now_us;
 }
 
-void InputDecoder::Flush(uint64_t /*now_us*/, std::vector<InputEvent>& out) {
+void InputDecoder::Flush(uint64_t now_us, std::vector<InputEvent>& out) {
   tokenizer_.Flush([&](const Token& t) {
     if (MapToken(t, out)) tokenizer_.EndPaste();
   });
+  // A paste that paused this long has lost its end marker.
+  if (tokenizer_.in_paste() && now_us >= last_byte_us_ + kPasteTimeoutUs) tokenizer_.EndPaste();
 }
 
 std::optional<uint64_t> InputDecoder::Deadline() const {
@@ -588,6 +616,7 @@ std::optional<uint64_t> InputDecoder::Deadline() const {
   // may come late on a slow link.
   switch (tokenizer_.waiting()) {
     case InputTokenizer::Waiting::Nothing:
+      if (tokenizer_.in_paste()) return last_byte_us_ + kPasteTimeoutUs;
       return std::nullopt;
     case InputTokenizer::Waiting::Escape:
       return last_byte_us_ + kEscTimeoutUs;

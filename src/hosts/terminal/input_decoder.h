@@ -37,7 +37,7 @@ struct InputEvent {
 
 // The key mapper: the key strokes and replies one token means, appended to
 // `out`. True when the token shows that a paste's end marker went missing
-// (a lone Esc inside a paste): the paste is over.
+// (a key that is not text inside a paste): the paste is over.
 bool MapToken(const Token& token, std::vector<InputEvent>& out);
 
 // Decodes legacy xterm sequences (CSI and SS3 forms), the kitty keyboard
@@ -61,6 +61,9 @@ class InputDecoder {
   // character can follow, so waiting long costs nothing, and a character
   // split across two reads of a slow link still arrives.
   static constexpr uint64_t kTextTimeoutUs = 1'000'000;
+  // How long a bracketed paste may pause before it counts as over: its end
+  // marker went missing, and what comes next is typed as keys again.
+  static constexpr uint64_t kPasteTimeoutUs = 1'000'000;
   // The longest sequence kept while waiting for its end. The rest of a
   // longer one (a CSI with a long parameter list, a long OSC or DCS string)
   // is skipped up to its end without being kept: none of it is typed.
@@ -69,13 +72,17 @@ class InputDecoder {
   // Decodes `bytes` that arrived at `now_us`, appending events to `out`.
   void Feed(std::string_view bytes, uint64_t now_us, std::vector<InputEvent>& out);
   // Settles what is pending once Deadline() has passed with no more bytes:
-  // a lone ESC becomes the Esc key; an unfinished sequence is dropped.
+  // a lone ESC becomes the Esc key; an unfinished sequence is dropped; a
+  // paste that paused for kPasteTimeoutUs is over.
   void Flush(uint64_t now_us, std::vector<InputEvent>& out);
-  // When Flush() must be called if no bytes arrive, if anything is pending.
+  // When Flush() must be called if no bytes arrive, if anything is pending
+  // or a paste is open.
   std::optional<uint64_t> Deadline() const;
   // Bytes held back as the beginning of an unfinished sequence or character
   // (at most kMaxSequenceBytes + 1).
   size_t PendingBytes() const { return tokenizer_.PendingBytes(); }
+  // Inside a bracketed paste whose end marker has not come yet.
+  bool InPaste() const { return tokenizer_.in_paste(); }
 
  private:
   InputTokenizer tokenizer_;

@@ -9,9 +9,9 @@ namespace {
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kBel = 0x07;
 constexpr uint8_t kDel = 0x7F;
-// The paste markers: CSI 200 ~ (its first parameter) and CSI 201 ~.
+// The bodies of the paste markers, CSI 200 ~ and CSI 201 ~.
 constexpr int kPasteBeginParam = 200;
-constexpr std::string_view kPasteEnd = "\x1b[201~";
+constexpr std::string_view kPasteEndBody = "201";
 
 bool IsFinal(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 // A byte that breaks off any sequence: a control code, DEL, or not ASCII.
@@ -124,7 +124,6 @@ void InputTokenizer::Byte(uint8_t b, const TokenSink& sink) {
       return Ground(b, sink);
 
     case State::Esc:
-      if (in_paste_) return PasteEscape(b, sink);
       if (b == '[') {
         Keep(b, State::CsiEntry);
         return;
@@ -132,6 +131,11 @@ void InputTokenizer::Byte(uint8_t b, const TokenSink& sink) {
       if (b == 'O') {
         Keep(b, State::Ss3);
         return;
+      }
+      if (in_paste_) {  // a pasted ESC: a token of its own, the byte read afresh
+        Reset();
+        Emit({.kind = Token::Kind::Esc}, sink);
+        return Byte(b, sink);
       }
       switch (b) {
         case ']': string_kind_ = Token::Kind::Osc; break;
@@ -285,21 +289,6 @@ void InputTokenizer::Byte(uint8_t b, const TokenSink& sink) {
   }
 }
 
-void InputTokenizer::PasteEscape(uint8_t b, const TokenSink& sink) {
-  seq_.push_back(static_cast<char>(b));
-  if (kPasteEnd.starts_with(seq_)) {
-    if (seq_.size() < kPasteEnd.size()) return;
-    Reset();
-    in_paste_ = false;
-    return Emit({.kind = Token::Kind::PasteEnd}, sink);
-  }
-  // A pasted ESC: a token of its own; what came after it is read afresh.
-  const std::string rest = seq_.substr(1);
-  Reset();
-  Emit({.kind = Token::Kind::Esc}, sink);
-  for (char c : rest) Byte(static_cast<uint8_t>(c), sink);
-}
-
 void InputTokenizer::EndCsi(char final, const TokenSink& sink) {
   const std::string body = seq_.substr(2);
   seq_.clear();
@@ -308,6 +297,10 @@ void InputTokenizer::EndCsi(char final, const TokenSink& sink) {
   t.body = body;
   if (final == '~') {
     CsiParams p;
+    if (in_paste_ && body == kPasteEndBody) {
+      in_paste_ = false;
+      return Emit({.kind = Token::Kind::PasteEnd}, sink);
+    }
     if (!in_paste_ && ParseCsiParams(body, p) && p.Get(0, 0) == kPasteBeginParam) {
       alt_ = false;
       Emit({.kind = Token::Kind::PasteBegin}, sink);
@@ -331,13 +324,11 @@ void InputTokenizer::EndString(const TokenSink& sink) {
 void InputTokenizer::Flush(const TokenSink& sink) {
   const State state = state_;
   const bool alt = alt_;
-  const std::string seq_before = seq_;
   seq_.clear();
   state_ = State::Ground;
   switch (state) {
     case State::Esc:
-      // A lone ESC; in a paste, the beginning of its end marker is dropped.
-      if (seq_before.size() == 1) Emit({.kind = Token::Kind::Esc, .alone = true}, sink);
+      Emit({.kind = Token::Kind::Esc, .alone = true}, sink);
       break;
     case State::EscEsc:
       Emit({.kind = Token::Kind::Esc}, sink);

@@ -20,10 +20,9 @@
 //                     (a control code, a new ESC) drops what came so far and
 //                     is read afresh
 //   ESC [ 200 ~ ... ESC [ 201 ~   a bracketed paste: inside, every token is
-//                     `pasted` text or a control code, an ESC that does not
-//                     begin the end marker is a token of its own (the mapper
-//                     drops it) and what follows it is read afresh, and LF
-//                     right after CR is no token (CR LF is one line end)
+//                     `pasted`; an ESC that starts no CSI or SS3 is a token
+//                     of its own (the mapper drops it), and LF right after CR
+//                     is no token (CR LF is one line end)
 #pragma once
 
 #include <cstddef>
@@ -108,7 +107,7 @@ class InputTokenizer {
   size_t PendingBytes() const { return seq_.size() + (alt_ ? 1 : 0); }
 
   bool in_paste() const { return in_paste_; }
-  // The paste is over though its end marker never came (a lone Esc).
+  // The paste is over though its end marker never came.
   void EndPaste() { in_paste_ = false; }
 
  private:
@@ -138,8 +137,6 @@ class InputTokenizer {
   void Emit(Token t, const TokenSink& sink);
   // The sequence in seq_ ended with `final`.
   void EndCsi(char final, const TokenSink& sink);
-  // After an ESC in a paste: the end marker, or a pasted ESC.
-  void PasteEscape(uint8_t b, const TokenSink& sink);
   void EndString(const TokenSink& sink);
   // Drops what is pending; the state is Ground again.
   void Reset();

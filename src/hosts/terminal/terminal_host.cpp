@@ -5,8 +5,10 @@
 // and answered whenever the terminal likes (we never wait for them before
 // drawing). Frames go out at every wait; input is read with poll() until
 // the deadline, a key, or a timer of the input decoder. Every way out --
-// quit, Ctrl-Break, a run-time error, a fatal signal, suspend -- writes one
-// prebuilt teardown string and puts the saved termios back.
+// quit, Ctrl-Break, a run-time error, any signal that ends a process,
+// suspend -- writes one prebuilt teardown string and puts the saved termios
+// back. Every byte in and out, and the termios, go through the console
+// object (console.h), on the descriptors main() chose.
 #include "hosts/terminal/terminal_host.h"
 
 #include <fcntl.h>
@@ -66,7 +68,12 @@ int g_wake_pipe[2] = {-1, -1};
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_resumed = 0;
 
-constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Signals that take the terminal down with them: every one whose default
+// action ends the process, but for SIGXFSZ, which the file writer ignores
+// to report a full disk itself, and those ignored when the program started.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,
+                                  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM,
+                                  SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
 
 void Publish(Prebuilt* pair, std::atomic<int>& index, std::string_view text) {
   const int next = index.load() == 0 ? 1 : 0;
@@ -78,7 +85,7 @@ void Publish(Prebuilt* pair, std::atomic<int>& index, std::string_view text) {
 
 void WritePrebuilt(const Prebuilt* pair, const std::atomic<int>& index) {
   const int i = index.load();
-  if (i >= 0) g_console->WriteAll(pair[i].bytes, pair[i].length);
+  if (i >= 0) g_console->WriteBounded(pair[i].bytes, pair[i].length);
 }
 
 void Wake() {
@@ -92,7 +99,10 @@ void RestoreTerminal() {
   g_console->RestoreModes(/*flush=*/false);
 }
 
-void OnFatalSignal(int sig) {
+// Whatever the program was doing -- even writing a frame to a terminal
+// that reads nothing -- the terminal is restored and the process ends by
+// the signal, as the shell expects (exit status 128 + signal).
+void OnEndingSignal(int sig) {
   if (!g_torn_down.exchange(true)) RestoreTerminal();
   signal(sig, SIG_DFL);
   raise(sig);  // delivered with the default action once we return
@@ -139,8 +149,13 @@ void OnResize(int) {
 void InstallSignalHandlers() {
   struct sigaction sa{};
   sigfillset(&sa.sa_mask);
-  sa.sa_handler = OnFatalSignal;
-  for (int sig : kFatalSignals) sigaction(sig, &sa, nullptr);
+  sa.sa_handler = OnEndingSignal;
+  auto take = [&sa](int sig) {
+    struct sigaction old{};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(sig, &sa, nullptr);
+  };
+  for (int sig : kEndingSignals) take(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) take(sig);
   sa.sa_handler = OnStop;
   sigaction(SIGTSTP, &sa, nullptr);
   sa.sa_handler = OnContinue;
@@ -152,12 +167,14 @@ void InstallSignalHandlers() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
-// The signals whose handlers write to the terminal: held back while a frame
-// is written, so their bytes never land inside an escape sequence.
+// Suspending is held back while a frame is written, so the teardown and
+// the frame's rest after the resume never split an escape sequence. The
+// signals that end the process are not: the teardown begins with ESC,
+// which ends any sequence cut short.
 sigset_t WritingSignals() {
   sigset_t s;
   sigemptyset(&s);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) sigaddset(&s, sig);
+  sigaddset(&s, SIGTSTP);
   return s;
 }
 
@@ -274,8 +291,12 @@ class TerminalHost final : public Host {
   struct DownKey {
     uint8_t scan;
     bool e0;
+    uint64_t frame;      // wait_deadline_ when the press was delivered
+    bool released;       // its release came in that same frame and waits
+    KeyStroke release;   // that release
   };
   std::vector<DownKey> down_;  // held keys, from the kitty protocol's events
+  bool DeliverDueReleases();
 
   int columns_ = kScreenColumns, rows_ = kScreenRows;
   bool small_ = false;
@@ -287,7 +308,7 @@ bool TerminalHost::Start(ColorMode colors) {
   clock_gettime(CLOCK_MONOTONIC, &ts);
   origin_ns_ = static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000ULL + static_cast<uint64_t>(ts.tv_nsec);
 
-  if (!console_.SaveModes() || pipe(g_wake_pipe) != 0) {
+  if (!console_.Open() || pipe(g_wake_pipe) != 0) {
     std::fprintf(stderr, "quilbex-apply: cannot set up the terminal: %s\n", std::strerror(errno));
     return false;
   }
@@ -295,7 +316,6 @@ bool TerminalHost::Start(ColorMode colors) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
-
   g_console = &console_;
 
   base_mode_ = colors;
@@ -324,8 +344,8 @@ bool TerminalHost::Start(ColorMode colors) {
   esc::AppendAll(init, {esc::kCursorHome, "\xc3\xa9", esc::kCursorPositionQuery, esc::kDeviceAttributesQuery});
   utf8_probe_ = true;
   fences_ = 1;
-  console_.WriteAll(init.data(), init.size());
   sigprocmask(SIG_SETMASK, &old, nullptr);
+  Write(init);
   return true;
 }
 
@@ -334,8 +354,9 @@ void TerminalHost::Write(std::string_view bytes) {
   const sigset_t writing = WritingSignals();
   sigset_t old;
   sigprocmask(SIG_BLOCK, &writing, &old);
-  console_.WriteAll(bytes.data(), bytes.size());
+  const bool sent = console_.WriteAll(bytes.data(), bytes.size());
   sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (!sent) TerminalGone();
 }
 
 void TerminalHost::RebuildTeardown() {
@@ -539,9 +560,19 @@ bool TerminalHost::DeliverKey(const KeyStroke& key, uint64_t now) {
     while (it != down_.end() && !(it->scan == key.scan && it->e0 == key.e0)) ++it;
     if (key.action == KeyStroke::Action::Release) {
       if (it == down_.end()) return false;  // a release with no press
+      // A real key is down for at least a frame: a release read in the
+      // frame of its press (a tap typed by a machine, or batched by ssh)
+      // reaches the program in the next one.
+      if (it->frame == wait_deadline_) {
+        it->released = true;
+        it->release = key;
+        return false;
+      }
       down_.erase(it);
     } else if (it == down_.end()) {
-      down_.push_back({key.scan, key.e0});
+      down_.push_back({key.scan, key.e0, wait_deadline_, false, {}});
+    } else {
+      it->released = false;  // pressed again before its release went out
     }
     DeliverKeyStroke(key);
     return true;
@@ -571,8 +602,22 @@ bool TerminalHost::ReleaseHeldKeys() {
   return !strokes_.empty();
 }
 
-bool TerminalHost::SettleTimers(uint64_t now) {
+bool TerminalHost::DeliverDueReleases() {
   bool delivered = false;
+  for (auto it = down_.begin(); it != down_.end();) {
+    if (it->released && it->frame != wait_deadline_) {
+      DeliverKeyStroke(it->release);
+      delivered = true;
+      it = down_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return delivered;
+}
+
+bool TerminalHost::SettleTimers(uint64_t now) {
+  bool delivered = handler_installed_ && DeliverDueReleases();
   if (auto d = decoder_.Deadline(); d && *d <= now) {
     events_.clear();
     decoder_.Flush(now, events_);
@@ -663,7 +708,7 @@ void TerminalHost::TearDown() {
   sigprocmask(SIG_BLOCK, &all, nullptr);
   g_torn_down.store(true);
   WritePrebuilt(g_teardown, g_teardown_index);
-  // Flush: keys typed for the program must not run as shell commands.
+  // Keys typed for the program must not run as shell commands.
   console_.RestoreModes(/*flush=*/true);
 }
 
@@ -698,16 +743,23 @@ void TerminalHost::Exit(int exit_code, ExitReason reason, std::string_view repor
     text += "\r\n";
   }
   text += FileLines();
-  console_.WriteAll(text.data(), text.size());
+  console_.WriteBounded(text.data(), text.size());
   std::exit(exit_code);
 }
 
 void TerminalHost::TerminalGone() {
   // The terminal hung up: restore what can be restored and end as a
-  // hangup would.
+  // hangup would. No signal may cut the restore short.
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, nullptr);
   if (!g_torn_down.exchange(true)) RestoreTerminal();
   signal(SIGHUP, SIG_DFL);
   raise(SIGHUP);
+  sigset_t hup;
+  sigemptyset(&hup);
+  sigaddset(&hup, SIGHUP);
+  sigprocmask(SIG_UNBLOCK, &hup, nullptr);
   std::_Exit(129);
 }
 
