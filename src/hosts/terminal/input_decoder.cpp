@@ -594,8 +594,10 @@ bool MapToken(const Token& t, std::vector<InputEvent>& out) {
 // ---------------------------------------------------------------- decoder
 
 void InputDecoder::Feed(std::string_view bytes, uint64_t now_us, std::vector<InputEvent>& out) {
-  if (bytes.empty()) return;
+  // What fell due before these bytes is settled first, even when no bytes
+  // came (a paste's pause may fall due just after an Esc's).
   if (const auto deadline = Deadline(); deadline && now_us >= *deadline) Flush(now_us, out);
+  if (bytes.empty()) return;
   tokenizer_.Feed(bytes, [&](const Token& t) {
     if (MapToken(t, out)) tokenizer_.EndPaste();
   });
