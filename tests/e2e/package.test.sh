@@ -69,7 +69,10 @@ dpkg-deb -c "$deb" | awk '$1 ~ /^d/ && $1 != "drwxr-xr-x"' | grep -q . && fail "
 # pedantic and experimental too): nothing to say. A tag that may stay goes
 # into this list as "tag: the reason it stays"; none does today.
 lintian_allowed=()
-lintian_out=$(lintian --display-info --pedantic --display-experimental "$deb" 2>&1) || true
+# (Exit status 2: lintian itself failed.)
+rc=0
+lintian_out=$(lintian --display-info --pedantic --display-experimental "$deb" 2>&1) || rc=$?
+[ "$rc" -lt 2 ] || fail "lintian did not run (exit status $rc): $lintian_out"
 unexpected=$(grep -E '^[A-Z]: ' <<<"$lintian_out" || true)
 for entry in "${lintian_allowed[@]}"; do
   unexpected=$(grep -vwF -- "${entry%%:*}" <<<"$unexpected" || true)
