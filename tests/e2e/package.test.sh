@@ -65,19 +65,27 @@ $expected"
 dpkg-deb -c "$deb" | awk '{ print $2 }' | grep -qv '^root/root$' && fail "files not owned by root: $(dpkg-deb -c "$deb")"
 dpkg-deb -c "$deb" | awk '$1 ~ /^d/ && $1 != "drwxr-xr-x"' | grep -q . && fail "directories not 0755: $(dpkg-deb -c "$deb")"
 
+# What follows holds for a release build; a sanitizer or debug build (the
+# asan preset) has no hardening flags, so lintian rightly says so.
+hardened=0
+grep -qx 'QBX_HARDENED:INTERNAL=ON' "$build/CMakeCache.txt" && hardened=1
+[ $hardened = 1 ] || echo "not a hardened release build: no lintian or hardening checks" >&2
+
 # lintian, Debian's package checker, with every tag shown (info,
 # pedantic and experimental too): nothing to say. A tag that may stay goes
 # into this list as "tag: the reason it stays"; none does today.
 lintian_allowed=()
 # (Exit status 2: lintian itself failed.)
-rc=0
-lintian_out=$(lintian --display-info --pedantic --display-experimental "$deb" 2>&1) || rc=$?
-[ "$rc" -lt 2 ] || fail "lintian did not run (exit status $rc): $lintian_out"
-unexpected=$(grep -E '^[A-Z]: ' <<<"$lintian_out" || true)
-for entry in "${lintian_allowed[@]}"; do
-  unexpected=$(grep -vwF -- "${entry%%:*}" <<<"$unexpected" || true)
-done
-[ -z "$unexpected" ] || fail "lintian: $unexpected"
+if [ $hardened = 1 ]; then
+  rc=0
+  lintian_out=$(lintian --display-info --pedantic --display-experimental "$deb" 2>&1) || rc=$?
+  [ "$rc" -lt 2 ] || fail "lintian did not run (exit status $rc): $lintian_out"
+  unexpected=$(grep -E '^[A-Z]: ' <<<"$lintian_out" || true)
+  for entry in "${lintian_allowed[@]}"; do
+    unexpected=$(grep -vwF -- "${entry%%:*}" <<<"$unexpected" || true)
+  done
+  [ -z "$unexpected" ] || fail "lintian: $unexpected"
+fi
 
 root="$E2E_DIR/root"
 dpkg-deb -x "$deb" "$root"
@@ -87,13 +95,15 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 # position-independent executable, relocations read-only and bound at
 # start, the stack protector and the checked (fortified) C library calls.
 program="$root/usr/bin/quilbex-apply"
-readelf -h "$program" | grep -qE 'Type:[[:space:]]+DYN' || fail "not a position-independent executable"
-readelf -lW "$program" | grep -q GNU_RELRO || fail "no read-only relocations (-z relro)"
-readelf -dW "$program" | grep -qE 'BIND_NOW|FLAGS.*\bNOW\b' || fail "relocations not bound at start (-z now)"
 readelf -SW "$program" | grep -qE '\.symtab|\.comment' && fail "the program is not stripped: $(readelf -SW "$program")"
-dynsyms=$(readelf --dyn-syms -W "$program")
-grep -q '__stack_chk_fail' <<<"$dynsyms" || fail "no stack protector"
-grep -qE '__[a-z_]+_chk@' <<<"$dynsyms" || fail "no fortified C library calls"
+if [ $hardened = 1 ]; then
+  readelf -h "$program" | grep -qE 'Type:[[:space:]]+DYN' || fail "not a position-independent executable"
+  readelf -lW "$program" | grep -q GNU_RELRO || fail "no read-only relocations (-z relro)"
+  readelf -dW "$program" | grep -qE 'BIND_NOW|FLAGS.*\bNOW\b' || fail "relocations not bound at start (-z now)"
+  dynsyms=$(readelf --dyn-syms -W "$program")
+  grep -q '__stack_chk_fail' <<<"$dynsyms" || fail "no stack protector"
+  grep -qE '__[a-z_]+_chk@' <<<"$dynsyms" || fail "no fortified C library calls"
+fi
 
 # The copyright file: machine-readable, the MIT (Expat) licence of LICENSE.
 copyright="$root/usr/share/doc/quilbex-apply/copyright"
