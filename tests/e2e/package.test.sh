@@ -127,7 +127,7 @@ gzip -dc "$root/usr/share/man/man1/quilbex-apply.1.gz" | cmp -s - "$here/docs/qu
 warnings=$(gzip -dc "$root/usr/share/man/man1/quilbex-apply.1.gz" | groff -man -Tutf8 -ww -z 2>&1)
 [ -z "$warnings" ] || fail "the manual page has warnings: $warnings"
 page=$(gzip -dc "$root/usr/share/man/man1/quilbex-apply.1.gz" | groff -man -Tutf8 2>/dev/null | sed 's/.\x08//g')
-for section in NAME SYNOPSIS DESCRIPTION KEYS "EXIT STATUS" ENVIRONMENT FILES TERMINALS EXAMPLES AUTHORS COPYRIGHT "SEE ALSO"; do
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS "EXIT STATUS" ENVIRONMENT FILES TERMINALS EXAMPLES AUTHORS COPYRIGHT "SEE ALSO"; do
   grep -q "^$section\$" <<<"$page" || fail "the manual page has no $section section"
 done
 
