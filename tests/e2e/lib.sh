@@ -30,10 +30,13 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
-# A clean slate for another run in the same test.
+# A clean slate for another run in the same test: a new directory and a
+# tmux server of a new name (kill-server returns before the old server is
+# gone, and a client can still reach it, dying, under the old name).
 fresh_run() {
   e2e_cleanup
   E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/qbx-e2e.XXXXXX")
+  E2E_SOCK="qbx-e2e-$$-$RANDOM"
   mkdir -p "$E2E_DIR/cwd"
 }
 
