@@ -16,6 +16,8 @@ const std::bitset<256> FileNameUnsafe = [] {
 
 namespace {
 
+unsigned g_written = 0;
+
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kAnswerPrefix = "    > ";
 
@@ -62,6 +64,7 @@ void WriteApplication(const ApplicationLayout& form) {
     }
   }
   if (const uint16_t error = DosClose(file)) RuntimeError(error, form.places.close);
+  ++g_written;
 }
 
 }  // namespace
@@ -72,6 +75,8 @@ std::string ApplicationFileName(std::string_view handle) {
     if (FileNameUnsafe.test(static_cast<unsigned char>(c))) c = '_';
   return name + ".QBX";
 }
+
+unsigned WrittenApplicationCount() { return g_written; }
 
 void WriteArtistApplication() {
   WriteApplication({"applying for artist : ", &ArtistForm.fields[0][0], ArtistForm.fieldCount,

@@ -20,4 +20,7 @@ std::string ApplicationFileName(std::string_view handle);
 void WriteArtistApplication();
 void WriteBoardApplication();
 
+// How many application files this run has written.
+unsigned WrittenApplicationCount();
+
 }  // namespace qbx

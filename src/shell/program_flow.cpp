@@ -2,6 +2,7 @@
 
 #include "display/images.h"
 #include "display/palette.h"
+#include "forms/application_file.h"
 #include "forms/form_navigation.h"
 #include "platform/pc.h"
 #include "shell/credits.h"
@@ -9,6 +10,8 @@
 #include "viewer/nfo_viewer.h"
 
 namespace qbx {
+
+std::string InboxReceivedText;
 
 namespace {
 
@@ -29,6 +32,7 @@ void RunIntro() {
   SetTextColor(8);
   WriteLine(kExitUploadText);
   WriteLine(kExitEmailText);
+  if (!InboxReceivedText.empty() && WrittenApplicationCount() > 0) WriteLine(InboxReceivedText);
   HideCursor();
   WaveWrite(std::string(kCreditsText));
   SetTextColor(7);

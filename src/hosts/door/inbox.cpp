@@ -1,0 +1,75 @@
+#include "hosts/door/inbox.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace qbx::door {
+
+std::string CallerDirectoryName(std::time_t when, int node, pid_t pid, int attempt) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char name[96];
+  std::snprintf(name, sizeof name, "%04d%02d%02d-%02d%02d%02d-n%d-%ld", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, node, static_cast<long>(pid));
+  std::string s = name;
+  if (attempt > 0) s += "-" + std::to_string(attempt);
+  return s;
+}
+
+bool Inbox::Open(const std::string& inbox, int node, std::string& error) {
+  struct stat st {};
+  if (::stat(inbox.c_str(), &st) != 0) {
+    error = "the inbox " + inbox + " is not a directory" + (errno == ENOENT ? " (it does not exist)" : "");
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    error = "the inbox " + inbox + " is not a directory";
+    return false;
+  }
+  if (::access(inbox.c_str(), W_OK | X_OK) != 0) {
+    error = "the inbox " + inbox + " cannot be written: " + std::strerror(errno);
+    return false;
+  }
+  char* real = ::realpath(inbox.c_str(), nullptr);
+  if (!real) {
+    error = "the inbox " + inbox + ": " + std::strerror(errno);
+    return false;
+  }
+  const std::string base = real;
+  std::free(real);
+  const std::time_t now = std::time(nullptr);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string path = base + "/" + CallerDirectoryName(now, node, ::getpid(), attempt);
+    if (path.size() >= sizeof path_) break;
+    if (::mkdir(path.c_str(), 0770) != 0) {
+      if (errno == EEXIST) continue;
+      error = "cannot make a directory in the inbox " + inbox + ": " + std::strerror(errno);
+      return false;
+    }
+    if (::chdir(path.c_str()) != 0) {
+      error = "cannot enter " + path + ": " + std::strerror(errno);
+      ::rmdir(path.c_str());
+      return false;
+    }
+    // The new directory's name made durable, as the file's will be.
+    if (const int dir = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
+    std::memcpy(path_, path.c_str(), path.size() + 1);
+    return true;
+  }
+  error = "cannot make a directory of its own in the inbox " + inbox;
+  return false;
+}
+
+void Inbox::Close() const {
+  if (path_[0]) ::rmdir(path_);  // fails, as wanted, once a file is in it
+}
+
+}  // namespace qbx::door
