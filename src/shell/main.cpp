@@ -49,10 +49,10 @@ int main(int argc, char** argv) {
     } else if (arg == "--idle") {
       if (!take()) return Usage("--idle needs a number of minutes");
       char* end = nullptr;
-      const long minutes = std::strtol(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || minutes < 0 || minutes > 24 * 60)
+      const double minutes = std::strtod(value.c_str(), &end);
+      if (value.empty() || *end != '\0' || !(minutes >= 0 && minutes <= 24 * 60))
         return Usage("--idle takes minutes from 0 (never) to 1440, not \"" + value + "\"");
-      door.idle_minutes = static_cast<int>(minutes);
+      door.idle_minutes = minutes;
       idle_given = true;
     } else {
       return Usage("unknown argument \"" + std::string(argv[i]) + "\"");

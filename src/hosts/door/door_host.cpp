@@ -67,13 +67,13 @@ void OnHangup(int sig) {
 
 class DoorHost final : public Host {
  public:
-  DoorHost(int in, int out, bool telnet, uint64_t minutes_left, uint64_t idle_minutes)
+  DoorHost(int in, int out, bool telnet, uint64_t minutes_left, uint64_t idle_us)
       : in_(in), out_fd_(out), telnet_(telnet), synth_(kNetworkTuning) {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     origin_ns_ = static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000ULL + static_cast<uint64_t>(ts.tv_nsec);
     time_up_at_ = minutes_left ? minutes_left * 60'000'000ULL : kForever;
-    idle_us_ = idle_minutes * 60'000'000ULL;
+    idle_us_ = idle_us;
     idle_at_ = idle_us_ ? idle_us_ : kForever;
     writer_.SetMode(term::ColorMode::AnsiBbs);
     writer_.SetCursorShapes(false);
@@ -198,8 +198,7 @@ void DoorHost::Wait(uint64_t deadline) {
   for (bool first = true;; first = false) {
     const uint64_t now = NowMicros();
     if (now >= time_up_at_) End(kExitTimeUp, "Your time on the board is up. Back to the board.");
-    if (now >= idle_at_) End(kExitIdle, "No key for " + std::to_string(idle_us_ / 60'000'000ULL) +
-                                            " minutes. Back to the board.");
+    if (now >= idle_at_) End(kExitIdle, "No key for too long. Back to the board.");
     if (SettleTimers(std::min(now, deadline)) || (now >= deadline && !first)) return;
     const uint64_t wake = Wake(deadline);
     int timeout_ms = -1;
@@ -378,7 +377,7 @@ int RunDoor(const DoorOptions& options, void (*program)()) {
   }
 
   static DoorHost host(in, out, telnet, !options.drop_file.empty() ? static_cast<uint64_t>(drop.minutes_left) : 0,
-                       static_cast<uint64_t>(std::max(0, options.idle_minutes)));
+                       static_cast<uint64_t>(std::max(0.0, options.idle_minutes) * 60e6));
   if (!drop.ansi) {
     const std::string text = "\r\nSorry: quilbex-apply needs an ANSI terminal.\r\n";
     [[maybe_unused]] ssize_t w = ::write(out, text.data(), text.size());

@@ -10,7 +10,7 @@ struct DoorOptions {
   std::string drop_file;  // --door: DOOR32.SYS or DOOR.SYS
   bool telnet = false;    // --telnet: the caller's bytes speak telnet
   std::string inbox;      // --inbox: where applications go
-  int idle_minutes = 5;   // --idle: 0 never
+  double idle_minutes = 5;  // --idle: 0 never; fractions allowed
 };
 
 // Exit codes besides the program's own (0 quit, 255 Ctrl-Break, a DOS error

@@ -350,8 +350,8 @@ void ScreenWriter::MoveTo(int row, int col, std::string& out) {
 
 void ScreenWriter::EmitCell(const Drawn& d, std::string& out) {
   AppendSgr(d.fg, d.bg, out);
-  if (Bbs())
-    out.push_back(static_cast<char>(d.ch));
+  if (Bbs())  // bytes below 20h are commands to an ANSI.SYS client; none is drawn or typeable
+    out.push_back(static_cast<char>(d.ch < 0x20 ? '?' : d.ch));
   else
     out += GlyphUtf8(d.ch);
   if (cur_col_ == term_columns_)
