@@ -236,9 +236,10 @@ void ScreenWriter::AppendSgrBbs(uint32_t fg, uint32_t bg, std::string& out) {
   if (set_fg) {
     const bool bright = (fg & 8) != 0;
     if (!bright && bold_ != 0) {
-      param(0);
+      param(0);  // grey on black
       bold_ = 0;
-      cur_fg_ = cur_bg_ = kUnknown;
+      cur_fg_ = kKindBbs | 7;
+      cur_bg_ = kKindBbs | 0;
     } else if (bright && bold_ != 1) {
       param(1);
       bold_ = 1;
@@ -519,7 +520,7 @@ void ScreenWriter::DrawRow(int r, std::string& out) {
       if (d - c - 1 <= 8 && cur_col_ != 0) {
         trial.clear();
         const uint32_t fg = cur_fg_, bg = cur_bg_;
-        const int col = cur_col_;
+        const int col = cur_col_, row = cur_row_, bold = bold_;
         for (int g = c + 1; g < d; ++g) EmitCell(sent[g], trial);
         if (trial.size() <= move.size()) {
           out += trial;
@@ -528,6 +529,8 @@ void ScreenWriter::DrawRow(int r, std::string& out) {
           cur_fg_ = fg;
           cur_bg_ = bg;
           cur_col_ = col;
+          cur_row_ = row;
+          bold_ = bold;
         }
       }
       if (!filled) MoveTo(r + 1, d + 1, out);
