@@ -272,7 +272,7 @@ class Server:
         self.port = free_port()
         self.proc = subprocess.Popen(
             ['socat', 'TCP-LISTEN:%d,bind=127.0.0.1,reuseaddr,fork' % self.port, 'EXEC:%s' % command],
-            cwd=cwd, stdin=subprocess.DEVNULL)
+            cwd=cwd, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)  # its notes on each door's exit
         # Listening, as the kernel sees it (a trial connection would start
         # a door).
         end = time.monotonic() + 30
