@@ -308,7 +308,7 @@ void ScreenWriter::AppendMove(int screen_row, int screen_col, std::string& out) 
             rel = "\x1b[C";
           else
             AppendCsi(rel, static_cast<unsigned>(col - from_col), 'C');
-        } else if (from_col - col <= 3) {
+        } else if (from_col - col <= 3 && !Bbs()) {  // some BBS clients draw BS as a glyph
           rel.assign(static_cast<size_t>(from_col - col), '\b');
         } else {
           AppendCsi(rel, static_cast<unsigned>(from_col - col), 'D');
