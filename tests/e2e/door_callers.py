@@ -51,7 +51,7 @@ def peak_kb(pid):
 
 errors = []
 peaks = []
-confirmed = threading.Barrier(CALLERS + 1)
+confirmed = threading.Barrier(CALLERS + 1, timeout=240)
 lock = threading.Lock()
 
 

@@ -271,7 +271,7 @@ class Server:
     def __init__(self, command, cwd):
         self.port = free_port()
         self.proc = subprocess.Popen(
-            ['socat', 'TCP-LISTEN:%d,bind=127.0.0.1,reuseaddr,fork' % self.port, 'EXEC:%s' % command],
+            ['socat', 'TCP-LISTEN:%d,bind=127.0.0.1,reuseaddr,fork,backlog=64' % self.port, 'EXEC:%s' % command],
             cwd=cwd, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)  # its notes on each door's exit
         # Listening, as the kernel sees it (a trial connection would start
         # a door).
