@@ -57,8 +57,19 @@ using Screen = std::vector<TextCell>;
 
 Screen TakeScreen() { return Screen(&qbx::VideoText[0][0], &qbx::VideoText[0][0] + qbx::kScreenColumns * qbx::kScreenRows); }
 
+// The codes the editor acts on, from the keyboard model.
+constexpr int kCtrlY = qbx::BiosWord(qbx::PcKey::Y, qbx::kModCtrl) & 0xFF;
+constexpr int kBackspace = qbx::BiosWord(qbx::PcKey::Backspace) & 0xFF;
+constexpr int kHome = qbx::ExtendedCode(qbx::PcKey::Home);
+constexpr int kLeft = qbx::ExtendedCode(qbx::PcKey::Left);
+constexpr int kRight = qbx::ExtendedCode(qbx::PcKey::Right);
+constexpr int kEnd = qbx::ExtendedCode(qbx::PcKey::End);
+constexpr int kIns = qbx::ExtendedCode(qbx::PcKey::Insert);
+constexpr int kDel = qbx::ExtendedCode(qbx::PcKey::Delete);
+
 bool IsExitScan(int scan) {
-  return (scan >= 59 && scan <= 68) || scan == 72 || scan == 73 || scan == 80 || scan == 81;
+  return (scan >= qbx::kExitF1 && scan <= qbx::kExitF10) || scan == qbx::kExitUp || scan == qbx::kExitPgUp ||
+         scan == qbx::kExitDown || scan == qbx::kExitPgDn;
 }
 
 // The key table, written out from the editor's rules.
@@ -87,9 +98,9 @@ class Model {
   std::optional<uint8_t> Apply(const Key& key) {
     const int n = f_.n;
     int scan = key.first == 0 ? key.scan : -1;
-    if (key.first == 27) {
+    if (key.first == qbx::kExitEsc) {
       text_ = initial_;
-      return 27;
+      return qbx::kExitEsc;
     }
     if (f_.allowed.test(key.first)) {
       Type(static_cast<char>(key.first));
@@ -97,32 +108,32 @@ class Model {
       return std::nullopt;
     }
     switch (key.first) {
-      case 25:
+      case kCtrlY:
         text_.clear();
         p_ = 0;
         break;
-      case 8:
+      case kBackspace:
         if (p_ == 0) break;
         if (p_ == n - 1 && p_ < Length()) {
-          scan = 83;
+          scan = kDel;
           break;
         }
         text_.erase(static_cast<size_t>(p_ - 1), 1);
         --p_;
         break;
-      case 9:
-      case 13:
+      case qbx::kExitTab:
+      case qbx::kExitEnter:
         return key.first;
       default:
         break;
     }
     switch (scan) {
-      case 71: p_ = 0; break;
-      case 75: if (p_ > 0) --p_; break;
-      case 77: if (p_ < Length() && p_ + 1 < n) ++p_; break;
-      case 79: p_ = std::min(Length(), n - 1); break;
-      case 82: insert_ = !insert_; break;
-      case 83: if (p_ < Length()) text_.erase(static_cast<size_t>(p_), 1); break;
+      case kHome: p_ = 0; break;
+      case kLeft: if (p_ > 0) --p_; break;
+      case kRight: if (p_ < Length() && p_ + 1 < n) ++p_; break;
+      case kEnd: p_ = std::min(Length(), n - 1); break;
+      case kIns: insert_ = !insert_; break;
+      case kDel: if (p_ < Length()) text_.erase(static_cast<size_t>(p_), 1); break;
       default:
         if (IsExitScan(scan)) return static_cast<uint8_t>(scan);
         break;

@@ -36,6 +36,7 @@
 #include "forms/application_file.h"
 #include "forms/form_navigation.h"
 #include "forms/form_tables.h"
+#include "forms/field_editor.h"
 #include "hosts/scripted/scripted_host.h"
 #include "platform/files.h"
 #include "platform/pc.h"
@@ -65,17 +66,25 @@ struct Key {
   uint8_t scan;
 };
 
+// A key by its BIOS word, and a character typed by its US key (or `key`).
+constexpr Key K(qbx::PcKey key, qbx::KeyMods mods = qbx::kModNone) {
+  const uint16_t w = qbx::BiosWord(key, mods);
+  return {static_cast<uint8_t>(w & 0xFF), static_cast<uint8_t>(w >> 8)};
+}
+constexpr Key T(uint8_t ch, qbx::PcKey key = qbx::PcKey::None) {
+  return {ch, qbx::ScanCode(key != qbx::PcKey::None ? key : qbx::UsKeyFor(ch).key)};
+}
+using qbx::PcKey;
+
 // The keys the fuzzer strikes, chosen by a byte each.
 constexpr Key kKeys[] = {
-    {9, 0x0F},  {13, 0x1C}, {27, 0x01},             // Tab, Enter, Esc
-    {0, 59},    {0, 60},    {0, 68},                // F1, F2, F10
-    {0, 72},    {0, 73},    {0, 80},    {0, 81},    // Up, PgUp, Down, PgDn
-    {0, 75},    {0, 77},    {'K', 0x25}, {'M', 0x32},  // Left, Right and their codes as letters
-    {0, 71},    {0, 79},    {8, 0x0E},  {0, 83},    {25, 0x15}, {0, 82},  // Home, End, BS, Del, ^Y, Ins
-    {'y', 0x15}, {'Y', 0x15}, {'n', 0x31}, {'a', 0x1E}, {'Z', 0x2C}, {'0', 0x0B},
-    {' ', 0x39}, {'.', 0x34}, {'/', 0x35}, {'\\', 0x2B}, {'*', 0x37},
-    {0x94, 0},  {0xAF, 0},  {0xB0, 0},  {0x7F, 0x0E}, {7, 0x24},  // ö, », a block (not typed), DEL, ^G
-    {0, 0x0F},  {0, 0x2D},                          // Shift-Tab, Alt-X: nothing
+    K(PcKey::Tab), K(PcKey::Enter), K(PcKey::Esc), K(PcKey::F1), K(PcKey::F2), K(PcKey::F10),
+    K(PcKey::Up), K(PcKey::PgUp), K(PcKey::Down), K(PcKey::PgDn),
+    K(PcKey::Left), K(PcKey::Right), T('K'), T('M'),  // Left, Right and their codes as letters
+    K(PcKey::Home), K(PcKey::End), K(PcKey::Backspace), K(PcKey::Delete), K(PcKey::Y, qbx::kModCtrl), K(PcKey::Insert),
+    T('y'), T('Y'), T('n'), T('a'), T('Z'), T('0'), T(' '), T('.'), T('/'), T('\\'), T('*', PcKey::KpMultiply),
+    T(0x94), T(0xAF), T(0xB0), T(0x7F), K(PcKey::G, qbx::kModCtrl),  // ö, », a block (not typed), DEL, ^G
+    K(PcKey::Tab, qbx::kModShift), K(PcKey::X, qbx::kModAlt),        // Shift-Tab, Alt-X: nothing
 };
 constexpr size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
 
@@ -143,8 +152,9 @@ struct Model {
   bool editBegins = true;  // no key of the current edit read yet
 
   static int ExitKeyOf(const Key& k) {
-    if (k.first == 9 || k.first == 13 || k.first == 27) return k.first;
-    if (k.first == 0 && ((k.scan >= 59 && k.scan <= 68) || k.scan == 72 || k.scan == 73 || k.scan == 80 || k.scan == 81))
+    if (k.first == qbx::kExitTab || k.first == qbx::kExitEnter || k.first == qbx::kExitEsc) return k.first;
+    if (k.first == 0 && ((k.scan >= qbx::kExitF1 && k.scan <= qbx::kExitF10) || k.scan == qbx::kExitUp ||
+                         k.scan == qbx::kExitPgUp || k.scan == qbx::kExitDown || k.scan == qbx::kExitPgDn))
       return k.scan;
     return 0;
   }

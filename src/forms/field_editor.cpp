@@ -11,16 +11,16 @@ namespace {
 constexpr uint8_t kFieldAttribute = 0x08;  // dark grey on black
 
 // First codes with a meaning of their own.
-constexpr uint8_t kCodeCtrlY = 25;
-constexpr uint8_t kCodeBackspace = 8;
+constexpr uint8_t kCodeCtrlY = BiosWord(PcKey::Y, kModCtrl) & 0xFF;
+constexpr uint8_t kCodeBackspace = BiosWord(PcKey::Backspace) & 0xFF;
 
-// Scan codes of the extended keys the editor acts on.
-constexpr int kScanHome = 71;
-constexpr int kScanLeft = 75;
-constexpr int kScanRight = 77;
-constexpr int kScanEnd = 79;
-constexpr int kScanIns = 82;
-constexpr int kScanDel = 83;
+// Codes of the extended keys the editor acts on.
+constexpr int kScanHome = ExtendedCode(PcKey::Home);
+constexpr int kScanLeft = ExtendedCode(PcKey::Left);
+constexpr int kScanRight = ExtendedCode(PcKey::Right);
+constexpr int kScanEnd = ExtendedCode(PcKey::End);
+constexpr int kScanIns = ExtendedCode(PcKey::Insert);
+constexpr int kScanDel = ExtendedCode(PcKey::Delete);
 constexpr int kNoScan = -1;
 
 bool EndsEditing(int scan) {

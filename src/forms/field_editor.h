@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/pc_keyboard.h"
+
 namespace qbx {
 
 // A set of character codes, like a Pascal `set of char`.
@@ -26,15 +28,15 @@ CharSet CharRange(uint8_t first, uint8_t last);
 // character code for Tab, Enter and Esc, the scan code for the extended
 // keys.
 enum ExitKey : uint8_t {
-  kExitTab = 9,
-  kExitEnter = 13,
-  kExitEsc = 27,
-  kExitF1 = 59,
-  kExitF10 = 68,
-  kExitUp = 72,
-  kExitPgUp = 73,
-  kExitDown = 80,
-  kExitPgDn = 81,
+  kExitTab = BiosWord(PcKey::Tab) & 0xFF,
+  kExitEnter = BiosWord(PcKey::Enter) & 0xFF,
+  kExitEsc = BiosWord(PcKey::Esc) & 0xFF,
+  kExitF1 = ExtendedCode(PcKey::F1),
+  kExitF10 = ExtendedCode(PcKey::F10),
+  kExitUp = ExtendedCode(PcKey::Up),
+  kExitPgUp = ExtendedCode(PcKey::PgUp),
+  kExitDown = ExtendedCode(PcKey::Down),
+  kExitPgDn = ExtendedCode(PcKey::PgDn),
 };
 
 // Edits the field of maxLength cells at (column, row) and returns the text,

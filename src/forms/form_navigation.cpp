@@ -7,6 +7,7 @@
 #include "forms/field_editor.h"
 #include "forms/form_tables.h"
 #include "platform/pc.h"
+#include "platform/pc_keyboard.h"
 
 namespace qbx {
 
@@ -48,14 +49,15 @@ static_assert(kPromptEraser.size() == 59);
 
 constexpr uint8_t kFormColor = 8;
 
-// Key codes the prompt and the form run compare.
-constexpr int16_t kKeyEnter = 13;
-constexpr int16_t kKeyEsc = 27;
-constexpr int16_t kKeyUp = 72;
-constexpr int16_t kKeyPrevPage = 73;
-constexpr int16_t kKeyLeft = 75;
-constexpr int16_t kKeyRight = 77;
-constexpr int16_t kKeyNextPage = 81;
+// Key codes the prompt and the form run compare (the prompt compares every
+// code ReadKeyChar gives, so 'K' and 'M' move it as Left and Right do).
+constexpr int16_t kKeyEnter = BiosWord(PcKey::Enter) & 0xFF;
+constexpr int16_t kKeyEsc = BiosWord(PcKey::Esc) & 0xFF;
+constexpr int16_t kKeyUp = ExtendedCode(PcKey::Up);
+constexpr int16_t kKeyPrevPage = ExtendedCode(PcKey::PgUp);
+constexpr int16_t kKeyLeft = ExtendedCode(PcKey::Left);
+constexpr int16_t kKeyRight = ExtendedCode(PcKey::Right);
+constexpr int16_t kKeyNextPage = ExtendedCode(PcKey::PgDn);
 
 FormField& Field(const FormDescription& form, int16_t page, int16_t field) {
   return form.fields[(page - 1) * kFieldSlots + (field - 1)];

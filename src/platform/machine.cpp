@@ -222,7 +222,7 @@ void DeliverKeyStroke(const KeyStroke& key) {
     return;
   }
   if (bios) {
-    if (key.action == KeyStroke::Action::Release) return;
+    if (key.action == KeyStroke::Action::Release || key.no_word) return;
     machine.bios_buffer.push_back(static_cast<uint16_t>(key.ascii | (key.bios_scan << 8)));
     return;
   }

@@ -152,10 +152,15 @@ enum class ExitReason : uint8_t {
 void PowerOn(Host& host);
 Host& CurrentHost();
 
+enum class PcKey : uint8_t;  // platform/pc_keyboard.h
+enum KeyMods : uint8_t;
+
 // A key event from the host. `scan` is the set 1 scan code (low 7 bits);
 // `e0` marks the grey keys that send an E0h prefix. `ascii` and `bios_scan`
 // form the BIOS buffer word for a press or repeat (ascii 0 for an extended
 // key). A release only matters while the keyboard handler is installed.
+// Hosts build strokes through the named constructors (pc_keyboard.cpp),
+// which take every number from the keyboard model.
 struct KeyStroke {
   enum class Action : uint8_t { Press, Repeat, Release };
   Action action = Action::Press;
@@ -164,6 +169,31 @@ struct KeyStroke {
   uint8_t scan = 0;
   bool e0 = false;
   bool ctrl_break = false;  // Ctrl-C / Ctrl-Break
+  bool no_word = false;     // a key with no BIOS word in this shift state (a
+                            // modifier, Ctrl+Alt): only a handler sees it
+
+  // `key` pressed (or repeated, or released) with `mods` held: its make
+  // code and its BIOS word for those modifiers. Where it has none (Shift
+  // alone, Ctrl+Alt+key) the stroke reaches an installed keyboard handler
+  // but puts nothing in the BIOS buffer.
+  static KeyStroke Press(PcKey key, KeyMods mods);
+  static KeyStroke Press(PcKey key);
+  static KeyStroke Repeat(PcKey key, KeyMods mods);
+  static KeyStroke Release(PcKey key);
+  static KeyStroke Of(PcKey key, KeyMods mods, Action action);
+  // A press of `key` that types the code page 437 character `ch`: the word
+  // is ch and the key's code (the key need not be the US one: a host on
+  // another layout knows better). PcKey::None gives code 0.
+  static KeyStroke Typed(uint8_t ch, PcKey key);
+  // `ch` typed on the US layout (control codes by their Ctrl key).
+  static KeyStroke Typed(uint8_t ch);
+  // Ctrl-Break or Ctrl-C through `key` (PcKey::Break or PcKey::C); a
+  // release carries no break.
+  static KeyStroke CtrlBreak(PcKey key, Action action = Action::Press);
+  // A BIOS word with no key behind it (a word no key gives, for tests).
+  static KeyStroke Word(uint8_t ascii, uint8_t code);
+
+  uint16_t word() const { return static_cast<uint16_t>(ascii | bios_scan << 8); }
 };
 void DeliverKeyStroke(const KeyStroke& key);
 

@@ -4,6 +4,7 @@
 
 #include "display/images.h"
 #include "platform/pc.h"
+#include "platform/pc_keyboard.h"
 
 namespace qbx {
 
@@ -17,10 +18,12 @@ constexpr std::string_view kMenuItems[4] = {
     "quit this shit  ",
 };
 
-constexpr uint8_t kKeyEnter = 13;
-constexpr uint8_t kKeyEsc = 27;
-constexpr uint8_t kKeyUp = 72;
-constexpr uint8_t kKeyDown = 80;
+// Each compared with every code ReadKeyChar gives, so the characters 'H'
+// and 'P' move the bar as Up and Down do.
+constexpr uint8_t kKeyEnter = BiosWord(PcKey::Enter) & 0xFF;
+constexpr uint8_t kKeyEsc = BiosWord(PcKey::Esc) & 0xFF;
+constexpr uint8_t kKeyUp = ExtendedCode(PcKey::Up);
+constexpr uint8_t kKeyDown = ExtendedCode(PcKey::Down);
 
 void DrawMenuItems(MenuChoice selection) {
   for (int i = 1; i <= 4; ++i) {

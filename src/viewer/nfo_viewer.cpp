@@ -4,6 +4,7 @@
 
 #include "display/palette.h"
 #include "platform/pc.h"
+#include "platform/pc_keyboard.h"
 
 namespace qbx {
 
@@ -13,13 +14,15 @@ int16_t ViewerLineCount = 0;
 namespace {
 
 // KeyDown entries of the keys the viewer tests.
-constexpr int kKeyEsc = 0x01;
-constexpr int kKeyHome = 0x47;
-constexpr int kKeyUp = 0x48;
-constexpr int kKeyPgUp = 0x49;
-constexpr int kKeyEnd = 0x4F;
-constexpr int kKeyDown = 0x50;
-constexpr int kKeyPgDn = 0x51;
+// The handler keeps no E0h flag, so the grey keys and their keypad twins
+// share an entry.
+constexpr int kKeyEsc = ScanCode(PcKey::Esc);
+constexpr int kKeyHome = ScanCode(PcKey::Home);
+constexpr int kKeyUp = ScanCode(PcKey::Up);
+constexpr int kKeyPgUp = ScanCode(PcKey::PgUp);
+constexpr int kKeyEnd = ScanCode(PcKey::End);
+constexpr int kKeyDown = ScanCode(PcKey::Down);
+constexpr int kKeyPgDn = ScanCode(PcKey::PgDn);
 
 // A page step is one row more than the window, so paging never shows a row
 // twice.

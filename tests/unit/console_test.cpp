@@ -70,10 +70,10 @@ TEST_F(ConsoleTest, MoveCursorOffTheScreenLeavesTheCursor) {
 }
 
 TEST_F(ConsoleTest, ExtendedKeyReadsAsZeroThenItsScanCode) {
-  host.Extended(kScanDown).Type("a");
+  host.Press(PcKey::Down).Type("a");
   EXPECT_EQ(ReadKeyChar(), 0);
   EXPECT_TRUE(KeyWaiting());  // the pending scan code counts
-  EXPECT_EQ(ReadKeyChar(), kScanDown);
+  EXPECT_EQ(ReadKeyChar(), ExtendedCode(PcKey::Down));
   EXPECT_EQ(ReadKeyChar(), 'a');
   EXPECT_FALSE(KeyWaiting());
 }

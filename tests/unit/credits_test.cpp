@@ -128,7 +128,7 @@ TEST_F(CreditsTest, KeysAreDroppedOnePerStepAndDoNotHurryTheLine) {
   };
   const Case cases[] = {
       // 3 steps take "a", "b" and the 0 of Down; its scan code stays.
-      {"three steps", true, "xy", {kScanDown, 'c', 'd'}},
+      {"three steps", true, "xy", {ExtendedCode(PcKey::Down), 'c', 'd'}},
       // 2 steps: the extended key takes both.
       {"an extended key takes two steps", false, "x", {'c', 'd'}},
       // 7 steps, more than there are codes.
@@ -138,7 +138,7 @@ TEST_F(CreditsTest, KeysAreDroppedOnePerStepAndDoNotHurryTheLine) {
     SCOPED_TRACE(c.name);
     SetUp();
     if (c.letters_first) host.Type("ab");
-    host.Extended(kScanDown).Type("cd");
+    host.Press(PcKey::Down).Type("cd");
     const std::vector<Frame> frames = Wave(c.text);  // also checks the time taken
     EXPECT_EQ(frames.size(), c.text.size() + 1);
     std::vector<uint8_t> left;

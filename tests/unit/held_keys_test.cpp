@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "hosts/terminal/input_decoder.h"
+#include "platform/pc_keyboard.h"
 
 namespace qbx::term {
 namespace {
@@ -12,14 +13,7 @@ namespace {
 using Action = KeyStroke::Action;
 using H = HeldKeySynthesizer;
 
-KeyStroke Key(uint8_t scan, bool e0 = false, Action action = Action::Press) {
-  KeyStroke k;
-  k.action = action;
-  k.scan = scan;
-  k.bios_scan = scan;
-  k.e0 = e0;
-  return k;
-}
+KeyStroke Key(PcKey key, Action action = Action::Press) { return KeyStroke::Of(key, kModNone, action); }
 
 struct Timed {
   uint64_t at;
@@ -59,12 +53,12 @@ std::vector<Timed> Hold(KeyStroke key, uint64_t start, uint64_t delay_us, uint64
 }
 
 TEST(HeldKeysTest, ATapIsHeldForOneFrame) {
-  const auto out = Synthesize({{1'000, Key(0x48, true)}}, 1'000'000);
+  const auto out = Synthesize({{1'000, Key(PcKey::Up)}}, 1'000'000);
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0].key.action, Action::Press);
   EXPECT_EQ(out[0].at, 1'000u);
   EXPECT_EQ(out[1].key.action, Action::Release);
-  EXPECT_EQ(out[1].key.scan, 0x48);
+  EXPECT_EQ(out[1].key.scan, ScanCode(PcKey::Up));
   EXPECT_TRUE(out[1].key.e0);
   EXPECT_EQ(out[1].at, 1'000 + H::kFirstHoldUs);
 }
@@ -72,7 +66,7 @@ TEST(HeldKeysTest, ATapIsHeldForOneFrame) {
 TEST(HeldKeysTest, HoldingGivesAStepAPauseThenSteadyMotion) {
   // First repeat after 500 ms, then every 33 ms, let go after the repeat at
   // about 2 s.
-  const auto in = Hold(Key(0x50, true), 0, 500'000, 33'000, 2'000'000);
+  const auto in = Hold(Key(PcKey::Down), 0, 500'000, 33'000, 2'000'000);
   const uint64_t last = in.back().at;
   const auto out = Synthesize(in, 10'000'000);
   // The steps the keyboard handler sees: down at 0, up a frame later; down
@@ -101,37 +95,37 @@ TEST(HeldKeysTest, TheHoldAfterARepeatIsKeptWithinBounds) {
   for (auto [rate, hold] : {std::pair<uint64_t, uint64_t>{10'000, H::kMinRepeatHoldUs},
                             {40'000, 60'000},
                             {H::kRepeatGapUs, H::kMaxRepeatHoldUs}}) {
-    const auto out = Synthesize({{0, Key(0x48)}, {rate, Key(0x48)}}, 10'000'000);
+    const auto out = Synthesize({{0, Key(PcKey::Kp8)}, {rate, Key(PcKey::Kp8)}}, 10'000'000);
     ASSERT_EQ(out.back().key.action, Action::Release) << rate;
     EXPECT_EQ(out.back().at - rate, hold) << rate;
   }
   // Slower than any autorepeat: two taps.
-  const auto out = Synthesize({{0, Key(0x48)}, {H::kRepeatGapUs + 1, Key(0x48)}}, 10'000'000);
+  const auto out = Synthesize({{0, Key(PcKey::Kp8)}, {H::kRepeatGapUs + 1, Key(PcKey::Kp8)}}, 10'000'000);
   ASSERT_EQ(out.size(), 4u);
   EXPECT_EQ(out[3].at - out[2].at, H::kFirstHoldUs);
 }
 
 TEST(HeldKeysTest, RepeatEventsBecomePresses) {
-  const auto out = Synthesize({{0, Key(0x49, true)}, {30'000, Key(0x49, true, Action::Repeat)}}, 10'000'000);
+  const auto out = Synthesize({{0, Key(PcKey::PgUp)}, {30'000, Key(PcKey::PgUp, Action::Repeat)}}, 10'000'000);
   ASSERT_EQ(out.size(), 4u);
   EXPECT_EQ(out[2].key.action, Action::Press);
-  EXPECT_EQ(out[2].key.scan, 0x49);
+  EXPECT_EQ(out[2].key.scan, ScanCode(PcKey::PgUp));
   EXPECT_EQ(out[3].key.action, Action::Release);
 }
 
 TEST(HeldKeysTest, KeysAreHeldAndReleasedEachOnItsOwn) {
   // Grey Up and keypad Up are different keys; Down is held by repeats
   // while Up is tapped.
-  auto in = Hold(Key(0x50, true), 0, 40'000, 40'000, 400'000);
-  in.insert(in.begin() + 3, {100'000, Key(0x48, true)});
-  in.insert(in.begin() + 4, {100'000, Key(0x48, false)});
+  auto in = Hold(Key(PcKey::Down), 0, 40'000, 40'000, 400'000);
+  in.insert(in.begin() + 3, {100'000, Key(PcKey::Up)});
+  in.insert(in.begin() + 4, {100'000, Key(PcKey::Kp8)});
   const auto out = Synthesize(in, 10'000'000);
   int up_grey = 0, up_pad = 0;
   std::vector<uint64_t> down_releases;
   for (const Timed& t : out) {
     if (t.key.action != Action::Release) continue;
-    if (t.key.scan == 0x48) (t.key.e0 ? up_grey : up_pad) += 1;
-    if (t.key.scan == 0x50) down_releases.push_back(t.at);
+    if (t.key.scan == ScanCode(PcKey::Up)) (t.key.e0 ? up_grey : up_pad) += 1;
+    if (t.key.scan == ScanCode(PcKey::Down)) down_releases.push_back(t.at);
   }
   EXPECT_EQ(up_grey, 1);
   EXPECT_EQ(up_pad, 1);
@@ -140,10 +134,10 @@ TEST(HeldKeysTest, KeysAreHeldAndReleasedEachOnItsOwn) {
 }
 
 TEST(HeldKeysTest, RealReleasesPassAndStrayOnesAreIgnored) {
-  const auto out = Synthesize({{0, Key(0x01, false, Action::Release)},
-                        {10, Key(0x48, true)},
-                        {20, Key(0x48, true, Action::Release)},
-                        {30, Key(0x48, true, Action::Release)}},
+  const auto out = Synthesize({{0, Key(PcKey::Esc, Action::Release)},
+                        {10, Key(PcKey::Up)},
+                        {20, Key(PcKey::Up, Action::Release)},
+                        {30, Key(PcKey::Up, Action::Release)}},
                        10'000'000);
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0].key.action, Action::Press);
@@ -154,20 +148,20 @@ TEST(HeldKeysTest, RealReleasesPassAndStrayOnesAreIgnored) {
 TEST(HeldKeysTest, ReleaseAllLetsGoOfEverythingAtOnce) {
   H h;
   std::vector<KeyStroke> out;
-  h.OnKey(Key(0x48, true), 0, out);
-  h.OnKey(Key(0x51, true), 10, out);
+  h.OnKey(Key(PcKey::Up), 0, out);
+  h.OnKey(Key(PcKey::PgDn), 10, out);
   out.clear();
   h.ReleaseAll(out);
   ASSERT_EQ(out.size(), 2u);
-  EXPECT_EQ(out[0].scan, 0x48);
-  EXPECT_EQ(out[1].scan, 0x51);
+  EXPECT_EQ(out[0].scan, ScanCode(PcKey::Up));
+  EXPECT_EQ(out[1].scan, ScanCode(PcKey::PgDn));
   for (const KeyStroke& k : out) EXPECT_EQ(k.action, Action::Release);
   EXPECT_FALSE(h.Deadline());
   out.clear();
   h.Flush(10'000'000, out);
   EXPECT_TRUE(out.empty());
   // A press after the focus came back is a first press again.
-  h.OnKey(Key(0x48, true), 20, out);
+  h.OnKey(Key(PcKey::Up), 20, out);
   ASSERT_TRUE(h.Deadline());
   EXPECT_EQ(*h.Deadline(), 20 + H::kFirstHoldUs);
 }

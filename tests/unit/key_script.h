@@ -17,29 +17,31 @@ namespace qbx::test {
 inline void AddKey(ScriptedHost& host, std::string_view name) {
   struct Named {
     std::string_view name;
-    uint8_t ascii;
-    uint8_t scan;
+    PcKey key;
+    KeyMods mods;
   };
-  // ascii 0 marks an extended key.
   static constexpr Named kKeys[] = {
-      {"Enter", 13, kScanEnter}, {"Tab", 9, kScanTab},       {"Esc", 27, kScanEsc},     {"BS", 8, kScanBackspace},
-      {"^Y", 25, 0x15},          {"Home", 0, kScanHome},     {"Left", 0, kScanLeft},    {"Right", 0, kScanRight},
-      {"End", 0, kScanEnd},      {"Ins", 0, kScanIns},       {"Del", 0, kScanDel},      {"Up", 0, kScanUp},
-      {"Down", 0, kScanDown},    {"PgUp", 0, kScanPgUp},     {"PgDn", 0, kScanPgDn},    {"F1", 0, 59},
-      {"F2", 0, 60},             {"F5", 0, 63},              {"F10", 0, 68},            {"ShiftTab", 0, 0x0F},
-      {"CtrlLeft", 0, 0x73},     {"AltX", 0, 0x2D},          {"F11", 0, 0x85},          {"Ext0", 0, 0},
+      {"Enter", PcKey::Enter, kModNone}, {"Tab", PcKey::Tab, kModNone},     {"Esc", PcKey::Esc, kModNone},
+      {"BS", PcKey::Backspace, kModNone}, {"^Y", PcKey::Y, kModCtrl},        {"Home", PcKey::Home, kModNone},
+      {"Left", PcKey::Left, kModNone},    {"Right", PcKey::Right, kModNone}, {"End", PcKey::End, kModNone},
+      {"Ins", PcKey::Insert, kModNone},   {"Del", PcKey::Delete, kModNone},  {"Up", PcKey::Up, kModNone},
+      {"Down", PcKey::Down, kModNone},    {"PgUp", PcKey::PgUp, kModNone},   {"PgDn", PcKey::PgDn, kModNone},
+      {"F1", PcKey::F1, kModNone},        {"F2", PcKey::F2, kModNone},       {"F5", PcKey::F5, kModNone},
+      {"F10", PcKey::F10, kModNone},      {"ShiftTab", PcKey::Tab, kModShift}, {"CtrlLeft", PcKey::Left, kModCtrl},
+      {"AltX", PcKey::X, kModAlt},        {"F11", PcKey::F11, kModNone},
   };
   host.After(1);
   if (name.size() > 1 && name[0] == '#') {
     host.Key(static_cast<uint8_t>(std::stoi(std::string(name.substr(1)))));
     return;
   }
+  if (name == "Ext0") {  // the 0 of an extended key with no code after it
+    host.Key(0, 0);
+    return;
+  }
   for (const Named& k : kKeys) {
     if (k.name != name) continue;
-    if (k.ascii == 0)
-      host.Extended(k.scan);
-    else
-      host.Key(k.ascii, k.scan);
+    host.Press(k.key, k.mods);
     return;
   }
   throw std::invalid_argument("unknown key <" + std::string(name) + ">");

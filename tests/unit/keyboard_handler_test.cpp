@@ -67,66 +67,66 @@ TEST_F(KeyboardHandlerTest, PrefixBytesAreTakenAsCodesOfTheirOwn) {
   SendByte(0x61);
   ASSERT_EQ(KeyDown[0x60], 1);
   // Grey Up: E0h 48h. The prefix clears entry 60h, the code sets 48h.
-  host.Make(kScanUp, true);
+  host.Press(PcKey::Up);
   Deliver();
   EXPECT_EQ(KeyDown[0x60], 0);
-  EXPECT_EQ(KeyDown[kScanUp], 1);
+  EXPECT_EQ(KeyDown[ScanCode(PcKey::Up)], 1);
   // Pause opens with E1h, which is a break code for entry 61h.
   SendByte(0xE1);
   EXPECT_EQ(KeyDown[0x61], 0);
-  EXPECT_EQ(KeyDown[kScanUp], 1);
+  EXPECT_EQ(KeyDown[ScanCode(PcKey::Up)], 1);
 }
 
 TEST_F(KeyboardHandlerTest, HeldKeysAreIndependentAndGreyKeysShareWithTheKeypad) {
   InstallKeyboardHandler();
-  host.Make(kScanUp, true).Make(kScanPgDn).Make(kScanUp);
+  host.Press(PcKey::Up).Press(PcKey::Kp3).Press(PcKey::Kp8);
   Deliver();
-  EXPECT_EQ(KeyDown[kScanUp], 1);
-  EXPECT_EQ(KeyDown[kScanPgDn], 1);
+  EXPECT_EQ(KeyDown[ScanCode(PcKey::Up)], 1);
+  EXPECT_EQ(KeyDown[ScanCode(PcKey::PgDn)], 1);
   // Keypad Up let go while grey Up is still held: the entry reads up.
-  host.AfterFrames(1).Break(kScanUp);
+  host.AfterFrames(1).Release(PcKey::Kp8);
   Deliver();
-  EXPECT_EQ(KeyDown[kScanUp], 0);
-  EXPECT_EQ(KeyDown[kScanPgDn], 1);
+  EXPECT_EQ(KeyDown[ScanCode(PcKey::Up)], 0);
+  EXPECT_EQ(KeyDown[ScanCode(PcKey::PgDn)], 1);
   // A typematic repeat of the grey key is a make code again.
-  host.AfterFrames(1).Make(kScanUp, true);
+  host.AfterFrames(1).Press(PcKey::Up);
   Deliver();
-  EXPECT_EQ(KeyDown[kScanUp], 1);
+  EXPECT_EQ(KeyDown[ScanCode(PcKey::Up)], 1);
   EXPECT_EQ(HeldCount(), 2);
 }
 
 TEST_F(KeyboardHandlerTest, AKeyHeldAtInstallReadsUpUntilItsNextMakeCode) {
   InstallKeyboardHandler();
-  host.Make(kScanDown);
+  host.Press(PcKey::Kp2);
   Deliver();
   RemoveKeyboardHandler();
-  EXPECT_EQ(KeyDown[kScanDown], 1);  // the table is kept after removal
+  EXPECT_EQ(KeyDown[ScanCode(PcKey::Down)], 1);  // the table is kept after removal
   InstallKeyboardHandler();
-  EXPECT_EQ(KeyDown[kScanDown], 0);
-  host.AfterFrames(1).Make(kScanDown);
+  EXPECT_EQ(KeyDown[ScanCode(PcKey::Down)], 0);
+  host.AfterFrames(1).Press(PcKey::Kp2);
   Deliver();
-  EXPECT_EQ(KeyDown[kScanDown], 1);
+  EXPECT_EQ(KeyDown[ScanCode(PcKey::Down)], 1);
 }
 
 TEST_F(KeyboardHandlerTest, NoKeyReachesTheBufferWhileInstalledAndRemovalEmptiesIt) {
   host.Type("ab");
   ASSERT_TRUE(KeyWaiting());
   InstallKeyboardHandler();
-  host.Type("cd").Extended(kScanHome).CtrlBreak();
+  host.Type("cd").Press(PcKey::Home).CtrlBreak();
   Deliver();
   // Only the keys from before the install can be read, and Ctrl-Break did
   // nothing.
   EXPECT_EQ(ReadKeyChar(), 'a');
-  EXPECT_EQ(KeyDown[kScanHome], 1);
+  EXPECT_EQ(KeyDown[ScanCode(PcKey::Home)], 1);
   const uint64_t discards = host.discards();
   RemoveKeyboardHandler();
   EXPECT_GT(host.discards(), discards);  // the host's unread input goes too
   EXPECT_FALSE(KeyWaiting());
   // A key let go after the removal is only a break code for the BIOS.
-  host.AfterFrames(1).Break(kScanHome, true).Break(kScanUp);
+  host.AfterFrames(1).Release(PcKey::Home).Release(PcKey::Kp8);
   Deliver();
   EXPECT_FALSE(KeyWaiting());
-  EXPECT_EQ(KeyDown[kScanHome], 1);
+  EXPECT_EQ(KeyDown[ScanCode(PcKey::Home)], 1);
   // The console reads keys again, and no Ctrl-Break is left pending.
   host.AfterFrames(1).Type("z");
   EXPECT_EQ(ReadKeyChar(), 'z');

@@ -15,9 +15,9 @@ namespace {
 struct BiosKey {
   uint8_t ascii, scan;
 };
-constexpr BiosKey kDown{0, kScanDown}, kUp{0, kScanUp}, kF1{0, kScanF1};
-constexpr BiosKey kEnter{13, kScanEnter}, kEsc{27, kScanEsc};
-constexpr BiosKey kLetterP{'P', 0x19}, kLetterH{'H', 0x23}, kLetterX{'x', 0x2D};
+constexpr BiosKey kDown{0, ExtendedCode(PcKey::Down)}, kUp{0, ExtendedCode(PcKey::Up)}, kF1{0, ExtendedCode(PcKey::F1)};
+constexpr BiosKey kEnter{13, ExtendedCode(PcKey::Enter)}, kEsc{27, ExtendedCode(PcKey::Esc)};
+constexpr BiosKey kLetterP{'P', ScanCode(PcKey::P)}, kLetterH{'H', ScanCode(PcKey::H)}, kLetterX{'x', ScanCode(PcKey::X)};
 
 const char* const kItemLines[4] = {" apply for artist", " apply for board ", " view quilbex nfo",
                                    " quit this shit  "};

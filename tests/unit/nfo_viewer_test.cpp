@@ -81,12 +81,12 @@ class ViewerRun {
     script_frame_ = target;
     return *this;
   }
-  ViewerRun& Make(uint8_t scan, bool e0 = false) {
-    host.Make(scan, e0);
+  ViewerRun& Press(PcKey key) {
+    host.Press(key);
     return *this;
   }
-  ViewerRun& Break(uint8_t scan, bool e0 = false) {
-    host.Break(scan, e0);
+  ViewerRun& Release(PcKey key) {
+    host.Release(key);
     return *this;
   }
   ViewerRun& After(double ms) {
@@ -170,8 +170,8 @@ TEST_P(ScrollTest, ShowsTheseRowsFrameByFrame) {
   EXPECT_EQ(run.Run(GetParam().line_count), GetParam().tops);
 }
 
-void Tap(ViewerRun& v, int frame, uint8_t scan, bool e0 = false) {
-  v.At(frame).Make(scan, e0).At(frame + 1).Break(scan, e0);
+void Tap(ViewerRun& v, int frame, PcKey key) {
+  v.At(frame).Press(key).At(frame + 1).Release(key);
 }
 
 // At noon the tick count stands at 786520 when the run starts and rises
@@ -180,81 +180,81 @@ void Tap(ViewerRun& v, int frame, uint8_t scan, bool e0 = false) {
 // so the next step is in frame 17, shown from frame 18; that step's stamp is
 // 786524 and frame 31 reads 786528, so the third step shows from frame 33.
 const ScrollCase kScrollCases[] = {
-    {"OpensAtTheTop", [](ViewerRun& v) { v.At(3).Make(kScanEsc); }, Tops({{1, 3}})},
+    {"OpensAtTheTop", [](ViewerRun& v) { v.At(3).Press(PcKey::Esc); }, Tops({{1, 3}})},
     {"PgDnFromTheTopShowsRow26ThenClampsAt50",
      [](ViewerRun& v) {
-       Tap(v, 1, kScanPgDn);
-       Tap(v, 3, kScanPgDn);
-       Tap(v, 5, kScanPgDn);
-       v.At(7).Make(kScanEsc);
+       Tap(v, 1, PcKey::PgDn);
+       Tap(v, 3, PcKey::PgDn);
+       Tap(v, 5, PcKey::PgDn);
+       v.At(7).Press(PcKey::Esc);
      },
      Tops({{1, 2}, {26, 2}, {50, 3}})},
     {"EndShowsTheLast24RowsAndHomeTheFirst",
      [](ViewerRun& v) {
-       Tap(v, 1, kScanEnd);
-       Tap(v, 4, kScanHome);
-       v.At(7).Make(kScanEsc);
+       Tap(v, 1, PcKey::End);
+       Tap(v, 4, PcKey::Home);
+       v.At(7).Press(PcKey::Esc);
      },
      Tops({{1, 2}, {50, 3}, {1, 2}})},
     {"PgUpFrom50ShowsRow25ThenClampsAt1",
      [](ViewerRun& v) {
-       Tap(v, 1, kScanEnd);
-       Tap(v, 4, kScanPgUp);
-       Tap(v, 7, kScanPgUp);
-       v.At(10).Make(kScanEsc);
+       Tap(v, 1, PcKey::End);
+       Tap(v, 4, PcKey::PgUp);
+       Tap(v, 7, PcKey::PgUp);
+       v.At(10).Press(PcKey::Esc);
      },
      Tops({{1, 2}, {50, 3}, {25, 3}, {1, 2}})},
-    {"HeldUpAtTheTopChangesNothing", [](ViewerRun& v) { v.At(1).Make(kScanUp).At(10).Make(kScanEsc); },
+    {"HeldUpAtTheTopChangesNothing", [](ViewerRun& v) { v.At(1).Press(PcKey::Kp8).At(10).Press(PcKey::Esc); },
      Tops({{1, 10}})},
     {"HeldDownAtTheBottomChangesNothing",
      [](ViewerRun& v) {
-       Tap(v, 1, kScanEnd);
-       v.At(3).Make(kScanDown).At(12).Make(kScanEsc);
+       Tap(v, 1, PcKey::End);
+       v.At(3).Press(PcKey::Kp2).At(12).Press(PcKey::Esc);
      },
      Tops({{1, 2}, {50, 10}})},
     {"HeldDownMovesOneRowAFrame",
-     [](ViewerRun& v) { v.At(1).Make(kScanDown).At(5).Break(kScanDown).At(8).Make(kScanEsc); },
+     [](ViewerRun& v) { v.At(1).Press(PcKey::Kp2).At(5).Release(PcKey::Kp2).At(8).Press(PcKey::Esc); },
      Tops({{1, 2}, {2, 1}, {3, 1}, {4, 1}, {5, 3}})},
     {"UpAndDownTogetherCancel",
      [](ViewerRun& v) {
-       v.At(1).Make(kScanDown).At(3).Make(kScanUp).At(6).Break(kScanDown).At(9).Make(kScanEsc);
+       v.At(1).Press(PcKey::Kp2).At(3).Press(PcKey::Kp8).At(6).Release(PcKey::Kp2).At(9).Press(PcKey::Esc);
      },
      Tops({{1, 2}, {2, 1}, {3, 4}, {2, 1}, {1, 1}})},
-    {"EndOverridesAHeldUp", [](ViewerRun& v) { v.At(1).Make(kScanUp).Make(kScanEnd).At(5).Make(kScanEsc); },
+    {"EndOverridesAHeldUp", [](ViewerRun& v) { v.At(1).Press(PcKey::Kp8).Press(PcKey::Kp1).At(5).Press(PcKey::Esc); },
      Tops({{1, 2}, {50, 3}})},
     {"HomeOverridesEnd",
-     [](ViewerRun& v) { v.At(1).Make(kScanDown).At(3).Make(kScanEnd).Make(kScanHome).At(7).Make(kScanEsc); },
+     [](ViewerRun& v) { v.At(1).Press(PcKey::Kp2).At(3).Press(PcKey::Kp1).Press(PcKey::Kp7).At(7).Press(PcKey::Esc); },
      Tops({{1, 2}, {2, 1}, {3, 1}, {1, 3}})},
     {"PgDnWinsOverPgUpWhenBothAreDown",
-     [](ViewerRun& v) { v.At(1).Make(kScanPgUp).Make(kScanPgDn).At(6).Make(kScanEsc); },
+     [](ViewerRun& v) { v.At(1).Press(PcKey::Kp9).Press(PcKey::Kp3).At(6).Press(PcKey::Esc); },
      Tops({{1, 2}, {26, 4}})},
     {"AKeyPressedAndReleasedBetweenFramesIsNotSeen",
      [](ViewerRun& v) {
-       v.At(2).Make(kScanDown).After(5).Break(kScanDown);
-       v.At(4).Make(kScanPgDn).After(5).Break(kScanPgDn);
-       v.At(7).Make(kScanEsc);
+       v.At(2).Press(PcKey::Kp2).After(5).Release(PcKey::Kp2);
+       v.At(4).Press(PcKey::Kp3).After(5).Release(PcKey::Kp3);
+       v.At(7).Press(PcKey::Esc);
      },
      Tops({{1, 7}})},
     {"EscLeavesAfterItsFrameWithOtherKeysHeld",
-     [](ViewerRun& v) { v.At(1).Make(kScanDown).At(4).Make(kScanEsc).Make(kScanPgDn); },
+     [](ViewerRun& v) { v.At(1).Press(PcKey::Kp2).At(4).Press(PcKey::Esc).Press(PcKey::Kp3); },
      Tops({{1, 2}, {2, 1}, {3, 1}})},
     {"GreyAndKeypadDownShareOneEntry",
      [](ViewerRun& v) {
        // Grey Down held, keypad Down pressed and released: the key reads up.
-       v.At(1).Make(kScanDown, true).At(3).Make(kScanDown).At(4).Break(kScanDown).At(7).Make(kScanEsc);
+       v.At(1).Press(PcKey::Down).At(3).Press(PcKey::Kp2).At(4).Release(PcKey::Kp2).At(7).Press(PcKey::Esc);
      },
      Tops({{1, 2}, {2, 1}, {3, 1}, {4, 3}})},
     {"AHeldPageKeyStepsAgainAfterFourTicks",
-     [](ViewerRun& v) { v.At(1).Make(kScanPgDn).At(34).Make(kScanEsc); },
+     [](ViewerRun& v) { v.At(1).Press(PcKey::Kp3).At(34).Press(PcKey::Esc); },
      Tops({{1, 2}, {26, 15}, {51, 15}, {76, 2}}), kPictureRows},
     {"ReleasingBothPageKeysLetsTheNextPressStepAtOnce",
      [](ViewerRun& v) {
-       v.At(1).Make(kScanPgDn).At(3).Make(kScanPgUp).At(4).Break(kScanPgDn);
-       v.At(5).Break(kScanPgUp).At(6).Make(kScanPgDn).At(9).Make(kScanEsc);
+       v.At(1).Press(PcKey::Kp3).At(3).Press(PcKey::Kp9).At(4).Release(PcKey::Kp3);
+       v.At(5).Release(PcKey::Kp9).At(6).Press(PcKey::Kp3).At(9).Press(PcKey::Esc);
      },
      Tops({{1, 2}, {26, 5}, {51, 2}}), kPictureRows},
     {"TheClampFollowsViewerLineCount",
-     [](ViewerRun& v) { v.At(1).Make(kScanEnd).At(4).Make(kScanEsc); }, Tops({{1, 2}, {7, 2}}), 30},
+     [](ViewerRun& v) { v.At(1).Press(PcKey::Kp1).At(4).Press(PcKey::Esc); }, Tops({{1, 2}, {7, 2}}), 30},
 };
 
 INSTANTIATE_TEST_SUITE_P(NfoViewer, ScrollTest, ::testing::ValuesIn(kScrollCases),
@@ -264,27 +264,27 @@ TEST(NfoViewerTest, APageKeyHeldAcrossMidnightWaitsForBothKeysToBeReleased) {
   // 0.1 s before midnight: the stamp of the first step is 1573038, and from
   // frame 8 on the count starts again from 0, never passing the stamp.
   ViewerRun run(kDay - 100'000);
-  run.At(1).Make(kScanPgDn);
-  run.At(40).Make(kScanPgUp);   // both down: the latch stays
-  run.At(45).Break(kScanPgDn);  // PgUp still down: the latch stays
-  run.At(50).Break(kScanPgUp);  // both up: the latch clears at once
-  run.At(52).Make(kScanPgDn);
-  run.At(56).Make(kScanEsc);
+  run.At(1).Press(PcKey::Kp3);
+  run.At(40).Press(PcKey::Kp9);   // both down: the latch stays
+  run.At(45).Release(PcKey::Kp3);  // PgUp still down: the latch stays
+  run.At(50).Release(PcKey::Kp9);  // both up: the latch clears at once
+  run.At(52).Press(PcKey::Kp3);
+  run.At(56).Press(PcKey::Esc);
   EXPECT_EQ(run.Run(kPictureRows), Tops({{1, 2}, {26, 51}, {51, 3}}));
 }
 
 TEST(NfoViewerTest, LeavesABlankScreenColour8AndNoKeysBehind) {
   ViewerRun run;
   // Typed before the viewer opened and never read.
-  run.host.Type("ab").Extended(kScanDown);
+  run.host.Type("ab").Press(PcKey::Down);
   ASSERT_TRUE(KeyWaiting());
   // Inside the viewer: ordinary keys go to KeyDown only.
   run.At(2);
-  run.host.Extended(kScanUp);
+  run.host.Press(PcKey::Up);
   run.host.Type("x\r");
-  run.At(3).Make(kScanEsc);
+  run.At(3).Press(PcKey::Esc);
   // Released after the viewer has gone: nothing reaches the buffer.
-  run.At(6).Break(kScanEsc).Break(kScanUp, true);
+  run.At(6).Release(PcKey::Esc).Release(PcKey::Up);
   const uint64_t discards = run.host.discards();
 
   const auto tops = run.Run();
@@ -305,12 +305,12 @@ TEST(NfoViewerTest, LeavesABlankScreenColour8AndNoKeysBehind) {
 TEST(NfoViewerTest, EveryRunOpensAtTheTopWithKeysUp) {
   ViewerRun run;
   // Left at the bottom with End and Down still held at Esc.
-  run.At(1).Make(kScanEnd).Make(kScanDown).At(4).Make(kScanEsc);
+  run.At(1).Press(PcKey::Kp1).Press(PcKey::Kp2).At(4).Press(PcKey::Esc);
   EXPECT_EQ(run.Run(), Tops({{1, 2}, {50, 2}}));
-  EXPECT_EQ(KeyDown[kScanEnd], 1);  // the table outlives the handler
+  EXPECT_EQ(KeyDown[ScanCode(PcKey::End)], 1);  // the table outlives the handler
 
   // The caller sets the count afresh, so the clamp is the same again.
-  run.At(1).Make(kScanPgDn).At(3).Make(kScanEnd).At(6).Make(kScanEsc);
+  run.At(1).Press(PcKey::Kp3).At(3).Press(PcKey::Kp1).At(6).Press(PcKey::Esc);
   EXPECT_EQ(run.Run(), Tops({{1, 2}, {26, 2}, {50, 2}}));
   EXPECT_EQ(ViewerLineCount, 74);
 }
@@ -340,10 +340,10 @@ bool MenuShows(int item) {
 TEST(NfoViewerInTheRunTest, MenuItem3ScrollsTheInfoPictureAndLeavesNothingForTheMenu) {
   ScriptedHost host;
   PowerOn(host);
-  host.Type("x").AfterFrames(100).Extended(kScanDown).After(50).Extended(kScanDown).After(50).Type("\r");
+  host.Type("x").AfterFrames(100).Press(PcKey::Down).After(50).Press(PcKey::Down).After(50).Type("\r");
   // In the viewer: keys that would act at the menu, then End, then Esc.
-  host.AfterFrames(10).Type("\r1").Extended(kScanDown).After(1).Break(kScanDown, true);
-  host.AfterFrames(10).Make(kScanEnd).AfterFrames(5).Make(kScanEsc).After(30).Break(kScanEsc).Break(kScanEnd);
+  host.AfterFrames(10).Type("\r1").Press(PcKey::Down).After(1).Release(PcKey::Down);
+  host.AfterFrames(10).Press(PcKey::Kp1).AfterFrames(5).Press(PcKey::Esc).After(30).Release(PcKey::Esc).Release(PcKey::Kp1);
   // At the menu again: quit.
   host.After(1000).Type("\x1b");
 

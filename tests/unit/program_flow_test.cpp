@@ -109,7 +109,7 @@ TEST_F(ProgramFlowTest, AnExtendedKeyThatEndsTheIntroMovesTheMenu) {
   // Down ends the intro with its 0; its scan code is the menu's first key.
   // Two more Downs then land on item 4, so Enter quits; had the first Down
   // been lost, Enter would open the info screen instead.
-  host.Extended(kScanDown).AfterFrames(kAfterFade).Extended(kScanDown).After(50).Extended(kScanDown).After(50).Type(
+  host.Press(PcKey::Down).AfterFrames(kAfterFade).Press(PcKey::Down).After(50).Press(PcKey::Down).After(50).Type(
       "\r");
   RecordMenuBars();
   auto end = Run();
@@ -119,7 +119,7 @@ TEST_F(ProgramFlowTest, AnExtendedKeyThatEndsTheIntroMovesTheMenu) {
 }
 
 TEST_F(ProgramFlowTest, QuittingLeavesTheThreeExitLinesInDarkGrey) {
-  host.Type("x").AfterFrames(kAfterFade).Extended(kScanUp).After(50).Type("\r");
+  host.Type("x").AfterFrames(kAfterFade).Press(PcKey::Up).After(50).Type("\r");
   bool cursor_shown_during_credits = false;
   host.on_wait = [&] {
     if (ScreenText(1, 1, 2) == "\xFE ") cursor_shown_during_credits |= Cursor().visible();
@@ -157,8 +157,8 @@ TEST_F(ProgramFlowTest, TheExitTextsKeepTheirShape) {
 TEST_F(ProgramFlowTest, TheMenuComesBackOnItem1AfterAnActivity) {
   // Item 3, the info screen: Esc held for a few frames leaves it. Then
   // Esc at the menu quits.
-  host.Type("x").AfterFrames(kAfterFade).Extended(kScanDown).After(50).Extended(kScanDown).After(50).Type("\r");
-  host.AfterFrames(20).Make(kScanEsc).AfterFrames(5).Break(kScanEsc);
+  host.Type("x").AfterFrames(kAfterFade).Press(PcKey::Down).After(50).Press(PcKey::Down).After(50).Type("\r");
+  host.AfterFrames(20).Press(PcKey::Esc).AfterFrames(5).Release(PcKey::Esc);
   host.After(1000).Type("\x1b");
   RecordMenuBars();
   bool cursor_shown_in_viewer = false;

@@ -7,7 +7,9 @@ the two must agree to the column. tests/unit/images_test.cpp checks it.
 """
 
 from qbxart import *  # noqa: F403
+import faces
 import font
+import logo
 
 # (column, row, width, caption on screen, caption column)
 FIELDS = {
@@ -75,13 +77,40 @@ INSTRUCTIONS = [
 
 LABEL, DIM, CAPTION = 0x07, 0x08, 0x0F
 
-# Greens, dark to bright; white only as the top highlight.
+# Greens, dark to bright; white only on the edges that face the light.
 GREENS = Ramp(chain((GREEN, BLACK), (LGREEN, GREEN)) + [(FULL, WHITE, 0)])
+LOGO_COL, LOGO_ROW = 3, 3
+# The form pages' logo is cut into three slats by two dark grooves across
+# the x-height; each slat has its own short fall of light, bright on top.
+SLAT_TONES = [7, 7, 6, 6, 5, 5, 4, 4, 3]
+GROOVES = (3, 7)  # pixel rows of the x-height cut out of the letters
 
-LOGO_STYLE = font.Style(w=10, s=3, t=3, a=5, h=12, d=3, r=2, gap=2)
-GREEN_PROFILE = [8, 7, 7, 7, 7, 7, 7, 6, 6, 5, 5, 4, 4, 4, 4, 4]
-LOGO_COL, LOGO_ROW = 3, 2
 
+def slat_band(face):
+    tops = [0, face.asc] + [face.asc + g + 1 for g in GROOVES]
+
+    def band(x, y, i):
+        top = max(t for t in tops if t <= y)
+        tone = SLAT_TONES[min(y - top, len(SLAT_TONES) - 1)]
+        if i > 7 and y <= face.asc:
+            tone = 8  # the top edges catch the light
+        return tone - (1 if i < 7 else 0)
+
+    return band
+
+
+def block_logo(cv):
+    """quilbex in the form pages' own square face, grooved into slats."""
+    word = font.word("quilbex", faces.BLOCK)
+    for groove in (faces.BLOCK.asc + g for g in GROOVES):
+        for x in range(word.w):
+            word.p[groove][x] = None
+    px = word.extruded(1, 1, part=logo.SIDE)
+    draw_pixels(cv, px, LOGO_COL, LOGO_ROW,
+                logo.bevel_light(px, GREENS, [7], (GREENS, 2), hi=1, lo=1, band=slat_band(faces.BLOCK),
+                                 left=False),
+                shadow=(SHADE1, DGREY), last_row=11)
+    return px
 
 def label(cv, x, y, text):
     cv.text(x, y, text, LABEL & 15)
@@ -109,56 +138,64 @@ def dashed_rule(cv, y, x0, x1):
             cv.put_raw(x, y, ord(c) if len(c) == 1 and ord(c) < 128 else HLINE, DIM)
 
 
-def stroke_light(px, ramp, top_tone, bottom_tone, edge=2):
-    """Vertical gradient from top_tone down to bottom_tone over the layer,
-    light from the upper left: the right edge of every stroke sits `edge`
-    tones darker."""
-    H = px.h
-
-    def light(x, y):
-        i = top_tone + (bottom_tone - top_tone) * y / (H - 1)
-        part = px.get(x, y) % 10
-        if part == 2:
-            i -= 2  # the far stroke of the x sits in shade
-        elif not px.filled(x + 1, y) and part != 3:
-            i -= edge
-        return ramp, max(0, min(len(ramp) - 1, int(round(i))))
-
-    return light
-
-
-def profile_light(px, ramp, profile, side=None, far=2):
-    """Tones down the layer from a profile (tone indices sampled top to
-    bottom), so colours sit in broad bands with short shaded steps between
-    them. Extruded pixels (part 9) take the `side` tone; the far stroke of
-    an x (part 2) sits `far` tones lower."""
-    H = px.h
-
-    def light(x, y):
-        v = px.get(x, y)
-        if v % 10 == 9:
-            return side if isinstance(side, tuple) else (ramp, side)
-        i = profile[min(len(profile) - 1, y * len(profile) // H)]
-        if v % 10 == 2:
-            i -= far
-        return ramp, max(0, min(len(ramp) - 1, i))
-
-    return light
+# Each form has its own motif, drawn in the free space right of the first
+# three rows of fields and, small, on the caption row: a pencil for the
+# artists, a modem for the boards. Pixels as in qbxart.sprite.
+PENCIL = [
+    ".rrrgwgwYYYYYYYYYYYYYYYcc.......",
+    "RRRRgwgwyyyyyyyyyyyyyyycccc.....",
+    "RRRRgwgwyyyyyyyyyyyyyyycccccck..",
+    "RRRRdgdgyyyyyyyyyyyyyyyddddddkk.",
+    "mmmmdgdgoooooooooooooooddddd....",
+    ".mmmdgdgoooooooooooooooddd......",
+]
+MINI_PENCIL = ["rrgwYYYYYYYYcck", "mmdgoooooooodd."]
+# Eraser, ribbed ferrule, body, sharpened wood (lit above, shaded below)
+# and the lead. Bright colours only along its lit top, so that it stays
+# behind the fields.
+PENCIL_COLOURS = {"r": LRED, "R": RED, "m": MAGENTA, "w": LGREY, "g": DGREY, "d": DGREY,
+                  "c": LGREY, "Y": YELLOW, "y": BROWN, "o": RED, "k": DGREY}
+MOTIF_COL, MOTIF_ROW, MARK_COL = 50, 13, 55
 
 
-def draw_logo(cv, text, style, col, row, ramp, profile, side, last_row=None, depth=(1, 2), shadow=True, far=0):
-    """A word in the quilbex letters: banded face, solid extrusion towards
-    the lower right in the `side` tone, dark grey drop shadow."""
-    logo = font.word(text, style).extruded(*depth)
-    draw_pixels(cv, logo, col, row, profile_light(logo, ramp, profile, side=side, far=far),
-                shadow=(SHADE1, DGREY) if shadow else None, last_row=last_row)
-    return logo
+def modem(cv, x0, y0, label):
+    """A desk modem seen from the front, dark, so that it stays behind the
+    fields: a lit top edge, the front with its row of lights (the ones that
+    are off in dark grey) and its label, the underside in shadow."""
+    w = 26
+    for x in range(x0, x0 + w):
+        cv.put(x, y0, LOWER, DGREY)
+        cv.put(x, y0 + 2, UPPER, DGREY)
+    cv.put(x0, y0, LOWER, LGREY)  # the corner that catches the light
+    cv.put(x0, y0 + 1, RIGHT, DGREY)
+    cv.put(x0 + w - 1, y0 + 1, LEFT, DGREY)
+    for i, c in enumerate((LGREEN, LGREEN, YELLOW, LRED, LGREEN, DGREY, DGREY, DGREY)):
+        cv.put(x0 + 2 + 2 * i, y0 + 1, 0xFE, c)
+    cv.text(x0 + w - 2 - len(label), y0 + 1, label, DGREY)
+
+
+def motif(cv, kind):
+    if kind == "artist":
+        sprite(cv, MOTIF_COL, MOTIF_ROW, PENCIL, PENCIL_COLOURS)
+    else:
+        modem(cv, MOTIF_COL + 3, MOTIF_ROW, "14k4")
+
+
+def caption_motif(cv, kind, x):
+    """The form's small mark on the caption row, from column x."""
+    if kind == "artist":
+        cv.blank(x - 1, 22, x + len(MINI_PENCIL[0]), 22)
+        sprite(cv, x, 22, MINI_PENCIL, PENCIL_COLOURS)
+    else:
+        cv.blank(x - 1, 22, x + 10, 22)
+        for i, c in enumerate((LGREEN, LGREEN, YELLOW, LRED, LGREEN)):
+            cv.put(x + 2 * i, 22, 0xFE, c)
 
 
 def frame(kind, page):
     cv = Canvas(ROWS[(kind, page)])
     dashed_rule(cv, 11, 1, 80)
-    draw_logo(cv, "quilbex", LOGO_STYLE, LOGO_COL, LOGO_ROW, GREENS, GREEN_PROFILE, side=3, last_row=12, shadow=False)
+    block_logo(cv)
     cv.text(77, 10, "ozk", GREEN)
     # Row 22: the caption and the page mark.
     dashed_rule(cv, 22, 1, 80)
@@ -169,6 +206,9 @@ def frame(kind, page):
     cv.put_raw(73, 22, ord("["), DIM)
     cv.put_raw(74, 22, SHADE1, LABEL)
     cv.put_raw(75, 22, ord("]"), DIM)
+    caption_motif(cv, kind, MARK_COL)
+    if (kind, page) != ("artist", 3):  # page 3's instructions take the room
+        motif(cv, kind)
     return cv
 
 

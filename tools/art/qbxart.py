@@ -291,3 +291,32 @@ def draw_pixels(cv, px, col, row, light, shadow=None, counters=False, last_row=N
 def rule(cv, y, x0, x1, fg=DGREY, ch=HLINE):
     for x in range(x0, x1 + 1):
         cv.put(x, y, ch, fg)
+
+
+def sprite(cv, col, row, rows, palette):
+    """Pixel art from strings: every character is one square pixel (one
+    column, half a row), coloured through `palette` (character -> colour
+    0-15); characters not in it are transparent. Two pixels make a cell:
+    a full block, or a half block with the dark one of the pair as the
+    background. Two bright colours cannot share a cell; the lower one is
+    then darkened to its 0-7 twin."""
+    for cy in range(0, len(rows), 2):
+        top = rows[cy]
+        bot = rows[cy + 1] if cy + 1 < len(rows) else ""
+        for i in range(max(len(top), len(bot))):
+            t = palette.get(top[i]) if i < len(top) else None
+            b = palette.get(bot[i]) if i < len(bot) else None
+            if t is None and b is None:
+                continue
+            x, y = col + i, row + cy // 2
+            under = cv.bg_at(x, y)
+            t = under if t is None else t
+            b = under if b is None else b
+            if t == b:
+                cv.put(x, y, FULL, t) if t >= 8 else cv.put(x, y, 0x20, 0, t)
+            elif b < 8:
+                cv.put(x, y, UPPER, t, b)
+            elif t < 8:
+                cv.put(x, y, LOWER, b, t)
+            else:
+                cv.put(x, y, UPPER, t, b - 8)

@@ -155,10 +155,10 @@ const Shot kShots[] = {
      }},
     {"info", "quilbex-apply: info screen",
      [](ScriptedHost& h) {
-       h.AfterFrames(kAfterFade).Type(" ").After(200).Extended(kScanDown).After(200).Extended(kScanDown);
+       h.AfterFrames(kAfterFade).Type(" ").After(200).Press(PcKey::Down).After(200).Press(PcKey::Down);
        h.After(200).Type("\r");
        // Down held for a few frames, then let go.
-       h.AfterFrames(30).Make(kScanDown, true).AfterFrames(3).Break(kScanDown, true);
+       h.AfterFrames(30).Press(PcKey::Down).AfterFrames(3).Release(PcKey::Down);
      },
      [] {
        const int top = InfoTop();

@@ -2,50 +2,28 @@
 
 #include <algorithm>
 
-#include "platform/keyboard_layout.h"
 
 namespace qbx {
 
 ScriptedHost::ScriptedHost(uint64_t start_time_of_day_us) : start_tod_(start_time_of_day_us) {}
 
 ScriptedHost& ScriptedHost::Type(std::string_view text) {
-  for (char c : text) {
-    const auto ch = static_cast<uint8_t>(c);
-    Key(ch, UsScanCodeFor(ch));
-  }
+  for (char c : text) Stroke(KeyStroke::Typed(static_cast<uint8_t>(c)));
   return *this;
 }
 
-ScriptedHost& ScriptedHost::Push(KeyStroke::Action action, uint8_t ascii, uint8_t scan, bool e0) {
-  KeyStroke k;
-  k.action = action;
-  k.ascii = ascii;
-  k.bios_scan = scan;
-  k.scan = scan;
-  k.e0 = e0;
-  events_.push_back({script_clock_, k});
+ScriptedHost& ScriptedHost::Stroke(const KeyStroke& key) {
+  events_.push_back({script_clock_, key});
   return *this;
 }
 
-ScriptedHost& ScriptedHost::Key(uint8_t ascii, uint8_t scan) {
-  return Push(KeyStroke::Action::Press, ascii, scan, false);
-}
+ScriptedHost& ScriptedHost::Press(PcKey key, KeyMods mods) { return Stroke(KeyStroke::Press(key, mods)); }
 
-ScriptedHost& ScriptedHost::Extended(uint8_t scan) { return Push(KeyStroke::Action::Press, 0, scan, true); }
+ScriptedHost& ScriptedHost::Release(PcKey key) { return Stroke(KeyStroke::Release(key)); }
 
-ScriptedHost& ScriptedHost::Make(uint8_t scan, bool e0) { return Push(KeyStroke::Action::Press, 0, scan, e0); }
+ScriptedHost& ScriptedHost::Key(uint8_t ascii, uint8_t code) { return Stroke(KeyStroke::Word(ascii, code)); }
 
-ScriptedHost& ScriptedHost::Break(uint8_t scan, bool e0) { return Push(KeyStroke::Action::Release, 0, scan, e0); }
-
-ScriptedHost& ScriptedHost::CtrlBreak() {
-  KeyStroke k;
-  k.ascii = 3;
-  k.scan = 0x2E;
-  k.bios_scan = 0x2E;
-  k.ctrl_break = true;
-  events_.push_back({script_clock_, k});
-  return *this;
-}
+ScriptedHost& ScriptedHost::CtrlBreak() { return Stroke(KeyStroke::CtrlBreak(PcKey::C)); }
 
 ScriptedHost& ScriptedHost::After(double ms) {
   script_clock_ += static_cast<uint64_t>(ms * 1000.0 + 0.5);

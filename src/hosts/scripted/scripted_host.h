@@ -2,7 +2,7 @@
 // virtual clock, so delays, retraces and ticks cost no real time.
 //
 //   ScriptedHost host;
-//   host.Type("abc").Extended(kScanDown).After(100).Make(0x48);
+//   host.Type("abc").Press(PcKey::Down).After(100).Release(PcKey::Down);
 //   PowerOn(host);
 //   auto end = RunUntilEnd([] { RunProgram(); });
 //
@@ -22,6 +22,7 @@
 
 #include "platform/host.h"
 #include "platform/pc.h"
+#include "platform/pc_keyboard.h"
 
 namespace qbx {
 
@@ -35,26 +36,6 @@ struct ProgramEnded {
 // Thrown when the script has run dry and the program would wait forever.
 struct ScriptExhausted {};
 
-// Scan codes (set 1) of the keys tests use most.
-enum ScanCode : uint8_t {
-  kScanEsc = 0x01,
-  kScanBackspace = 0x0E,
-  kScanTab = 0x0F,
-  kScanEnter = 0x1C,
-  kScanF1 = 0x3B,
-  kScanF10 = 0x44,
-  kScanHome = 0x47,
-  kScanUp = 0x48,
-  kScanPgUp = 0x49,
-  kScanLeft = 0x4B,
-  kScanRight = 0x4D,
-  kScanEnd = 0x4F,
-  kScanDown = 0x50,
-  kScanPgDn = 0x51,
-  kScanIns = 0x52,
-  kScanDel = 0x53,
-};
-
 class ScriptedHost : public Host {
  public:
   // The virtual clock starts at `start_time_of_day_us` past local midnight.
@@ -65,13 +46,13 @@ class ScriptedHost : public Host {
   // US layout where there is one), press only. "\r" is Enter, "\x1b" Esc,
   // "\t" Tab, "\b" Backspace.
   ScriptedHost& Type(std::string_view text);
-  // One BIOS key word.
-  ScriptedHost& Key(uint8_t ascii, uint8_t scan = 0);
-  // An extended key: the BIOS word (0, scan) and the grey key's E0h prefix.
-  ScriptedHost& Extended(uint8_t scan);
-  // Raw make and break codes, as the keyboard handler sees them.
-  ScriptedHost& Make(uint8_t scan, bool e0 = false);
-  ScriptedHost& Break(uint8_t scan, bool e0 = false);
+  // A key pressed with `mods` held (its BIOS word for the BIOS routine,
+  // its make code for a keyboard handler), and a key let go.
+  ScriptedHost& Press(PcKey key, KeyMods mods = kModNone);
+  ScriptedHost& Release(PcKey key);
+  // One BIOS key word with no key behind it.
+  ScriptedHost& Key(uint8_t ascii, uint8_t code = 0);
+  ScriptedHost& Stroke(const KeyStroke& key);
   ScriptedHost& CtrlBreak();
   // Move the script's clock on.
   ScriptedHost& After(double ms);
@@ -101,7 +82,6 @@ class ScriptedHost : public Host {
     KeyStroke key;
   };
   bool DeliverDue();
-  ScriptedHost& Push(KeyStroke::Action action, uint8_t ascii, uint8_t scan, bool e0);
   uint64_t idle_deadline() const { return last_delivery_ + idle_limit_us; }
 
   uint64_t start_tod_;

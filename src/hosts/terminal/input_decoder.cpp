@@ -42,7 +42,7 @@
 #include <array>
 
 #include "hosts/terminal/input_decoder.h"
-#include "platform/keyboard_layout.h"
+#include "platform/pc_keyboard.h"
 
 namespace qbx::term {
 namespace {
@@ -63,98 +63,62 @@ enum : unsigned {
   kNumLock = 128,
 };
 
-// A key with a fixed place on the PC keyboard: its make code, E0h flag, and
-// the BIOS word (character, code) plain, with Shift, with Ctrl, with Alt.
-struct KeyDef {
-  uint8_t scan;
-  bool e0;
-  uint8_t word[4][2];
-};
-enum Variant { kPlain, kShifted, kCtrlVariant, kAltVariant };
-
-// The grey cursor block and the function keys give 0 and a code.
-constexpr KeyDef Ext(uint8_t scan, bool e0, uint8_t plain, uint8_t shift, uint8_t ctrl, uint8_t alt) {
-  return {scan, e0, {{0, plain}, {0, shift}, {0, ctrl}, {0, alt}}};
-}
-
-constexpr KeyDef kHome = Ext(0x47, true, 0x47, 0x47, 0x77, 0x97);
-constexpr KeyDef kUp = Ext(0x48, true, 0x48, 0x48, 0x8D, 0x98);
-constexpr KeyDef kPgUp = Ext(0x49, true, 0x49, 0x49, 0x84, 0x99);
-constexpr KeyDef kLeft = Ext(0x4B, true, 0x4B, 0x4B, 0x73, 0x9B);
-constexpr KeyDef kRight = Ext(0x4D, true, 0x4D, 0x4D, 0x74, 0x9D);
-constexpr KeyDef kEnd = Ext(0x4F, true, 0x4F, 0x4F, 0x75, 0x9F);
-constexpr KeyDef kDown = Ext(0x50, true, 0x50, 0x50, 0x91, 0xA0);
-constexpr KeyDef kPgDn = Ext(0x51, true, 0x51, 0x51, 0x76, 0xA1);
-constexpr KeyDef kIns = Ext(0x52, true, 0x52, 0x52, 0x92, 0xA2);
-constexpr KeyDef kDel = Ext(0x53, true, 0x53, 0x53, 0x93, 0xA3);
-constexpr KeyDef kKpBegin = Ext(0x4C, false, 0x4C, 0x4C, 0x8F, 0x4C);
-
-// F1-F10: 3Bh-44h, Shift 54h-5Dh, Ctrl 5Eh-67h, Alt 68h-71h. F11 and F12
-// have make codes 57h and 58h but BIOS codes 85h-8Ch.
-constexpr std::array<KeyDef, 12> kFunctionKeys = [] {
-  std::array<KeyDef, 12> f{};
-  for (uint8_t i = 0; i < 10; ++i) {
-    const uint8_t c = static_cast<uint8_t>(0x3B + i);
-    f[i] = Ext(c, false, c, static_cast<uint8_t>(c + 0x19), static_cast<uint8_t>(c + 0x23),
-               static_cast<uint8_t>(c + 0x2D));
-  }
-  f[10] = Ext(0x57, false, 0x85, 0x87, 0x89, 0x8B);
-  f[11] = Ext(0x58, false, 0x86, 0x88, 0x8A, 0x8C);
-  return f;
-}();
-
-constexpr KeyDef kEscKey = {0x01, false, {{0x1B, 0x01}, {0x1B, 0x01}, {0x1B, 0x01}, {0x00, 0x01}}};
-constexpr KeyDef kEnter = {0x1C, false, {{0x0D, 0x1C}, {0x0D, 0x1C}, {0x0A, 0x1C}, {0x00, 0x1C}}};
-constexpr KeyDef kKpEnter = {0x1C, true, {{0x0D, 0x1C}, {0x0D, 0x1C}, {0x0A, 0x1C}, {0x00, 0xA6}}};
-constexpr KeyDef kTab = {0x0F, false, {{0x09, 0x0F}, {0x00, 0x0F}, {0x00, 0x94}, {0x00, 0xA5}}};
-constexpr KeyDef kBackspace = {0x0E, false, {{0x08, 0x0E}, {0x08, 0x0E}, {0x7F, 0x0E}, {0x00, 0x0E}}};
-
 // Numbered keys, CSI n ~ (vt220 and rxvt numbering, F3 as 13 from kitty).
-const KeyDef* TildeKey(int n) {
+PcKey TildeKey(int n) {
+  constexpr PcKey kF1ToF12[] = {PcKey::F1, PcKey::F2, PcKey::F3, PcKey::F4,  PcKey::F5,  PcKey::F6,
+                                PcKey::F7, PcKey::F8, PcKey::F9, PcKey::F10, PcKey::F11, PcKey::F12};
   switch (n) {
-    case 1: case 7: return &kHome;
-    case 2: return &kIns;
-    case 3: return &kDel;
-    case 4: case 8: return &kEnd;
-    case 5: return &kPgUp;
-    case 6: return &kPgDn;
-    case 11: case 12: case 13: case 14: case 15: return &kFunctionKeys[n - 11];
-    case 17: case 18: case 19: case 20: case 21: return &kFunctionKeys[n - 12];
-    case 23: case 24: return &kFunctionKeys[n - 13];
-    default: return nullptr;
+    case 1: case 7: return PcKey::Home;
+    case 2: return PcKey::Insert;
+    case 3: return PcKey::Delete;
+    case 4: case 8: return PcKey::End;
+    case 5: return PcKey::PgUp;
+    case 6: return PcKey::PgDn;
+    case 11: case 12: case 13: case 14: case 15: return kF1ToF12[n - 11];
+    case 17: case 18: case 19: case 20: case 21: return kF1ToF12[n - 12];
+    case 23: case 24: return kF1ToF12[n - 13];
+    default: return PcKey::None;
   }
 }
 
 // CSI/SS3 with a letter: cursor keys, Home/End, F1-F4, keypad 5.
-const KeyDef* LetterKey(char final) {
+PcKey LetterKey(char final) {
   switch (final) {
-    case 'A': return &kUp;
-    case 'B': return &kDown;
-    case 'C': return &kRight;
-    case 'D': return &kLeft;
-    case 'H': return &kHome;
-    case 'F': return &kEnd;
-    case 'E': return &kKpBegin;
-    case 'P': return &kFunctionKeys[0];
-    case 'Q': return &kFunctionKeys[1];
-    case 'R': return &kFunctionKeys[2];
-    case 'S': return &kFunctionKeys[3];
-    default: return nullptr;
+    case 'A': return PcKey::Up;
+    case 'B': return PcKey::Down;
+    case 'C': return PcKey::Right;
+    case 'D': return PcKey::Left;
+    case 'H': return PcKey::Home;
+    case 'F': return PcKey::End;
+    case 'E': return PcKey::Kp5;
+    case 'P': return PcKey::F1;
+    case 'Q': return PcKey::F2;
+    case 'R': return PcKey::F3;
+    case 'S': return PcKey::F4;
+    default: return PcKey::None;
   }
 }
 
 // Shift on a key code (kitty names the unshifted key): the US layout, and
 // the case of the Latin-1 letters.
 char32_t Shifted(char32_t c) {
-  if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
   if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
-  constexpr std::string_view kPlainKeys = "1234567890-=[]\\;',./`";
-  constexpr std::string_view kShiftedKeys = "!@#$%^&*()_+{}|:\"<>?~";
   if (c < 0x80) {
-    const size_t at = kPlainKeys.find(static_cast<char>(c));
-    if (at != std::string_view::npos) return static_cast<unsigned char>(kShiftedKeys[at]);
+    const UsKey us = UsKeyFor(static_cast<uint8_t>(c));
+    if (us.key != PcKey::None && us.mods == kModNone && UsCharOf(us.key, true) != 0) return UsCharOf(us.key, true);
   }
   return c;
+}
+
+// The key that types `c` on the US layout, PcKey::None past ASCII.
+PcKey UsKeyOf(char32_t c) { return c < 0x80 ? UsKeyFor(static_cast<uint8_t>(c)).key : PcKey::None; }
+
+KeyMods ModsFor(unsigned mods) {
+  KeyMods m = kModNone;
+  if (mods & kShift) m = m | kModShift;
+  if (mods & kCtrl) m = m | kModCtrl;
+  if (mods & kAlt) m = m | kModAlt;
+  return m;
 }
 
 bool IsAsciiLetter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -181,80 +145,58 @@ class Sink {
   }
 
   // A key with a fixed place. Alt wins over Ctrl over Shift, as in the BIOS.
-  void Named(const KeyDef& def, unsigned mods, Action action) {
+  void Named(PcKey key, unsigned mods, Action action) {
     if ((mods & kCtrl) && (mods & kAlt)) return;  // no BIOS code
-    const Variant v = (mods & kAlt) ? kAltVariant : (mods & kCtrl) ? kCtrlVariant : (mods & kShift) ? kShifted : kPlain;
-    KeyStroke k;
-    k.action = action;
-    k.ascii = def.word[v][0];
-    k.bios_scan = def.word[v][1];
-    k.scan = def.scan;
-    k.e0 = def.e0;
-    Key(k);
+    Key(KeyStroke::Of(key, ModsFor(mods), action));
   }
 
-  // A key that types `ch` (already shifted). `scan` is the key's make code
-  // where known, else it is taken from the US layout.
-  void Char(char32_t ch, unsigned mods, Action action, uint8_t scan = 0) {
-    if (scan == 0 && ch < 0x80) scan = UsScanCodeFor(static_cast<uint8_t>(ch));
-    KeyStroke k;
-    k.action = action;
-    k.scan = scan;
+  // A key that types `ch` (already shifted). `key` is the key that typed it
+  // where known, else it is taken from the US layout; `numlock` marks a
+  // keypad digit typed with Num Lock.
+  void Char(char32_t ch, unsigned mods, Action action, PcKey key = PcKey::None, bool numlock = false) {
+    if (key == PcKey::None) key = UsKeyOf(ch);
     if (mods & kCtrl) {
       if (ch == 'c' || ch == 'C') {
-        k.ctrl_break = action != Action::Release;
-        k.ascii = 0x03;
-        k.bios_scan = 0x2E;
-        Key(k);
+        Key(KeyStroke::CtrlBreak(key, action));
         return;
       }
       if (mods & kAlt) return;
-      if (IsAsciiLetter(ch)) {
-        k.ascii = static_cast<uint8_t>(ch & 0x1F);
-      } else {
-        switch (ch) {
-          case '[': case '{': k.ascii = 0x1B; break;
-          case '\\': case '|': k.ascii = 0x1C; break;
-          case ']': case '}': k.ascii = 0x1D; break;
-          case '6': case '^': k.ascii = 0x1E; break;
-          case '-': case '_': k.ascii = 0x1F; break;
-          case ' ': k.ascii = 0x20; break;
-          case '2': case '@': k.ascii = 0x00; k.scan = 0x03; break;  // Ctrl-@: 0 and 03h
-          default: return;
-        }
-      }
-      k.bios_scan = k.scan;
-      if (k.scan == 0) return;
+      // The control code of the character as the US layout gives it, on the
+      // key that typed it (Ctrl-2 is 0 and 03h whatever typed it).
+      const PcKey us = UsKeyOf(ch);
+      const uint16_t word = us == PcKey::None || key == PcKey::None ? 0 : BiosWord(us, kModCtrl);
+      if (word == 0) return;
+      KeyStroke k = KeyStroke::Of(key, kModCtrl, action);
+      k.ascii = static_cast<uint8_t>(word & 0xFF);
+      k.bios_scan = k.ascii != 0 ? ScanCode(key) : static_cast<uint8_t>(word >> 8);
+      if (k.ascii == 0) k.scan = k.bios_scan;
       Key(k);
       return;
     }
     if (mods & kAlt) {
-      if (ch == ' ') {
-        k.ascii = 0x20;
-        k.bios_scan = 0x39;
-      } else {
-        if (ch >= 0x80 || scan == 0) return;
-        k.ascii = 0;
-        // The top row (1 to =) has codes of its own under Alt.
-        k.bios_scan = (scan >= 0x02 && scan <= 0x0D) ? static_cast<uint8_t>(0x78 + scan - 0x02) : scan;
-      }
+      if (ch != ' ' && ch >= 0x80) return;
+      const uint16_t word = key == PcKey::None ? 0 : BiosWord(key, numlock ? kModAlt | kModNumLock : kModAlt);
+      if (word == 0) return;
+      KeyStroke k = KeyStroke::Of(key, kModAlt, action);
+      k.ascii = static_cast<uint8_t>(word & 0xFF);
+      k.bios_scan = static_cast<uint8_t>(word >> 8);
       Key(k);
       return;
     }
     const std::optional<uint8_t> byte = UnicodeToCp437(ch);
     if (!byte || *byte < 0x20 || *byte == 0x7F) return;
-    k.ascii = *byte;
-    k.bios_scan = scan;
+    KeyStroke k = KeyStroke::Typed(*byte, key);
+    k.action = action;
     Key(k);
   }
 
   // A control byte typed as itself (no sequence around it).
   void Control(uint8_t b, unsigned mods) {
     switch (b) {
-      case 0x08: case 0x7F: Named(kBackspace, mods, Action::Press); return;
-      case 0x09: Named(kTab, mods, Action::Press); return;
-      case 0x0A: case 0x0D: Named(kEnter, mods, Action::Press); return;
-      case 0x1B: Named(kEscKey, mods, Action::Press); return;
+      case 0x08: case 0x7F: Named(PcKey::Backspace, mods, Action::Press); return;
+      case 0x09: Named(PcKey::Tab, mods, Action::Press); return;
+      case 0x0A: case 0x0D: Named(PcKey::Enter, mods, Action::Press); return;
+      case 0x1B: Named(PcKey::Esc, mods, Action::Press); return;
       case 0x00: Char('@', mods | kCtrl, Action::Press); return;
       case 0x1C: Char('\\', mods | kCtrl, Action::Press); return;
       case 0x1D: Char(']', mods | kCtrl, Action::Press); return;
@@ -336,56 +278,42 @@ bool ModsAndEvent(const Params& p, int field, unsigned& mods, Action& action) {
 
 // Kitty's keypad keys, 57399 (KP_0) to 57427 (KP_BEGIN).
 void KeypadKey(Sink& sink, int code, unsigned mods, Action action) {
-  constexpr uint8_t kDigitScan[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
+  constexpr PcKey kDigits[10] = {PcKey::Kp0, PcKey::Kp1, PcKey::Kp2, PcKey::Kp3, PcKey::Kp4,
+                                 PcKey::Kp5, PcKey::Kp6, PcKey::Kp7, PcKey::Kp8, PcKey::Kp9};
   const int k = code - 57399;
   if (k <= 9) {
     // A keypad digit gives the digit and the keypad key's code.
-    sink.Char(static_cast<char32_t>('0' + k), mods & ~kShift, action, kDigitScan[k]);
+    sink.Char(static_cast<char32_t>('0' + k), mods & ~kShift, action, kDigits[k], true);
     return;
   }
+  // KP_DECIMAL .. KP_BEGIN after the digits, in kitty's order.
   switch (code) {
-    case 57409: sink.Char('.', mods, action, 0x53); return;
-    case 57410: {
+    case 57409: sink.Char('.', mods, action, PcKey::KpPeriod, true); return;
+    case 57410:
       // Grey / has an E0h prefix; the BIOS still gives 2Fh with code 35h.
-      if (mods & (kCtrl | kAlt)) return;
-      KeyStroke key;
-      key.action = action;
-      key.ascii = '/';
-      key.bios_scan = 0x35;
-      key.scan = 0x35;
-      key.e0 = true;
-      sink.Key(key);
+      if (!(mods & (kCtrl | kAlt))) sink.Named(PcKey::KpDivide, 0, action);
       return;
-    }
-    case 57411: sink.Char('*', mods & ~kShift, action, 0x37); return;
-    case 57412: sink.Char('-', mods & ~kShift, action, 0x4A); return;
-    case 57413: sink.Char('+', mods & ~kShift, action, 0x4E); return;
-    case 57414: sink.Named(kKpEnter, mods, action); return;
+    case 57411: sink.Char('*', mods & ~kShift, action, PcKey::KpMultiply); return;
+    case 57412: sink.Char('-', mods & ~kShift, action, PcKey::KpMinus); return;
+    case 57413: sink.Char('+', mods & ~kShift, action, PcKey::KpPlus); return;
+    case 57414: sink.Named(PcKey::KpEnter, mods, action); return;
     case 57415: sink.Char('=', mods, action); return;
     case 57416: sink.Char(',', mods, action); return;
-    case 57417: sink.Named(Ext(0x4B, false, 0x4B, 0x4B, 0x73, 0x9B), mods, action); return;
-    case 57418: sink.Named(Ext(0x4D, false, 0x4D, 0x4D, 0x74, 0x9D), mods, action); return;
-    case 57419: sink.Named(Ext(0x48, false, 0x48, 0x48, 0x8D, 0x98), mods, action); return;
-    case 57420: sink.Named(Ext(0x50, false, 0x50, 0x50, 0x91, 0xA0), mods, action); return;
-    case 57421: sink.Named(Ext(0x49, false, 0x49, 0x49, 0x84, 0x99), mods, action); return;
-    case 57422: sink.Named(Ext(0x51, false, 0x51, 0x51, 0x76, 0xA1), mods, action); return;
-    case 57423: sink.Named(Ext(0x47, false, 0x47, 0x47, 0x77, 0x97), mods, action); return;
-    case 57424: sink.Named(Ext(0x4F, false, 0x4F, 0x4F, 0x75, 0x9F), mods, action); return;
-    case 57425: sink.Named(Ext(0x52, false, 0x52, 0x52, 0x92, 0xA2), mods, action); return;
-    case 57426: sink.Named(Ext(0x53, false, 0x53, 0x53, 0x93, 0xA3), mods, action); return;
-    case 57427: sink.Named(kKpBegin, mods, action); return;
-    default: return;
+    default: break;
   }
+  constexpr PcKey kCursorForms[] = {PcKey::Kp4, PcKey::Kp6, PcKey::Kp8, PcKey::Kp2, PcKey::Kp9,
+                                    PcKey::Kp3, PcKey::Kp7, PcKey::Kp1, PcKey::Kp0, PcKey::KpPeriod, PcKey::Kp5};
+  if (code >= 57417 && code <= 57427) sink.Named(kCursorForms[code - 57417], mods, action);
 }
 
 // Esc, Enter, Tab and Backspace given by their character code (kitty's
 // CSI u and xterm's modifyOtherKeys). False for any other code.
 bool ControlKey(Sink& sink, int code, unsigned mods, Action action) {
   switch (code) {
-    case 27: sink.Named(kEscKey, mods, action); return true;
-    case 13: sink.Named(kEnter, mods, action); return true;
-    case 9: sink.Named(kTab, mods, action); return true;
-    case 8: case 127: sink.Named(kBackspace, mods, action); return true;
+    case 27: sink.Named(PcKey::Esc, mods, action); return true;
+    case 13: sink.Named(PcKey::Enter, mods, action); return true;
+    case 9: sink.Named(PcKey::Tab, mods, action); return true;
+    case 8: case 127: sink.Named(PcKey::Backspace, mods, action); return true;
     default: return false;
   }
 }
@@ -401,14 +329,7 @@ void KittyKey(Sink& sink, const Params& p, unsigned extra) {
   if (ControlKey(sink, code, mods, action)) return;
   switch (code) {
     case 57362:  // Pause: with Ctrl it is Break
-      if ((mods & kCtrl) && action != Action::Release) {
-        KeyStroke key;
-        key.action = action;
-        key.scan = 0x46;
-        key.e0 = true;
-        key.ctrl_break = true;
-        sink.Key(key);
-      }
+      if ((mods & kCtrl) && action != Action::Release) sink.Key(KeyStroke::CtrlBreak(PcKey::Break, action));
       return;
     default: break;
   }
@@ -424,9 +345,8 @@ void KittyKey(Sink& sink, const Params& p, unsigned extra) {
   // The key's place: the base-layout key where the terminal sends it (a
   // non-US layout), else the key code itself.
   const int base = p.Get(0, 2);
-  uint8_t scan = 0;
-  if (base > 0 && base < 0x80) scan = UsScanCodeFor(static_cast<uint8_t>(base));
-  if (scan == 0 && code < 0x80) scan = UsScanCodeFor(static_cast<uint8_t>(code));
+  PcKey key = base > 0 ? UsKeyOf(static_cast<char32_t>(base)) : PcKey::None;
+  if (key == PcKey::None) key = UsKeyOf(static_cast<char32_t>(code));
 
   if (!(mods & (kCtrl | kAlt)) && p.count > 2 && action != Action::Release) {
     // The text the key types, as the terminal worked it out.
@@ -434,7 +354,7 @@ void KittyKey(Sink& sink, const Params& p, unsigned extra) {
     for (int i = 0; i < p.sub_count[2]; ++i) {
       const int c = p.Get(2, i);
       if (c <= 0) continue;
-      sink.Char(static_cast<char32_t>(c), 0, action, i == 0 ? scan : 0);
+      sink.Char(static_cast<char32_t>(c), 0, action, i == 0 ? key : PcKey::None);
       any = true;
     }
     if (any) return;
@@ -445,7 +365,7 @@ void KittyKey(Sink& sink, const Params& p, unsigned extra) {
     ch = shifted > 0 ? static_cast<char32_t>(shifted) : Shifted(ch);
   }
   if ((mods & kCapsLock) && IsAsciiLetter(ch)) ch ^= 0x20;
-  sink.Char(ch, mods & ~kShift, action, scan);
+  sink.Char(ch, mods & ~kShift, action, key);
 }
 
 // Everything between CSI and the final byte (inclusive of a private marker).
@@ -488,29 +408,29 @@ void DispatchCsi(Sink& sink, std::string_view body, char final, unsigned extra) 
         if (code >= 0x20 && code <= 0x10FFFF) sink.Char(static_cast<char32_t>(code), mods & ~kShift, action);
         return;
       }
-      const KeyDef* def = TildeKey(n);
-      if (def == nullptr || !ModsAndEvent(p, 1, mods, action)) return;
-      sink.Named(*def, mods | extra, action);
+      const PcKey key = TildeKey(n);
+      if (key == PcKey::None || !ModsAndEvent(p, 1, mods, action)) return;
+      sink.Named(key, mods | extra, action);
       return;
     }
     case '^': case '@': case '$': {
       // rxvt: Ctrl, Ctrl+Shift and Shift forms of the numbered keys.
-      const KeyDef* def = TildeKey(p.Get(0, 0));
-      if (def == nullptr || p.count > 1) return;
+      const PcKey key = TildeKey(p.Get(0, 0));
+      if (key == PcKey::None || p.count > 1) return;
       mods = final == '^' ? kCtrl : final == '@' ? kCtrl | kShift : kShift;
-      sink.Named(*def, mods | extra, Action::Press);
+      sink.Named(key, mods | extra, Action::Press);
       return;
     }
     case 'a': case 'b': case 'c': case 'd': {
       // rxvt: Shift+cursor keys.
       if (!p.Empty()) return;
-      const KeyDef* defs[] = {&kUp, &kDown, &kRight, &kLeft};
-      sink.Named(*defs[final - 'a'], kShift | extra, Action::Press);
+      constexpr PcKey kKeys[] = {PcKey::Up, PcKey::Down, PcKey::Right, PcKey::Left};
+      sink.Named(kKeys[final - 'a'], kShift | extra, Action::Press);
       return;
     }
     case 'Z':
       if (!ModsAndEvent(p, 1, mods, action)) return;
-      sink.Named(kTab, mods | kShift | extra, action);
+      sink.Named(PcKey::Tab, mods | kShift | extra, action);
       return;
     case 'I':
     case 'O':
@@ -526,9 +446,9 @@ void DispatchCsi(Sink& sink, std::string_view body, char final, unsigned extra) 
     default:
       break;
   }
-  const KeyDef* def = LetterKey(final);
-  if (def == nullptr || !ModsAndEvent(p, 1, mods, action)) return;
-  sink.Named(*def, mods | extra, action);
+  const PcKey key = LetterKey(final);
+  if (key == PcKey::None || !ModsAndEvent(p, 1, mods, action)) return;
+  sink.Named(key, mods | extra, action);
 }
 
 // SS3 final, possibly with a modifier digit in between (ESC O 5 P).
@@ -551,10 +471,10 @@ void DispatchSs3(Sink& sink, std::string_view body, char final, unsigned extra) 
     KeypadKey(sink, k < 6 ? kCodes[k] : 57399 + static_cast<int>(k - 6), mods & ~kShift, action);
     return;
   }
-  if (final == 'M') return sink.Named(kKpEnter, mods, action);
+  if (final == 'M') return sink.Named(PcKey::KpEnter, mods, action);
   if (final == 'X') return sink.Char('=', mods, action);
-  const KeyDef* def = LetterKey(final);
-  if (def != nullptr) sink.Named(*def, mods, action);
+  const PcKey key = LetterKey(final);
+  if (key != PcKey::None) sink.Named(key, mods, action);
 }
 
 // OSC 4 ; index ; rgb:R/G/B [; index ; rgb:R/G/B ...]
@@ -682,17 +602,17 @@ class Parser {
         // A lone Esc after a pause: the user pressed it, and the end of the
         // paste went missing.
         sink_.paste_end = true;
-        sink_.Named(kEscKey, 0, Action::Press);
+        sink_.Named(PcKey::Esc, 0, Action::Press);
         return 1;
       }
       return s.size();
     }
     if (b == '\r' || (b == '\n' && !was_cr)) {
-      sink_.Named(kEnter, 0, Action::Press);
+      sink_.Named(PcKey::Enter, 0, Action::Press);
       return 1;
     }
     if (b == '\t') {
-      sink_.Named(kTab, 0, Action::Press);
+      sink_.Named(PcKey::Tab, 0, Action::Press);
       return 1;
     }
     if (b < 0x20 || b == 0x7F) return 1;
@@ -703,7 +623,7 @@ class Parser {
   size_t Escape(std::string_view s, unsigned extra) {
     if (s.size() == 1) {
       if (!final_) return 0;
-      sink_.Named(kEscKey, extra, Action::Press);
+      sink_.Named(PcKey::Esc, extra, Action::Press);
       return 1;
     }
     const auto c = static_cast<unsigned char>(s[1]);
@@ -717,7 +637,7 @@ class Parser {
           const size_t n = Escape(s.substr(1), kAlt);  // Alt + a sequence
           return n == 0 ? 0 : 1 + n;
         }
-        sink_.Named(kEscKey, extra, Action::Press);
+        sink_.Named(PcKey::Esc, extra, Action::Press);
         return 1;
       }
       default: break;
@@ -739,7 +659,8 @@ class Parser {
       // Linux console: CSI [ A to CSI [ E are F1 to F5.
       if (i + 1 >= s.size()) return More(s);
       const char f = s[i + 1];
-      if (f >= 'A' && f <= 'E') sink_.Named(kFunctionKeys[f - 'A'], extra, Action::Press);
+      constexpr PcKey kF1ToF5[] = {PcKey::F1, PcKey::F2, PcKey::F3, PcKey::F4, PcKey::F5};
+      if (f >= 'A' && f <= 'E') sink_.Named(kF1ToF5[f - 'A'], extra, Action::Press);
       return (f >= 0x40 && f <= 0x7E) ? i + 2 : i + 1;
     }
     for (; i < s.size(); ++i) {

@@ -236,7 +236,7 @@ class TerminalHost final : public Host {
   uint64_t origin_ns_ = 0;
   ColorMode base_mode_ = ColorMode::Indexed256;
   term::ScreenWriter writer_;
-  term::Frame frame_;
+  Frame frame_;
   std::string out_;
 
   term::InputDecoder decoder_;
@@ -425,7 +425,7 @@ void TerminalHost::Present() {
     if (!small_shown_) ShowSmallMessage();
     return;
   }
-  term::CaptureFrame(frame_);
+  CaptureFrame(frame_);
   out_.clear();
   writer_.Render(frame_, out_);
   // The teardown must restore any palette entry (and the cursor's shape)
@@ -651,7 +651,7 @@ void TerminalHost::AwaitReplies(uint64_t limit_us) {
 
 void TerminalHost::Exit(int exit_code, ExitReason reason, std::string_view report) {
   AwaitReplies(200'000);
-  term::CaptureFrame(frame_);
+  CaptureFrame(frame_);
 
   sigset_t all;
   sigfillset(&all);

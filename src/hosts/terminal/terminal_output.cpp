@@ -119,19 +119,6 @@ ScreenWriter::Drawn Normalize(const TextCell& cell, const uint32_t* codes) {
 
 }  // namespace
 
-Rgb DacToRgb(const DacEntry& e) { return {Dac6To8(e.red), Dac6To8(e.green), Dac6To8(e.blue)}; }
-
-void CaptureFrame(Frame& frame) {
-  std::memcpy(frame.cells, VideoText, sizeof frame.cells);
-  const DacEntry* dac = DacTable();
-  const uint8_t* regs = AttributePalette();
-  for (int c = 0; c < 16; ++c) frame.colors[c] = DacToRgb(dac[regs[c]]);
-  const CursorState& cursor = Cursor();
-  frame.cursor_column = cursor.column;
-  frame.cursor_row = cursor.row;
-  frame.cursor_visible = cursor.visible();
-}
-
 uint8_t Nearest256(Rgb c) {
   constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
   auto nearest_level = [&](int v) {

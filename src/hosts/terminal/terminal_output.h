@@ -20,14 +20,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/frame.h"
 #include "platform/pc.h"
 
 namespace qbx::term {
-
-struct Rgb {
-  uint8_t r = 0, g = 0, b = 0;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
 
 // How colours reach the terminal.
 enum class ColorMode : uint8_t {
@@ -52,20 +48,6 @@ constexpr uint8_t AnsiIndexOf(uint8_t vga_colour) {
   return static_cast<uint8_t>(kVgaToAnsi[vga_colour & 7] | (vga_colour & 8));
 }
 
-// One picture of the emulated screen, as the terminal should show it.
-struct Frame {
-  TextCell cells[kScreenRows][kScreenColumns]{};
-  Rgb colors[16];  // attribute colour -> palette register -> DAC -> RGB
-  int cursor_column = 1;
-  int cursor_row = 1;
-  bool cursor_visible = false;
-};
-
-// 6-bit DAC value to 8 bits, so that 63 becomes 255.
-constexpr uint8_t Dac6To8(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
-Rgb DacToRgb(const DacEntry& e);
-// The emulated PC's screen right now.
-void CaptureFrame(Frame& frame);
 
 // Nearest colours for terminals without 24-bit colour. Nearest256 never
 // returns 0-15 (the user's own palette); Nearest16 returns an ANSI index.
