@@ -10,13 +10,12 @@
 #include "hosts/door/door_screen.h"
 #include "hosts/terminal/input_decoder.h"
 #include "hosts/terminal/terminal_output.h"
+#include "platform/pc_keyboard.h"
 
 namespace qbx::door {
 namespace {
 
 using term::ColorMode;
-using term::Frame;
-using term::Rgb;
 using term::ScreenWriter;
 
 constexpr Rgb kVga[16] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
@@ -237,9 +236,7 @@ TEST(NetworkHeldKeys, PressesArrivingTogetherAreThatManyTaps) {
   term::HeldKeySynthesizer::Tuning tuning;
   tuning.burst_us = 5'000;
   term::HeldKeySynthesizer h(tuning);
-  KeyStroke down;
-  down.scan = 0x50;
-  down.e0 = true;
+  const KeyStroke down = KeyStroke::Press(PcKey::Down);
   std::vector<KeyStroke> out;
   for (int i = 0; i < 3; ++i) h.OnKey(down, 1'000'000 + static_cast<uint64_t>(i) * 100, out);
   EXPECT_EQ(out.size(), 3u);

@@ -37,6 +37,7 @@
 #include "hosts/terminal/input_decoder.h"
 #include "hosts/terminal/terminal_output.h"
 #include "platform/cp437.h"
+#include "platform/frame.h"
 #include "platform/host.h"
 #include "platform/pc.h"
 #include "shell/program_flow.h"
@@ -129,7 +130,7 @@ class DoorHost final : public Host {
   term::InputDecoder decoder_;
   term::HeldKeySynthesizer synth_;
   term::ScreenWriter writer_;
-  term::Frame frame_;
+  Frame frame_, shown_;
   std::vector<term::InputEvent> events_;
   std::vector<KeyStroke> strokes_;
   std::string out_, wire_;
@@ -177,10 +178,11 @@ bool DoorHost::Start() {
 }
 
 void DoorHost::Present() {
-  term::CaptureFrame(frame_);
-  CoarseFade(frame_);
+  CaptureFrame(frame_);
+  shown_ = frame_;  // the capture keeps its colours for the next comparison
+  CoarseFade(shown_);
   out_.clear();
-  writer_.Render(frame_, out_);
+  writer_.Render(shown_, out_);
   Send(out_);
 }
 

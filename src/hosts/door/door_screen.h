@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "hosts/terminal/terminal_output.h"
+#include "platform/frame.h"
 
 namespace qbx::door {
 
@@ -12,7 +12,7 @@ namespace qbx::door {
 // shows black until it is half as bright as its standard colour, then its
 // standard colour. Dark colours come up first, bright ones later: a few
 // coarse steps that read as a fade and draw each cell about once.
-void CoarseFade(term::Frame& frame);
+void CoarseFade(Frame& frame);
 
 // How boards learn the screen size: the cursor sent far beyond the corner
 // stops there, and the client reports where (CSI rows ; columns R).
