@@ -6,36 +6,14 @@ resident memory of a door process."""
 import glob
 import os
 import sys
-import tempfile
 import threading
 
 sys.path.insert(0, os.path.dirname(__file__))
-from door_client import Server, SocketClient  # noqa: E402
+from door_client import Board, SocketClient  # noqa: E402
 
 CALLERS = 20
-binary = os.path.abspath(sys.argv[1])
-tmp = tempfile.mkdtemp(prefix='qbx-callers-')
-inbox = os.path.join(tmp, 'inbox')
-os.mkdir(inbox)
-drop = os.path.join(tmp, 'door32.sys')
-with open(drop, 'wb') as f:
-    f.write(b'\r\n'.join([b'2', b'0', b'38400', b'Cold Static BBS', b'7', b'Zoe Ann', b'Zyx', b'20', b'30', b'1',
-                          b'1']) + b'\r\n')
-server = Server('%s --door %s --inbox %s' % (binary, drop, inbox), tmp)
-
-
-def doors():
-    found = []
-    for pid in os.listdir('/proc'):
-        if pid.isdigit():
-            try:
-                with open('/proc/%s/cmdline' % pid, 'rb') as f:
-                    cmd = f.read()
-            except OSError:
-                continue
-            if cmd.startswith(binary.encode()) and inbox.encode() in cmd:
-                found.append(int(pid))
-    return found
+board = Board(sys.argv[1], b'1')
+binary, inbox, doors = board.binary, board.inbox, board.doors
 
 
 def peak_kb(pid):
@@ -60,7 +38,7 @@ def cursor_at(col, row):
 
 
 def caller(n):
-    c = SocketClient(server.port)
+    c = SocketClient(board.port)
     try:
         c.wait('the title', lambda s: sum(ch != ' ' for r in s.cells for ch, _, _ in r) > 400, 120)
         c.send(' ')
@@ -100,7 +78,7 @@ peaks = [peak_kb(p) for p in pids]
 confirmed.wait()
 for t in threads:
     t.join()
-server.stop()
+board.stop()
 
 files = glob.glob(os.path.join(inbox, '*', 'Zyx.QBX'))
 if len(files) != CALLERS:

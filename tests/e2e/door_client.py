@@ -18,6 +18,7 @@ import select
 import socket
 import struct
 import subprocess
+import tempfile
 import termios
 import threading
 import time
@@ -263,6 +264,44 @@ def free_port():
     with socket.socket() as s:
         s.bind(('127.0.0.1', 0))
         return s.getsockname()[1]
+
+
+class Board:
+    """A board's side of a test: a temporary directory with an inbox and a
+    DOOR32.SYS for telnet on the socket the door inherits as handle 0
+    (socat's EXEC gives it as standard input and output), and socat
+    listening on a loopback port, one door per caller."""
+
+    def __init__(self, binary, node=b'1'):
+        self.binary = os.path.abspath(binary)
+        self.tmp = tempfile.mkdtemp(prefix='qbx-door-')
+        self.inbox = os.path.join(self.tmp, 'inbox')
+        os.mkdir(self.inbox)
+        drop = os.path.join(self.tmp, 'door32.sys')
+        with open(drop, 'wb') as f:
+            f.write(b'\r\n'.join([b'2', b'0', b'38400', b'Cold Static BBS', b'7', b'Zoe Ann', b'Zyx', b'20', b'30',
+                                  b'1', node]) + b'\r\n')
+        self.server = Server('%s --door %s --inbox %s' % (self.binary, drop, self.inbox), self.tmp)
+        self.port = self.server.port
+
+    def doors(self):
+        """This board's door processes still running."""
+        found = []
+        for pid in os.listdir('/proc'):
+            if pid.isdigit():
+                try:
+                    with open('/proc/%s/cmdline' % pid, 'rb') as f:
+                        cmd = f.read()
+                except OSError:
+                    continue
+                if cmd.startswith(self.binary.encode()) and self.inbox.encode() in cmd:
+                    found.append(int(pid))
+        return found
+
+    def stop(self):
+        self.server.stop()
+        for pid in self.doors():
+            os.kill(pid, 9)
 
 
 class Server:

@@ -10,39 +10,13 @@ loopback, the client in a pseudo-terminal whose screen decodes code page 437.
 import glob
 import os
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from door_client import PtyClient, Server, ScreenError  # noqa: E402
+from door_client import Board, PtyClient, ScreenError  # noqa: E402
 
-binary = os.path.abspath(sys.argv[1])
-tmp = tempfile.mkdtemp(prefix='qbx-door-')
-inbox = os.path.join(tmp, 'inbox')
-os.mkdir(inbox)
-drop = os.path.join(tmp, 'door32.sys')
-with open(drop, 'wb') as f:
-    # Telnet on the socket the door inherits as handle 0 (socat's EXEC
-    # gives it as standard input and output).
-    f.write(b'\r\n'.join([b'2', b'0', b'38400', b'Cold Static BBS', b'7', b'Zoe Ann', b'Zyx', b'20', b'30', b'1',
-                          b'2']) + b'\r\n')
-
-server = Server('%s --door %s --inbox %s' % (binary, drop, inbox), tmp)
-
-
-def doors():
-    """Door processes of this test still running."""
-    found = []
-    for pid in os.listdir('/proc'):
-        if pid.isdigit():
-            try:
-                with open('/proc/%s/cmdline' % pid, 'rb') as f:
-                    cmd = f.read()
-            except OSError:
-                continue
-            if cmd.startswith(binary.encode()) and inbox.encode() in cmd:
-                found.append(int(pid))
-    return found
+board = Board(sys.argv[1], b'2')
+binary, inbox, doors = board.binary, board.inbox, board.doors
 
 
 def wait_until(what, condition, timeout=60):
@@ -69,45 +43,38 @@ def visible(s):
     return sum(ch != ' ' for r in s.cells for ch, _, _ in r)
 
 
+# The artist form: where the cursor waits (None: a field the form skips
+# for a caller who is not a sysop), the label in the file, what is typed.
+# The handle field starts with the alias; the cursor stands after it.
+FIELDS = [((23, 13), 'handle', ''), ((20, 14), 'abbreviation', 'ZA'), ((20, 15), 'real name', 'Zo\u00eb Annerstedt'),
+          ((20, 16), 'age', '17'), ((20, 17), 'street address', 'Storgatan 5'),
+          ((20, 18), 'city, country', 'Malm\u00f6, Sweden'), ((20, 19), 'phone number', '+46 40 555 0123'),
+          ((20, 20), 'e-mail', 'zoe@example.se'), ((22, 13), 'are you a sysop', 'n'), (None, 'boardname', ''),
+          (None, 'board number', ''), ((22, 16), 'previous groups', ''), ((22, 17), 'active groups', 'quilbex'),
+          ((22, 18), 'years drawing', '5'), ((22, 20), 'what do you draw', 'ansi'),
+          ((2, 17), 'info #1', 'I draw logos.'), ((2, 18), 'info #2', ''), ((2, 19), 'info #3', ''),
+          ((2, 20), 'info #4', 'Thanks!')]
+
 failed = False
 try:
     # ---------------------------------------------------------------- 1
-    c = PtyClient(['telnet', '127.0.0.1', str(server.port)])
+    c = PtyClient(['telnet', '127.0.0.1', str(board.port)])
     c.wait('the title', lambda s: visible(s) > 400)
     c.send(' ')
     c.wait_text('view quilbex nfo')
     c.send('\r')
     c.wait_text('Zyx')  # the alias, in the handle field
-    answer(c, 23, 13, '')  # the cursor after the alias
-    answer(c, 20, 14, 'ZA')
-    answer(c, 20, 15, 'Zo\u00eb Annerstedt')
-    answer(c, 20, 16, '17')
-    answer(c, 20, 17, 'Storgatan 5')
-    answer(c, 20, 18, 'Malm\u00f6, Sweden')
-    answer(c, 20, 19, '+46 40 555 0123')
-    answer(c, 20, 20, 'zoe@example.se')
-    answer(c, 22, 13, 'n')
-    for row in (16,):  # not a sysop: no board asked for
-        answer(c, 22, row, '')
-    answer(c, 22, 17, 'quilbex')
-    answer(c, 22, 18, '5')
-    answer(c, 22, 20, 'ansi')
-    answer(c, 2, 17, 'I draw logos.')
-    answer(c, 2, 18, '')
-    answer(c, 2, 19, '')
-    answer(c, 2, 20, 'Thanks!')
+    for place, _, typed in FIELDS:
+        if place:
+            answer(c, *place, typed)
     c.wait_text('Are you done?')
     c.send('\r')
     wait_until('the application file', lambda: glob.glob(os.path.join(inbox, '*', 'Zyx.QBX')))
     c.wait_text('view quilbex nfo')
 
     expected = b'applying for artist : \r\n'
-    for label, value in [('handle', 'Zyx'), ('abbreviation', 'ZA'), ('real name', 'Zo\u00eb Annerstedt'),
-                         ('age', '17'), ('street address', 'Storgatan 5'), ('city, country', 'Malm\u00f6, Sweden'),
-                         ('phone number', '+46 40 555 0123'), ('e-mail', 'zoe@example.se'),
-                         ('are you a sysop', 'n'), ('boardname', ''), ('board number', ''), ('previous groups', ''),
-                         ('active groups', 'quilbex'), ('years drawing', '5'), ('what do you draw', 'ansi'),
-                         ('info #1', 'I draw logos.'), ('info #2', ''), ('info #3', ''), ('info #4', 'Thanks!')]:
+    for place, label, typed in FIELDS:
+        value = 'Zyx' if label == 'handle' else typed
         expected += label.encode('cp437') + b'\r\n    > ' + value.encode('cp437') + b'\r\n'
     [path] = glob.glob(os.path.join(inbox, '*', 'Zyx.QBX'))
     with open(path, 'rb') as f:
@@ -118,7 +85,6 @@ try:
     # The info screen, a page down and back.
     c.send('\x1b[B\x1b[B\r')
     c.wait('the info screen', lambda s: not s.contains('view quilbex nfo') and visible(s) > 300)
-    time.sleep(0)  # the screen is read, not timed
     with c.lock:
         first = c.screen.dump()
     c.send('\x1b[6~')
@@ -138,7 +104,7 @@ try:
 
     # ---------------------------------------------------------------- 2
     dirs_before = sorted(os.listdir(inbox))
-    c = PtyClient(['telnet', '127.0.0.1', str(server.port)])
+    c = PtyClient(['telnet', '127.0.0.1', str(board.port)])
     c.wait('the title', lambda s: visible(s) > 400)
     c.send(' ')
     c.wait_text('view quilbex nfo')
@@ -154,9 +120,7 @@ except Exception as e:  # noqa: BLE001
     failed = True
     print('FAIL:', e)
 finally:
-    server.stop()
-    for pid in doors():
-        os.kill(pid, 9)
+    board.stop()
 if failed:
     sys.exit(1)
 print('ok')
