@@ -8,6 +8,8 @@
 
 namespace qbx {
 
+uint16_t (*PrepareApplicationDirectory)() = nullptr;
+
 const std::bitset<256> FileNameUnsafe = [] {
   std::bitset<256> set;
   for (unsigned char c : std::string_view(" '*,./;\\`")) set.set(c);
@@ -54,6 +56,8 @@ void WriteLineChecked(DosFile& file, std::string_view prefix, std::string_view t
 void WriteApplication(const ApplicationLayout& form) {
   const std::string name = ApplicationFileName(form.fields[0].value);
   DosFile file;
+  if (PrepareApplicationDirectory)
+    if (const uint16_t error = PrepareApplicationDirectory()) RuntimeError(error, form.places.create);
   if (const uint16_t error = DosCreate(file, name)) RuntimeError(error, form.places.create);
   WriteLineChecked(file, {}, form.header, form.places.header);
   for (int page = 0; page < form.pages; ++page) {

@@ -21,6 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+door::Inbox* g_caller = nullptr;
+
 TEST(Inbox, NamesSortByTimeAndSayNodeAndProcess) {
   std::tm t{};
   t.tm_year = 126;
@@ -40,30 +42,34 @@ TEST(Inbox, EachCallerWritesIntoADirectoryOfTheirOwn) {
   fs::create_directory("inbox");
   const fs::path inbox = fs::canonical("inbox");
   std::string error;
-  door::Inbox first, second;
+  door::Inbox first, second, idle;
   ASSERT_TRUE(first.Open("inbox", 1, error)) << error;
-  EXPECT_EQ(fs::current_path(), fs::path(first.caller_directory()));
   ASSERT_TRUE(second.Open(inbox.string(), 1, error)) << error;  // same node, same second, same process
-  EXPECT_NE(std::string(first.caller_directory()), second.caller_directory());
-  EXPECT_EQ(fs::path(second.caller_directory()).parent_path(), inbox);
+  ASSERT_TRUE(idle.Open("inbox", 2, error)) << error;
+  EXPECT_EQ(std::string(first.caller_directory()), "");  // nothing made yet
 
-  // Two callers, one handle: two files.
+  // Two callers, one handle: two files, each in its caller's directory,
+  // made when the application is written.
   ClearFormAnswers();
   PresetHandle("Zyx");
-  fs::current_path(first.caller_directory());
-  WriteArtistApplication();
-  fs::current_path(second.caller_directory());
+  PrepareApplicationDirectory = [] { return g_caller->Enter(); };
+  for (door::Inbox* c : {&first, &second}) {
+    g_caller = c;
+    WriteArtistApplication();
+    EXPECT_EQ(fs::current_path(), fs::path(c->caller_directory()));
+    EXPECT_EQ(fs::path(c->caller_directory()).parent_path(), inbox);
+    EXPECT_TRUE(fs::is_regular_file(fs::path(c->caller_directory()) / "Zyx.QBX"));
+  }
+  EXPECT_NE(std::string(first.caller_directory()), second.caller_directory());
+  // Writing again goes to the same place.
+  g_caller = &first;
   WriteBoardApplication();
-  EXPECT_TRUE(fs::is_regular_file(fs::path(first.caller_directory()) / "Zyx.QBX"));
-  EXPECT_TRUE(fs::is_regular_file(fs::path(second.caller_directory()) / "Zyx.QBX"));
+  EXPECT_EQ(fs::current_path(), fs::path(first.caller_directory()));
+  PrepareApplicationDirectory = nullptr;
 
-  // A caller who wrote nothing leaves nothing.
-  door::Inbox idle;
-  ASSERT_TRUE(idle.Open("../", 2, error)) << error;
-  const std::string idle_dir = idle.caller_directory();
+  // A caller who wrote nothing made nothing.
   idle.Close();
   first.Close();
-  EXPECT_FALSE(fs::exists(idle_dir));
   EXPECT_TRUE(fs::exists(fs::path(first.caller_directory()) / "Zyx.QBX"));
   EXPECT_EQ(std::distance(fs::directory_iterator(inbox), fs::directory_iterator()), 2);
   fs::current_path(work.path());

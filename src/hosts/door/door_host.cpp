@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/application_file.h"
 #include "forms/form_tables.h"
 #include "hosts/door/door_screen.h"
 #include "hosts/door/drop_file.h"
@@ -327,11 +328,13 @@ void DoorHost::Exit(int exit_code, ExitReason reason, std::string_view report) {
 bool ValidFd(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
 
 void CloseInbox() { g_inbox.Close(); }
+uint16_t EnterCallerDirectory() { return g_inbox.Enter(); }
 
 }  // namespace
 
 bool EnterInbox(const std::string& dir, int node, std::string& error) {
   if (!g_inbox.Open(dir, node, error)) return false;
+  PrepareApplicationDirectory = EnterCallerDirectory;
   std::atexit(CloseInbox);
   return true;
 }

@@ -21,8 +21,8 @@ inline constexpr int kExitTimeUp = 11;          // the minutes left ran out
 inline constexpr int kExitIdle = 12;            // no key for --idle minutes
 inline constexpr int kExitClientCannotShow = 13;  // under 80 x 25, or no ANSI
 
-// Makes the caller's own directory in the inbox `dir` the current one, and
-// removes it again at exit if nothing was written there (inbox.h).
+// Sends the run's applications to the caller's own directory in the inbox
+// `dir`, made when the first one is written (inbox.h).
 bool EnterInbox(const std::string& dir, int node, std::string& error);
 
 // Runs `program` for one caller; returns only when it could not start

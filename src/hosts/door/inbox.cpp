@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files.h"
+
 namespace qbx::door {
 
 std::string CallerDirectoryName(std::time_t when, int node, pid_t pid, int attempt) {
@@ -40,32 +42,33 @@ bool Inbox::Open(const std::string& inbox, int node, std::string& error) {
     error = "the inbox " + inbox + ": " + std::strerror(errno);
     return false;
   }
-  const std::string base = real;
+  base_ = real;
   std::free(real);
-  const std::time_t now = std::time(nullptr);
+  node_ = node;
+  since_ = std::time(nullptr);
+  path_[0] = '\0';
+  return true;
+}
+
+uint16_t Inbox::Enter() {
+  if (path_[0]) return ::chdir(path_) == 0 ? uint16_t{kDosOk} : DosErrorFromErrno(errno, kDosPathNotFound);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string path = base + "/" + CallerDirectoryName(now, node, ::getpid(), attempt);
-    if (path.size() >= sizeof path_) break;
+    const std::string path = base_ + "/" + CallerDirectoryName(since_, node_, ::getpid(), attempt);
+    if (path.size() >= sizeof path_) return kDosPathNotFound;
     if (::mkdir(path.c_str(), 0770) != 0) {
       if (errno == EEXIST) continue;
-      error = "cannot make a directory in the inbox " + inbox + ": " + std::strerror(errno);
-      return false;
+      return DosErrorFromErrno(errno, kDosAccessDenied);
     }
-    if (::chdir(path.c_str()) != 0) {
-      error = "cannot enter " + path + ": " + std::strerror(errno);
-      ::rmdir(path.c_str());
-      return false;
-    }
+    std::memcpy(path_, path.c_str(), path.size() + 1);
+    if (::chdir(path.c_str()) != 0) return DosErrorFromErrno(errno, kDosPathNotFound);
     // The new directory's name made durable, as the file's will be.
-    if (const int dir = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    if (const int dir = ::open(base_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
       ::fsync(dir);
       ::close(dir);
     }
-    std::memcpy(path_, path.c_str(), path.size() + 1);
-    return true;
+    return kDosOk;
   }
-  error = "cannot make a directory of its own in the inbox " + inbox;
-  return false;
+  return kDosAccessDenied;
 }
 
 void Inbox::Close() const {
