@@ -21,10 +21,10 @@ def door32(emulation=b'1', minutes=b'30'):
     return path
 
 
-def call(args, size=b'25;80', then=b'', close=False):
+def call(args, size=b'25;80', then=b'', close=False, close_on=None):
     """Runs the door; answers its size probe with `size` (None: no answer),
-    sends `then`, closes the line if `close`. Returns (code, caller's bytes,
-    stderr)."""
+    sends `then`, closes the line if `close`, or once `close_on` has been
+    sent. Returns (code, caller's bytes, stderr)."""
     ours, theirs = socket.socketpair()
     proc = subprocess.Popen([binary] + args, stdin=theirs, stdout=theirs, stderr=subprocess.PIPE, cwd=tmp)
     theirs.close()
@@ -41,6 +41,9 @@ def call(args, size=b'25;80', then=b'', close=False):
                 ours.sendall(b'\x1b[' + size + b'R' + then)
             if close:
                 ours.shutdown(socket.SHUT_WR)
+        if close_on and close_on in seen:
+            close_on = None
+            ours.shutdown(socket.SHUT_WR)
     code = proc.wait()
     err = proc.stderr.read().decode()
     ours.close()
@@ -78,6 +81,9 @@ for name, args, size, then, close, code, shown, said in cases:
 got_code, seen, err = call(['--door', door32(emulation=b'0'), '--inbox', inbox], size=None)
 check('ascii caller', got_code == 13 and b'needs an ANSI terminal' in seen and b'\x1b' not in seen,
       (got_code, seen))
+# A client that never reports its size is drawn for 80 x 25 after a while.
+got_code, seen, err = call(['--door', door32(), '--inbox', inbox], size=None, close_on=b'\x1b[2J')
+check('no size reply', got_code == 10 and b'\x1b[2J' in seen, (got_code, err))
 # No caller ever left a directory behind.
 check('inbox', os.listdir(inbox) == [], os.listdir(inbox))
 
