@@ -1,6 +1,7 @@
 #include "forms/application_file.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "forms/form_tables.h"
 #include "platform/files.h"
@@ -17,8 +18,6 @@ const std::bitset<256> FileNameUnsafe = [] {
 }();
 
 namespace {
-
-unsigned g_written = 0;
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kAnswerPrefix = "    > ";
@@ -45,30 +44,46 @@ struct ApplicationLayout {
   EndProgram(error, ExitReason::RuntimeError, report);
 }
 
-// One line and its end, checked at once: the first failure ends the run.
-void WriteLineChecked(DosFile& file, std::string_view prefix, std::string_view text, uint16_t place) {
-  std::string line;
-  line.reserve(prefix.size() + text.size() + kLineEnd.size());
-  line.append(prefix).append(text).append(kLineEnd);
-  if (const uint16_t error = DosWrite(file, line)) RuntimeError(error, place);
-}
+struct Line {
+  size_t end;  // where the line ends in the file's bytes
+  uint16_t place;
+};
 
 void WriteApplication(const ApplicationLayout& form) {
-  const std::string name = ApplicationFileName(form.fields[0].value);
-  DosFile file;
-  if (PrepareApplicationDirectory)
-    if (const uint16_t error = PrepareApplicationDirectory()) RuntimeError(error, form.places.create);
-  if (const uint16_t error = DosCreate(file, name)) RuntimeError(error, form.places.create);
-  WriteLineChecked(file, {}, form.header, form.places.header);
+  // The whole file first: if it cannot be written where it belongs, its
+  // bytes are kept elsewhere before the run ends, so no answer is lost.
+  std::string bytes;
+  std::vector<Line> lines;
+  auto add = [&](std::string_view prefix, std::string_view text, uint16_t place) {
+    bytes.append(prefix).append(text).append(kLineEnd);
+    lines.push_back({bytes.size(), place});
+  };
+  add({}, form.header, form.places.header);
   for (int page = 0; page < form.pages; ++page) {
     for (int i = 0; i < form.fieldCount[page]; ++i) {
       const FormField& field = form.fields[page * kFieldSlots + i];
-      WriteLineChecked(file, {}, field.label, form.places.label);
-      WriteLineChecked(file, kAnswerPrefix, field.value, form.places.answer);
+      add({}, field.label, form.places.label);
+      add(kAnswerPrefix, field.value, form.places.answer);
     }
   }
-  if (const uint16_t error = DosClose(file)) RuntimeError(error, form.places.close);
-  ++g_written;
+
+  const std::string name = ApplicationFileName(form.fields[0].value);
+  auto fail = [&](uint16_t error, uint16_t place) {
+    KeepRescueCopy(name, bytes);
+    RuntimeError(error, place);
+  };
+  DosFile file;
+  if (PrepareApplicationDirectory)
+    if (const uint16_t error = PrepareApplicationDirectory()) fail(error, form.places.create);
+  if (const uint16_t error = DosCreate(file, name)) fail(error, form.places.create);
+  // Line by line, each checked at once: the first failure ends the run.
+  size_t start = 0;
+  for (const Line& line : lines) {
+    if (const uint16_t error = DosWrite(file, std::string_view(bytes).substr(start, line.end - start)))
+      fail(error, line.place);
+    start = line.end;
+  }
+  if (const uint16_t error = DosClose(file)) fail(error, form.places.close);
 }
 
 }  // namespace
@@ -79,8 +94,6 @@ std::string ApplicationFileName(std::string_view handle) {
     if (FileNameUnsafe.test(static_cast<unsigned char>(c))) c = '_';
   return name + ".QBX";
 }
-
-unsigned WrittenApplicationCount() { return g_written; }
 
 void WriteArtistApplication() {
   WriteApplication({"applying for artist : ", &ArtistForm.fields[0][0], ArtistForm.fieldCount,

@@ -26,7 +26,5 @@ void WriteBoardApplication();
 // write the current directory and returns 0, or a DOS error number.
 extern uint16_t (*PrepareApplicationDirectory)();
 
-// How many application files this run has written.
-unsigned WrittenApplicationCount();
 
 }  // namespace qbx

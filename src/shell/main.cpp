@@ -1,4 +1,9 @@
 // quilbex-apply: apply to quilbex as an artist or a board.
+//
+// The command line: no arguments runs the program in the terminal; --door
+// or --telnet serves a caller on a socket or pipe instead; the options
+// below are read from one table, so a new one is a new row (its
+// value, if it takes one, comes as --name=VALUE or as the next argument).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -8,62 +13,132 @@
 #include "hosts/terminal/terminal_host.h"
 #include "shell/program_flow.h"
 
+#ifndef QBX_VERSION
+#define QBX_VERSION "unknown"
+#endif
+
 namespace {
 
-constexpr int kExitUsage = 2;
+struct Options {
+  bool help = false;
+  bool version = false;
+  bool door = false;  // --door or --telnet: a caller on a socket or pipe
+  bool idle_given = false;
+  qbx::door::DoorOptions serve;
+};
 
-int Usage(const std::string& why) {
-  std::fprintf(stderr, "quilbex-apply: %s\n", why.c_str());
-  return kExitUsage;
+std::string SetIdle(Options& o, std::string_view value) {
+  const std::string text(value);
+  char* end = nullptr;
+  const double minutes = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !(minutes >= 0 && minutes <= 24 * 60))
+    return "option '--idle' takes minutes from 0 (never) to 1440, not '" + text + "'";
+  o.serve.idle_minutes = minutes;
+  o.idle_given = true;
+  return {};
+}
+
+struct OptionRow {
+  std::string_view name;   // "--name"
+  std::string_view value;  // what its value is called in the usage; empty: a flag
+  std::string_view help;
+  // Stores the option; returns an error text, or "" when the value is good.
+  std::string (*apply)(Options& options, std::string_view value);
+};
+
+constexpr OptionRow kOptions[] = {
+    {"--help", "", "show this help and exit", [](Options& o, std::string_view) { return (o.help = true, std::string()); }},
+    {"--version", "", "show the version and exit",
+     [](Options& o, std::string_view) { return (o.version = true, std::string()); }},
+    {"--door", "DROPFILE", "serve a board's caller from its DOOR32.SYS or DOOR.SYS",
+     [](Options& o, std::string_view v) { return (o.serve.drop_file = v, o.door = true, std::string()); }},
+    {"--telnet", "", "the caller speaks telnet (on standard input and output)",
+     [](Options& o, std::string_view) { return (o.serve.telnet = o.door = true, std::string()); }},
+    {"--inbox", "DIR", "write applications to a directory per caller in DIR",
+     [](Options& o, std::string_view v) { return (o.serve.inbox = v, std::string()); }},
+    {"--idle", "MINUTES", "a caller idle this long is sent back (default 5)", SetIdle},
+};
+
+constexpr std::string_view kAbout =
+    "Apply to the scene group quilbex as an artist or as a board: a full-screen\n"
+    "80 x 25 text-mode form in this terminal (UTF-8, at least 80 x 25 cells).\n"
+    "\n"
+    "Keys: Up/Down and Enter in the menu, Esc quits. In a form, type to fill a\n"
+    "field; Tab, Enter or Down: next field; Up: previous; PgUp/PgDn: pages;\n"
+    "Esc drops the field's changes and asks \"Are you done?\". Info screen: hold\n"
+    "Up/Down, PgUp/PgDn, Home/End, Esc leaves. Ctrl-C ends the program.\n"
+    "\n"
+    "A confirmed form is written to HANDLE.QBX in the current directory. If that\n"
+    "fails, the answers are kept in $XDG_STATE_HOME/quilbex-apply/ (by default\n"
+    "~/.local/state/quilbex-apply/). Files written are named on leaving.\n";
+
+std::string Usage() {
+  std::string text = "Usage: quilbex-apply [OPTION]\n\n";
+  text += kAbout;
+  text += "\nOptions:\n";
+  for (const OptionRow& o : kOptions) {
+    std::string left = "  " + std::string(o.name);
+    if (!o.value.empty()) left += " " + std::string(o.value);
+    left.resize(std::max<size_t>(left.size() + 2, 16), ' ');
+    text += left + std::string(o.help) + "\n";
+  }
+  text += "\nSee quilbex-apply(1) for more.\n";
+  return text;
+}
+
+// Reads argv into `options`; returns an error line, or "" when all is well.
+std::string Parse(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const size_t equals = arg.find('=');
+    const std::string_view name = arg.starts_with("--") ? arg.substr(0, equals) : arg;
+    const OptionRow* row = nullptr;
+    for (const OptionRow& o : kOptions)
+      if (o.name == name) row = &o;
+    if (!row) {
+      return arg.starts_with("-") ? "unknown option '" + std::string(arg) + "'"
+                                  : "unexpected argument '" + std::string(arg) + "'";
+    }
+    std::string_view value;
+    if (row->value.empty()) {
+      if (equals != std::string_view::npos) return "option '" + std::string(name) + "' takes no value";
+    } else if (equals != std::string_view::npos) {
+      value = arg.substr(equals + 1);
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      return "option '" + std::string(name) + "' needs a value (" + std::string(row->value) + ")";
+    }
+    if (std::string error = row->apply(options, value); !error.empty()) return error;
+  }
+  return {};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  qbx::door::DoorOptions door;
-  bool door_mode = false, idle_given = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    std::string value;
-    bool has_value = false;
-    if (const size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-      value = arg.substr(eq + 1);
-      arg = arg.substr(0, eq);
-      has_value = true;
-    }
-    auto take = [&]() -> bool {
-      if (has_value) return true;
-      if (i + 1 >= argc) return false;
-      value = argv[++i];
-      return true;
-    };
-    if (arg == "--door") {
-      if (!take()) return Usage("--door needs a drop file");
-      door.drop_file = value;
-      door_mode = true;
-    } else if (arg == "--telnet" && !has_value) {
-      door.telnet = door_mode = true;
-    } else if (arg == "--inbox") {
-      if (!take()) return Usage("--inbox needs a directory");
-      door.inbox = value;
-    } else if (arg == "--idle") {
-      if (!take()) return Usage("--idle needs a number of minutes");
-      char* end = nullptr;
-      const double minutes = std::strtod(value.c_str(), &end);
-      if (value.empty() || *end != '\0' || !(minutes >= 0 && minutes <= 24 * 60))
-        return Usage("--idle takes minutes from 0 (never) to 1440, not \"" + value + "\"");
-      door.idle_minutes = minutes;
-      idle_given = true;
-    } else {
-      return Usage("unknown argument \"" + std::string(argv[i]) + "\"");
-    }
+  Options options;
+  if (const std::string error = Parse(argc, argv, options); !error.empty()) {
+    std::fprintf(stderr, "quilbex-apply: %s\n\n%s", error.c_str(), Usage().c_str());
+    return 2;
   }
-  if (door_mode) return qbx::door::RunDoor(door, [] { qbx::RunProgram(); });
-  if (idle_given) return Usage("--idle works with --door or --telnet");
-  if (!door.inbox.empty()) {
-    // An SSH caller: the terminal host, the application into the inbox.
+  if (options.help) {
+    std::fputs(Usage().c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (options.version) {
+    std::fputs("quilbex-apply " QBX_VERSION "\n", stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (options.door) return qbx::door::RunDoor(options.serve, [] { qbx::RunProgram(); });
+  if (options.idle_given) {
+    std::fprintf(stderr, "quilbex-apply: option '--idle' works with --door or --telnet\n\n%s", Usage().c_str());
+    return 2;
+  }
+  if (!options.serve.inbox.empty()) {
+    // An SSH caller: the terminal host, the applications into the inbox.
     std::string error;
-    if (!qbx::door::EnterInbox(door.inbox, 0, error)) {
+    if (!qbx::door::EnterInbox(options.serve.inbox, 0, error)) {
       std::fprintf(stderr, "quilbex-apply: %s\n", error.c_str());
       return qbx::door::kExitCannotStart;
     }

@@ -2,8 +2,8 @@
 
 #include "display/images.h"
 #include "display/palette.h"
-#include "forms/application_file.h"
 #include "forms/form_navigation.h"
+#include "platform/files.h"
 #include "platform/pc.h"
 #include "shell/credits.h"
 #include "shell/main_menu.h"
@@ -29,10 +29,11 @@ void RunIntro() {
 }
 
 [[noreturn]] void RunExitSequence() {
+  KeepConsoleText();
   SetTextColor(8);
   WriteLine(kExitUploadText);
   WriteLine(kExitEmailText);
-  if (!InboxReceivedText.empty() && WrittenApplicationCount() > 0) WriteLine(InboxReceivedText);
+  if (!InboxReceivedText.empty() && !Files().saved.empty()) WriteLine(InboxReceivedText);
   HideCursor();
   WaveWrite(std::string(kCreditsText));
   SetTextColor(7);

@@ -64,7 +64,7 @@ cases = [
      'cannot read the drop file nowhere.sys'),
     ('no inbox', ['--door', door32()], None, b'', False, 1, b'', 'need --inbox'),
     ('inbox missing', ['--telnet', '--inbox', 'nope'], None, b'', False, 1, b'', 'the inbox nope is not a directory'),
-    ('bad argument', ['--dor', 'x'], None, b'', False, 2, b'', 'unknown argument "--dor"'),
+    ('bad argument', ['--dor', 'x'], None, b'', False, 2, b'', "unknown option '--dor'"),
     ('screen too small', ['--telnet', '--inbox', inbox], b'24;80', b'', False, 13,
      b'needs a screen of 80 x 25; yours is 80 x 24', ''),
     ('line dropped', ['--door', door32(), '--inbox', inbox], b'25;80', b'', True, 10, b'', ''),

@@ -117,7 +117,7 @@ void ExpectShows(const BbsClient& vt, const Frame& f, const std::string& context
       const int bg = term::Nearest16(f.colors[(cell.attr >> 4) & 7]) & 7;
       const auto& got = vt.cells[r][c];
       const std::string where = context + " at " + std::to_string(c + 1) + "," + std::to_string(r + 1);
-      const bool blank = cell.ch == ' ' || cell.ch == 0xFF || fg == bg;
+      const bool blank = cell.ch == ' ' || cell.ch == 0x7F || cell.ch == 0xFF || fg == bg;  // DEL: not every client draws it
       if (blank || cell.ch != 0xDB) {  // a full block hides it
         ASSERT_EQ(got.bg, bg) << where;
       }
