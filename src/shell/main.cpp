@@ -76,10 +76,16 @@ std::string Usage() {
   std::string text = "Usage: quilbex-apply [OPTION]\n\n";
   text += kAbout;
   text += "\nOptions:\n";
-  for (const OptionRow& o : kOptions) {
+  auto left_of = [](const OptionRow& o) {
     std::string left = "  " + std::string(o.name);
     if (!o.value.empty()) left += " " + std::string(o.value);
-    left.resize(std::max<size_t>(left.size() + 2, 16), ' ');
+    return left;
+  };
+  size_t width = 0;
+  for (const OptionRow& o : kOptions) width = std::max(width, left_of(o).size() + 2);
+  for (const OptionRow& o : kOptions) {
+    std::string left = left_of(o);
+    left.resize(width, ' ');
     text += left + std::string(o.help) + "\n";
   }
   text += "\nSee quilbex-apply(1) for more.\n";
