@@ -81,6 +81,15 @@ for name, args, size, then, close, code, shown, said in cases:
 got_code, seen, err = call(['--door', door32(emulation=b'0'), '--inbox', inbox], size=None)
 check('ascii caller', got_code == 13 and b'needs an ANSI terminal' in seen and b'\x1b' not in seen,
       (got_code, seen))
+# DOOR.SYS on standard input and output, with 2 seconds left.
+door_sys = os.path.join(tmp, 'DOOR.SYS')
+with open(door_sys, 'wb') as f:
+    lines = [b'0'] * 52
+    lines[0], lines[1], lines[3], lines[9], lines[17], lines[18], lines[19] = (
+        b'COM0:', b'2400', b'3', b'Rick Rolle', b'2', b'0', b'GR')
+    f.write(b'\r\n'.join(lines) + b'\r\n')
+got_code, seen, err = call(['--door', door_sys, '--inbox', inbox, '--idle', '0'])
+check('time up', got_code == 11 and b'Your time on the board is up' in seen, (got_code, err))
 # A client that never reports its size is drawn for 80 x 25 after a while.
 got_code, seen, err = call(['--door', door32(), '--inbox', inbox], size=None, close_on=b'\x1b[2J')
 check('no size reply', got_code == 10 and b'\x1b[2J' in seen, (got_code, err))

@@ -31,6 +31,7 @@ std::vector<std::string> DoorSys(std::vector<std::pair<int, std::string>> change
   lines[9] = "Rick Rolle";
   lines[10] = "Lewisville, Tx.";
   lines[14] = "110";
+  lines[17] = "7560";
   lines[18] = "126";
   lines[19] = "GR";
   lines[35] = "Stud";
@@ -137,10 +138,35 @@ TEST(DoorSys, ReadsTheFieldsOfBothLengths) {
       EXPECT_EQ(d.location, "Lewisville, Tx.");
       EXPECT_EQ(d.security, 110);
       EXPECT_EQ(d.minutes_left, 126);
+      EXPECT_EQ(d.seconds_left, 7560);
       EXPECT_EQ(d.alias, c.alias);
       EXPECT_EQ(d.ansi, c.ansi);
     }
   }
+}
+
+TEST(DoorSys, TheTimeLimitInSecondsWhenTheyAgreeWithTheMinutes) {
+  struct Case {
+    std::string seconds, minutes;
+    int seconds_left;
+  };
+  const Case cases[] = {
+      {"7560", "126", 7560}, {"7599", "126", 7599}, {"2", "0", 2},
+      {"0", "126", 7560},     // not filled in
+      {"90", "126", 7560},    // out of step: the minutes count
+      {"soon", "126", 7560},
+  };
+  for (const auto& c : cases) {
+    DropFile d;
+    std::string error;
+    ASSERT_TRUE(ParseDoorSys(Join(DoorSys({{18, c.seconds}, {19, c.minutes}}), "\r\n"), d, error)) << error;
+    EXPECT_EQ(d.seconds_left, c.seconds_left) << c.seconds << " " << c.minutes;
+    EXPECT_EQ(error, "");
+  }
+  DropFile d;
+  std::string error;
+  ASSERT_TRUE(ParseDoor32Sys(Join(Door32(), "\n"), d, error));
+  EXPECT_EQ(d.seconds_left, 45 * 60);
 }
 
 TEST(DoorSys, BrokenFilesSayWhichLine) {

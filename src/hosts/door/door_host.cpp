@@ -69,12 +69,12 @@ void OnHangup(int sig) {
 
 class DoorHost final : public Host {
  public:
-  DoorHost(int in, int out, bool telnet, uint64_t minutes_left, uint64_t idle_us)
+  DoorHost(int in, int out, bool telnet, uint64_t seconds_left, uint64_t idle_us)
       : in_(in), out_fd_(out), telnet_(telnet), synth_(kNetworkTuning) {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     origin_ns_ = static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000ULL + static_cast<uint64_t>(ts.tv_nsec);
-    time_up_at_ = minutes_left ? minutes_left * 60'000'000ULL : kForever;
+    time_up_at_ = seconds_left ? seconds_left * 1'000'000ULL : kForever;
     idle_us_ = idle_us;
     idle_at_ = idle_us_ ? idle_us_ : kForever;
     writer_.SetMode(term::ColorMode::AnsiBbs);
@@ -381,7 +381,7 @@ int RunDoor(const DoorOptions& options, void (*program)()) {
     tcsetattr(in, TCSANOW, &raw);
   }
 
-  static DoorHost host(in, out, telnet, !options.drop_file.empty() ? static_cast<uint64_t>(drop.minutes_left) : 0,
+  static DoorHost host(in, out, telnet, !options.drop_file.empty() ? static_cast<uint64_t>(drop.seconds_left) : 0,
                        static_cast<uint64_t>(std::max(0.0, options.idle_minutes) * 60e6));
   if (!drop.ansi) {
     const std::string text = "\r\nSorry: quilbex-apply needs an ANSI terminal.\r\n";
@@ -390,7 +390,7 @@ int RunDoor(const DoorOptions& options, void (*program)()) {
     if (g_tty_fd >= 0) tcsetattr(g_tty_fd, TCSANOW, &g_saved_termios);
     return kExitClientCannotShow;
   }
-  if (!options.drop_file.empty() && drop.minutes_left == 0) {
+  if (!options.drop_file.empty() && drop.seconds_left == 0) {
     const std::string text = "\r\nYour time on the board is up.\r\n";
     [[maybe_unused]] ssize_t w = ::write(out, text.data(), text.size());
     g_inbox.Close();

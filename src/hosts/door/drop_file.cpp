@@ -106,6 +106,7 @@ bool ParseDoor32Sys(std::string_view text, DropFile& out, std::string& error) {
       !r.Number(9, "minutes left", 0, kMaxMinutesLeft, d.minutes_left) ||
       !r.Number(10, "emulation", 0, 4, emulation) || !r.Number(11, "node", 0, 65535, d.node))
     return false;
+  d.seconds_left = d.minutes_left * 60;
   d.comm = static_cast<CommType>(comm);
   if (d.comm == CommType::Local) d.handle = -1;  // a local caller sits at the console
   d.bbs_name = Text(r.Line(4));
@@ -117,7 +118,8 @@ bool ParseDoor32Sys(std::string_view text, DropFile& out, std::string& error) {
 }
 
 bool ParseDoorSys(std::string_view text, DropFile& out, std::string& error) {
-  Reader r("DOOR.SYS", Lines(text), error);
+  const std::vector<std::string_view> lines = Lines(text);
+  Reader r("DOOR.SYS", lines, error);
   DropFile d;
   if (!r.Need(20)) return false;
   const std::string_view port = r.Line(1);
@@ -134,6 +136,14 @@ bool ParseDoorSys(std::string_view text, DropFile& out, std::string& error) {
       !r.Number(15, "security level", 0, 65535, d.security) ||
       !r.Number(19, "minutes left", 0, kMaxMinutesLeft, d.minutes_left))
     return false;
+  // Some boards leave the seconds 0 or out of step; the minutes always count.
+  int seconds = 0;
+  std::string ignored;
+  Reader seconds_reader("DOOR.SYS", lines, ignored);
+  if (seconds_reader.Number(18, "seconds left", 1, kMaxMinutesLeft * 60, seconds) && seconds / 60 == d.minutes_left)
+    d.seconds_left = seconds;
+  else
+    d.seconds_left = d.minutes_left * 60;
   const std::string_view graphics = r.Line(20);
   if (EqualsIgnoringCase(graphics, "GR") || EqualsIgnoringCase(graphics, "RIP"))
     d.ansi = true;

@@ -39,6 +39,7 @@ struct DropFile {
   std::string location;
   int security = 0;
   int minutes_left = 0;
+  int seconds_left = 0;  // the time limit: DOOR.SYS's seconds line where it has one, else the minutes
   bool ansi = true;  // the caller's client draws ANSI (not plain ASCII)
   int node = 0;
 };
