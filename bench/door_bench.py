@@ -75,8 +75,9 @@ class Terminal:
         os.waitpid(self.pid, 0)
 
 
-def quiet_bytes(s, first_wait=5.0):
-    """Reads until the output has been quiet for QUIET seconds."""
+def quiet_bytes(s, first_wait=5.0, chunks=None):
+    """Reads until the output has been quiet for QUIET seconds; `chunks`
+    gets (time, bytes) of each read."""
     got = b''
     deadline = time.monotonic() + first_wait
     while True:
@@ -92,12 +93,29 @@ def quiet_bytes(s, first_wait=5.0):
             return got
         s.answer(data)
         got += data
+        if chunks is not None:
+            chunks.append((time.monotonic(), data))
+
+
+def first_frame_bytes(chunks):
+    """The bytes up to the first pause of a frame time (14 ms) after the
+    screen was cleared: the first frame; the rest is the fade."""
+    total, cleared, last = 0, False, None
+    for at, data in chunks:
+        if cleared and last is not None and at - last > 0.014:
+            return total
+        total += len(data)
+        cleared |= b'\x1b[2J' in data
+        last = at
+    return total
 
 
 def run(kind):
     s = kind()
     fig = {}
-    fig['first'] = len(quiet_bytes(s))
+    chunks = []
+    fig['first'] = len(quiet_bytes(s, chunks=chunks))
+    fig['fade'] = fig['first'] - first_frame_bytes(chunks)
     s.write(b' ')
     fig['menu'] = len(quiet_bytes(s))
     s.write(b'\r')
@@ -119,6 +137,7 @@ med = lambda runs, k: statistics.median(r[k] for r in runs)
 
 rows = [
     ('First screen: start until the title stands, the fade included', 'first'),
+    ('The fade: what follows the first frame until the title stands', 'fade'),
     ('Menu drawn over the title', 'menu'),
     ('Artist form page 1 drawn over the menu', 'form'),
     ('Typed character, first in the field', 'typed_first'),
