@@ -127,6 +127,16 @@ def run(kind):
     s.write(b'\x1b[6~')
     fig['page'] = len(quiet_bytes(s))
     s.close()
+    # The info screen: one tap of Down scrolls a row.
+    s = kind()
+    quiet_bytes(s)
+    s.write(b' ')
+    quiet_bytes(s)
+    s.write(b'\x1b[B\x1b[B\r')
+    quiet_bytes(s)
+    s.write(b'\x1b[B')
+    fig['scroll'] = len(quiet_bytes(s))
+    s.close()
     return fig
 
 
@@ -143,11 +153,13 @@ rows = [
     ('Typed character, first in the field', 'typed_first'),
     ('Typed character, cursor in place', 'typed'),
     ('Page change (artist form page 1 → 2, PgDn)', 'page'),
+    ('One-row scroll (a tap of Down, info screen)', 'scroll'),
 ]
 print('Serving a BBS caller (`--door`): the bytes the door sends for the same')
 print('steps as the terminal host (24-bit colour, the palette unanswered, so')
 print('its fade repaints), medians of %d runs. The door draws code page 437' % RUNS)
-print('bytes in 16 colours, and its fade is a few coarse steps.\n')
+print('bytes in 16 colours, and its fade is a few coarse steps; it scrolls by')
+print('redrawing rows, as ANSI.SYS has no scroll region.\n')
 print('| Figure | door | terminal host |')
 print('|---|--:|--:|')
 for name, key in rows:
