@@ -158,8 +158,8 @@ rows = [
 print('Serving a BBS caller (`--door`): the bytes the door sends for the same')
 print('steps as the terminal host (24-bit colour, the palette unanswered, so')
 print('its fade repaints), medians of %d runs. The door draws code page 437' % RUNS)
-print('bytes in 16 colours, and its fade is a few coarse steps; it scrolls by')
-print('redrawing rows, as ANSI.SYS has no scroll region.\n')
+print('bytes in 16 colours, and its fade is a few coarse steps; with no scroll')
+print('region in ANSI.SYS it scrolls the whole screen by a line feed.\n')
 print('| Figure | door | terminal host |')
 print('|---|--:|--:|')
 for name, key in rows:

@@ -2,8 +2,9 @@
 
 Screen models an ANSI-BBS terminal the way ANSI.SYS and its heirs draw:
 code page 437 bytes, SGR 0/1/30-37/40-47 (bold makes the foreground
-bright), CUP, CUU/CUD/CUF/CUB, ED 2, EL, CR, BS, LF, and the wrap that moves
-the cursor at once after column 80 (scrolling at the bottom right, which the
+bright), CUP, CUU/CUD/CUF/CUB, ED 2, EL, CR, BS, LF (on the last row it
+scrolls the screen), and the wrap that moves the cursor at once after
+column 80 (scrolling at the bottom right: `scrolled` counts those, which the
 door must never cause). Anything else fails the test. It answers the cursor
 position report (CSI 6n), clamping the cursor to the screen as terminals do.
 
@@ -62,8 +63,8 @@ class Screen:
             elif b == 0x0D:
                 self.col = 0
                 i += 1
-            elif b == 0x0A:
-                self._line_feed()
+            elif b == 0x0A:  # a line feed on the last row scrolls on purpose
+                self._line_feed(counted=False)
                 i += 1
             elif b == 0x08:
                 self.col = max(0, self.col - 1)
@@ -75,10 +76,10 @@ class Screen:
                 self._put(bytes([b]).decode('cp437'))
                 i += 1
 
-    def _line_feed(self):
+    def _line_feed(self, counted=True):
         if self.row == self.rows - 1:
-            self.scrolled += 1
-            self.cells = self.cells[1:] + [[(' ', 7, 0)] * self.cols]
+            self.scrolled += counted
+            self.cells = self.cells[1:] + [[(' ', self.fg, self.bg)] * self.cols]
         else:
             self.row += 1
 

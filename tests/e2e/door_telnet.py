@@ -39,6 +39,11 @@ def answer(c, col, row, text):
     c.send('\r')
 
 
+def seen(s):
+    """Every cell as the caller sees it: a blank has no foreground."""
+    return [[(ch, fg if ch != ' ' else None, bg) for ch, fg, bg in row] for row in s.cells]
+
+
 def visible(s):
     return sum(ch != ' ' for r in s.cells for ch, _, _ in r)
 
@@ -87,6 +92,13 @@ try:
     c.wait('the info screen', lambda s: not s.contains('view quilbex nfo') and visible(s) > 300)
     with c.lock:
         first = c.screen.dump()
+        first_cells = seen(c.screen)
+    # A row down (the screen scrolls by a line feed), a row up (redrawn):
+    # the same screen again, glyphs and colours.
+    c.send('\x1b[B')
+    c.wait('a row down', lambda s: s.dump() != first and s.text(2) == first.split('\n')[2])
+    c.send('\x1b[A')
+    c.wait('a row up', lambda s: seen(s) == first_cells)
     c.send('\x1b[6~')
     c.wait('the next page', lambda s: s.dump() != first)
     c.send('\x1b')

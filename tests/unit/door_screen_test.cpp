@@ -2,6 +2,7 @@
 // network, checked against a model of an ANSI-BBS client.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <random>
 #include <string>
@@ -45,6 +46,16 @@ class BbsClient {
         i = j + 1;
       } else if (b == '\r') {
         col = 0, ++i;
+      } else if (b == '\n') {  // a line feed on the last row scrolls the screen up
+        if (row == 24) {
+          for (int r = 0; r < 24; ++r)
+            for (int c = 0; c < 80; ++c) cells[r][c] = cells[r + 1][c];
+          for (auto& c : cells[24]) c = {' ', fg, bg};
+          ++line_feed_scrolls;
+        } else {
+          ++row;
+        }
+        ++i;
       } else if (b == '\b') {
         col = col > 0 ? col - 1 : 0, ++i;
       } else {
@@ -62,7 +73,8 @@ class BbsClient {
     }
   }
   Cell cells[25][80];
-  int row = 0, col = 0, fg = 7, bg = 0, scrolls = 0;
+  int row = 0, col = 0, fg = 7, bg = 0, scrolls = 0;  // scrolls: by writing the last column of the last row
+  int line_feed_scrolls = 0;
   bool bold = false, cursor = true;
 
  private:
@@ -163,6 +175,39 @@ TEST(AnsiBbsWriter, EveryFrameShowsExactlyAndTheScreenNeverScrolls) {
     ExpectShows(vt, f, "frame " + std::to_string(frame));
     if (HasFatalFailure()) return;
   }
+}
+
+TEST(AnsiBbsWriter, RowsMovedUpScrollTheWholeScreenWithALineFeed) {
+  // The info screen: a window on rows 2 to 25 over a taller picture, moved
+  // one row and then three rows at a time; row 1 stays.
+  std::mt19937 rng(7);
+  std::vector<std::array<TextCell, 80>> picture(80);
+  for (auto& line : picture)
+    for (auto& cell : line) cell = {static_cast<uint8_t>(0x21 + rng() % 0xD0), static_cast<uint8_t>(rng() % 128)};
+  Frame f;
+  std::memcpy(f.colors, kVga, sizeof kVga);
+  for (auto& cell : f.cells[0]) cell = {'=', 0x1F};
+  auto show = [&](int top) {
+    for (int r = 1; r < 25; ++r) std::copy(picture[top + r].begin(), picture[top + r].end(), f.cells[r]);
+  };
+  ScreenWriter w(ColorMode::AnsiBbs);
+  BbsClient vt;
+  std::string out;
+  show(0);
+  w.Render(f, out);
+  vt.Feed(out);
+  int top = 0;
+  for (int step : {1, 1, 3, 1}) {
+    top += step;
+    show(top);
+    out.clear();
+    w.Render(f, out);
+    vt.Feed(out);
+    ExpectShows(vt, f, "down to " + std::to_string(top));
+    if (HasFatalFailure()) return;
+    EXPECT_LT(out.size(), 1200u * static_cast<size_t>(step)) << "a scroll, not a repaint, at " << top;
+  }
+  EXPECT_EQ(vt.line_feed_scrolls, 6);
 }
 
 TEST(AnsiBbsWriter, BrightIsBoldAndTheWayBackIsAReset) {

@@ -436,6 +436,32 @@ void ScreenWriter::ApplyScroll(int top, int bottom, int n, bool up, std::string&
   }
 }
 
+void ScreenWriter::ScrollWholeScreenIfWorthIt(std::string& out) {
+  // ANSI.SYS has no scroll region, but a line feed on the last row scrolls
+  // the whole screen up on every client: worth it when most rows moved up
+  // together (the info screen), counting the rows it disturbs.
+  bool in_place[kScreenRows];
+  for (int r = 0; r < kScreenRows; ++r) in_place[r] = want_hash_[r] == sent_hash_[r] && RowsEqual(want_[r], sent_[r]);
+  int best_n = 0, best_net = 0;
+  for (int n = 1; n < kScreenRows; ++n) {
+    int net = 0;
+    for (int r = 0; r < kScreenRows; ++r) {
+      const bool arrives = r + n < kScreenRows && want_hash_[r] == sent_hash_[r + n] &&
+                           sent_[r + n][0].fg != kUnknown && RowsEqual(want_[r], sent_[r + n]);
+      net += (arrives && !in_place[r] ? 1 : 0) - (!arrives && in_place[r] ? 1 : 0);
+    }
+    if (net > best_net) best_net = net, best_n = n;
+  }
+  if (best_n == 0) return;
+  // The rows that scroll in are blank in the current background: black.
+  AppendSgrBbs(kAny, kKindBbs | 0, out);
+  ApplyScroll(1, kScreenRows, best_n, true, out);
+  for (int r = kScreenRows - best_n; r < kScreenRows; ++r) {
+    for (auto& cell : sent_[r]) cell = {kAny, kKindBbs | 0, ' '};
+    sent_hash_[r] = RowHash(sent_[r]);
+  }
+}
+
 void ScreenWriter::ScrollIfWorthIt(std::string& out) {
   bool in_place[kScreenRows];
   bool any_changed = false;
@@ -584,7 +610,14 @@ void ScreenWriter::Render(const Frame& f, std::string& out) {
     want_hash_[r] = RowHash(want_[r]);
   }
 
-  if (!Bbs()) ScrollIfWorthIt(body);
+  if (!Bbs()) {
+    ScrollIfWorthIt(body);
+  } else {
+    ScrollWholeScreenIfWorthIt(body);
+    // The last cell stays as the terminal has it, scrolled or not.
+    want_[kScreenRows - 1][kScreenColumns - 1] = sent_[kScreenRows - 1][kScreenColumns - 1];
+    want_hash_[kScreenRows - 1] = RowHash(want_[kScreenRows - 1]);
+  }
   for (int r = 0; r < kScreenRows; ++r) DrawRow(r, body);
 
   if (f.cursor_visible) {

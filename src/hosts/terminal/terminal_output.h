@@ -35,8 +35,9 @@ enum class ColorMode : uint8_t {
   AnsiBbs,          // a BBS caller's client (ANSI.SYS and its heirs): the
                     // nearest of 16 colours as SGR 30-37 / 40-47, bold for
                     // bright foregrounds; raw code page 437 bytes; cursor
-                    // moves by CUP, CUU/CUD/CUF/CUB, CR and BS only; no
-                    // scroll regions or synchronized output; the last cell
+                    // moves by CUP, CUU/CUD/CUF/CUB and CR only; no scroll
+                    // regions (a whole-screen scroll is a line feed on the
+                    // last row) or synchronized output; the last cell
                     // is never written, as the client wraps (and scrolls)
                     // at once after column 80
 };
@@ -126,6 +127,7 @@ class ScreenWriter {
   void AppendColour(uint32_t code, bool background, std::string& out) const;
   void ProgramPalette(const Frame& f, std::string& out);
   void ScrollIfWorthIt(std::string& out);
+  void ScrollWholeScreenIfWorthIt(std::string& out);  // AnsiBbs
   void ApplyScroll(int top, int bottom, int n, bool up, std::string& out);
   void DrawRow(int r, std::string& out);
   void EmitCell(const Drawn& d, std::string& out);
