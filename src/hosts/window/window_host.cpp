@@ -1,0 +1,507 @@
+// The window host: the emulated PC's screen as a VGA draws it, in an SDL
+// window, and the keyboard as real key-down and key-up events.
+//
+// Life of a run: the font is read and the window opened before the program
+// starts (a missing font or display ends the run with one line on stderr,
+// never an empty window). Each wait presents the screen if anything the
+// card shows has changed (cells, colours, the cursor and its blink phase),
+// then sleeps in SDL's event wait until the deadline, an input event, the
+// typematic repeat or the cursor's next blink. After the program's exit
+// sequence the last screen stays until a key or the close button; the close
+// button at any other moment ends the run at once, as a hang-up.
+#include "hosts/window/window_host.h"
+
+#include <SDL2/SDL.h>
+#include <signal.h>
+#include <stdio.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hosts/window/vga_font.h"
+#include "hosts/window/vga_render.h"
+#include "hosts/window/window_keys.h"
+#include "platform/cp437.h"
+#include "platform/frame.h"
+#include "platform/host.h"
+#include "platform/pc.h"
+
+namespace qbx {
+
+namespace {
+
+using window::kScreenHeight;
+using window::kScreenWidth;
+
+// The picture's height for one step of scale: 400 square pixels, or 540 at
+// the 4:3 shape of a VGA monitor (its 400 lines filled the same height as
+// 480 lines of 640 x 480).
+int UnitHeight(bool square) { return square ? kScreenHeight : kScreenWidth * 3 / 4; }
+
+int ScaleFor(int width, int height, bool square) {
+  return std::max(1, std::min(width / kScreenWidth, height / UnitHeight(square)));
+}
+
+class WindowHost final : public Host {
+ public:
+  bool Start(const WindowOptions& options);
+
+  uint64_t NowMicros() override {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - origin_).count());
+  }
+  uint64_t MicrosSinceMidnight() override {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local;
+    localtime_r(&ts.tv_sec, &local);
+    const uint64_t seconds = static_cast<uint64_t>(local.tm_hour) * 3600 + static_cast<uint64_t>(local.tm_min) * 60 +
+                             static_cast<uint64_t>(local.tm_sec);
+    return seconds * 1'000'000ULL + static_cast<uint64_t>(ts.tv_nsec) / 1000;
+  }
+
+  void Wait(uint64_t deadline) override;
+  void DiscardPendingInput() override;
+  void KeyboardHandlerChanged(bool installed) override;
+  [[noreturn]] void Exit(int exit_code, ExitReason reason, std::string_view report) override;
+
+ private:
+  void Present(bool force);
+  void Draw();
+  void WriteFrameFile();
+  // The cursor's blink phase flips at the start of every 16th frame.
+  uint64_t NextBlink(uint64_t now) const {
+    const uint64_t period = window::kCursorBlinkFrames * kMicrosPerFrame;
+    return (now / period + 1) * period;
+  }
+  bool CursorShown() const;
+  // Handles what SDL has queued; true if a key reached the emulated PC.
+  bool DrainEvents(bool deliver_keys);
+  bool HandleEvent(const SDL_Event& ev, bool deliver_keys);
+  bool KeyDownEvent(const SDL_KeyboardEvent& key, bool deliver_keys);
+  bool KeyUpEvent(const SDL_KeyboardEvent& key);
+  bool TextEvent(const char* utf8, bool deliver_keys);
+  bool ReleaseAll();
+  void ToggleFullscreen();
+  void Close();
+  [[noreturn]] void HangUp();
+
+  std::chrono::steady_clock::time_point origin_ = std::chrono::steady_clock::now();
+  bool square_ = false;
+  window::VgaFont font_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* screen_texture_ = nullptr;
+  SDL_Texture* scaled_texture_ = nullptr;  // 4:3: the picture at a whole scale, then stretched smoothly
+  int scaled_factor_ = 0;
+  Frame frame_;
+  bool drawn_ = false;
+  bool drawn_phase_ = false;
+  const char* frame_file_ = nullptr;
+
+  bool handler_installed_ = false;
+  std::vector<PcKey> down_;  // keys whose make the handler has seen
+  window::Typematic typematic_;
+  PcKey text_key_ = PcKey::None;  // the key whose character the text input brings
+  bool last_down_repeat_ = false;  // the text after an autorepeat is the window system's, not ours
+};
+
+bool WindowHost::Start(const WindowOptions& options) {
+  square_ = options.square_pixels;
+  const char* font_path = std::getenv("QBX_FONT");
+  const std::string path = font_path && *font_path ? font_path : std::string(window::kDefaultFontPath);
+  std::string error;
+  auto font = window::LoadFont(path, error);
+  if (!font) {
+    std::fprintf(stderr, "quilbex-apply: cannot read the VGA font: %s%s\n", error.c_str(),
+                 font_path ? "" : " (Debian package console-data)");
+    return false;
+  }
+  font_ = *font;
+
+  const char* x_display = std::getenv("DISPLAY");
+  const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+  if (!std::getenv("SDL_VIDEODRIVER")) {
+    if (!x_display && !wayland_display) {
+      std::fputs("quilbex-apply: no display for the window (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", stderr);
+      return false;
+    }
+    // Only the desktop's own drivers: SDL would otherwise go on to try the
+    // console's (KMS/DRM) when the display does not answer.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland_display ? "wayland,x11" : "x11");
+  }
+  // Signals keep their usual meaning (SDL would turn SIGINT into a close);
+  // an idle form lets the screen saver run.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // SDL's software renderer, without OpenGL: the picture is small and
+  // changes seldom, and so drawn it starts in half the time, needs a sixth
+  // of the memory and less CPU than OpenGL (under Mesa's llvmpipe: 17 %
+  // against 49 % of a core while the info screen scrolls at 1440 x 1080).
+  // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the environment
+  // still choose otherwise.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "quilbex-apply: cannot open a window on display %s: %s\n",
+                 wayland_display ? wayland_display : x_display ? x_display : "(SDL_VIDEODRIVER)", SDL_GetError());
+    return false;
+  }
+  SDL_Rect usable{0, 0, kScreenWidth, UnitHeight(square_)};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  const int k = ScaleFor(usable.w, usable.h, square_);
+  window_ = SDL_CreateWindow("quilbex-apply", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * k,
+                             UnitHeight(square_) * k, 0);
+  if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_)
+    screen_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                        kScreenWidth, kScreenHeight);
+  if (!screen_texture_) {
+    std::fprintf(stderr, "quilbex-apply: cannot open a window: %s\n", SDL_GetError());
+    SDL_Quit();
+    return false;
+  }
+  SDL_SetTextureScaleMode(screen_texture_, SDL_ScaleModeNearest);
+  SDL_StartTextInput();
+  frame_file_ = std::getenv("QBX_WINDOW_FRAMES");
+  if (frame_file_ && !*frame_file_) frame_file_ = nullptr;
+  // Exit lines go to standard output, which may be a closed pipe.
+  signal(SIGPIPE, SIG_IGN);
+  return true;
+}
+
+bool WindowHost::CursorShown() const {
+  const CursorState& c = Cursor();
+  return c.visible() && window::CursorScanLines(c.shape).has_value();
+}
+
+void WindowHost::Present(bool force) {
+  const bool changed = CaptureFrame(frame_);
+  const bool phase = window::CursorPhase(NowMicros() / kMicrosPerFrame);
+  // The blink only matters while the cursor shows.
+  const bool blink_turned = frame_.cursor_visible && phase != drawn_phase_;
+  if (!force && !changed && !blink_turned && drawn_) return;
+  drawn_phase_ = phase;
+  drawn_ = true;
+  Draw();
+  if (frame_file_) WriteFrameFile();
+}
+
+void WindowHost::Draw() {
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(screen_texture_, nullptr, &pixels, &pitch) == 0) {
+    window::RenderScreen(frame_, drawn_phase_, font_, static_cast<uint32_t*>(pixels), pitch / 4);
+    SDL_UnlockTexture(screen_texture_);
+  }
+  int out_w = 0, out_h = 0;
+  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+  const int k = ScaleFor(out_w, out_h, square_);
+  SDL_Rect dest{0, 0, kScreenWidth * k, UnitHeight(square_) * k};
+  dest.x = (out_w - dest.w) / 2;
+  dest.y = (out_h - dest.h) / 2;
+
+  SDL_Texture* source = screen_texture_;
+  if (!square_) {
+    // Whole-pixel scaling first, so every text row stays as sharp as the
+    // next; only the last step, 400 k lines to 540 k, blends neighbours.
+    if (!scaled_texture_ || scaled_factor_ != k) {
+      if (scaled_texture_) SDL_DestroyTexture(scaled_texture_);
+      scaled_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                          kScreenWidth * k, kScreenHeight * k);
+      scaled_factor_ = k;
+      if (scaled_texture_) SDL_SetTextureScaleMode(scaled_texture_, SDL_ScaleModeLinear);
+    }
+    if (scaled_texture_ && SDL_SetRenderTarget(renderer_, scaled_texture_) == 0) {
+      SDL_RenderCopy(renderer_, screen_texture_, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer_, nullptr);
+      source = scaled_texture_;
+    }
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, source, nullptr, &dest);
+  SDL_RenderPresent(renderer_);
+}
+
+// For tests and the benchmark: each presented frame's cells, colours and
+// cursor, written whole (a rename) to $QBX_WINDOW_FRAMES. 4000 bytes of
+// cells, 16 x 3 bytes of RGB, then the cursor's column, row, first and last
+// line (FFh FFh when none is drawn).
+void WindowHost::WriteFrameFile() {
+  std::string bytes(reinterpret_cast<const char*>(frame_.cells), sizeof frame_.cells);
+  for (const Rgb& c : frame_.colors)
+    for (uint8_t v : {c.r, c.g, c.b}) bytes.push_back(static_cast<char>(v));
+  std::optional<window::CursorLines> cursor;
+  if (frame_.cursor_visible && drawn_phase_) cursor = window::CursorScanLines(frame_.cursor_shape);
+  bytes.push_back(static_cast<char>(frame_.cursor_column));
+  bytes.push_back(static_cast<char>(frame_.cursor_row));
+  bytes.push_back(static_cast<char>(cursor ? cursor->first : 0xFF));
+  bytes.push_back(static_cast<char>(cursor ? cursor->last : 0xFF));
+  const std::string temp = std::string(frame_file_) + ".new";
+  if (FILE* f = std::fopen(temp.c_str(), "wb")) {
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) == 0 && ok) std::rename(temp.c_str(), frame_file_);
+  }
+}
+
+void WindowHost::Wait(uint64_t deadline) {
+  Present(false);
+  // Even a wait that is already over looks at the input once: that is how
+  // a KeyWaiting poll sees a key typed just now.
+  for (;;) {
+    bool delivered = DrainEvents(true);
+    uint64_t now = NowMicros();
+    if (const int repeats = typematic_.TakeDue(now)) {
+      for (int i = 0; i < repeats; ++i) DeliverKeyStroke(typematic_.stroke());
+      delivered = true;
+    }
+    if (delivered || now >= deadline) return;
+    uint64_t wake = deadline;
+    if (auto d = typematic_.Deadline(); d && *d < wake) wake = *d;
+    if (CursorShown()) wake = std::min(wake, NextBlink(now));
+    if (wake == kForever) {
+      SDL_WaitEvent(nullptr);
+    } else if (wake > now) {
+      // Rounded up: waking early would only wait again.
+      SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint64_t>((wake - now + 999) / 1000, 1'000'000)));
+    }
+    Present(false);  // the blink phase may have turned
+  }
+}
+
+bool WindowHost::DrainEvents(bool deliver_keys) {
+  bool delivered = false;
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) delivered |= HandleEvent(ev, deliver_keys);
+  return delivered;
+}
+
+bool WindowHost::HandleEvent(const SDL_Event& ev, bool deliver_keys) {
+  switch (ev.type) {
+    case SDL_QUIT:
+      HangUp();
+    case SDL_WINDOWEVENT:
+      switch (ev.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          HangUp();
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          // Keys let go while another window has the keyboard never send
+          // their release here.
+          typematic_.Stop();
+          return ReleaseAll();
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+          if (drawn_) Draw();
+          return false;
+        default:
+          return false;
+      }
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      if (drawn_) Draw();
+      return false;
+    case SDL_KEYDOWN:
+      return KeyDownEvent(ev.key, deliver_keys);
+    case SDL_KEYUP:
+      return KeyUpEvent(ev.key);
+    case SDL_TEXTINPUT:
+      return TextEvent(ev.text.text, deliver_keys);
+    default:
+      return false;
+  }
+}
+
+bool WindowHost::KeyDownEvent(const SDL_KeyboardEvent& ev, bool deliver_keys) {
+  last_down_repeat_ = ev.repeat != 0;
+  // The keyboard repeats on its own clock (Typematic), not the window
+  // system's.
+  if (ev.repeat) return false;
+  const PcKey key = window::PcKeyOf(ev.keysym.scancode);
+  if (key == PcKey::Enter && (ev.keysym.mod & KMOD_ALT)) {
+    ToggleFullscreen();
+    return false;
+  }
+  if (key == PcKey::None || !deliver_keys) return false;
+  if (handler_installed_) {
+    if (std::find(down_.begin(), down_.end(), key) == down_.end()) down_.push_back(key);
+    DeliverKeyStroke(KeyStroke::Press(key));
+    if (key == PcKey::Break) {
+      // Ctrl-Break sends its make and break at once.
+      down_.erase(std::find(down_.begin(), down_.end(), key));
+      DeliverKeyStroke(KeyStroke::Release(key));
+    }
+    return true;
+  }
+  const KeyMods mods = window::ModsOf(ev.keysym.mod);
+  const auto action = window::OnKeyDown(key, mods);
+  using Kind = window::KeyDownAction::Kind;
+  switch (action.kind) {
+    case Kind::Nothing:
+      return false;
+    case Kind::Text:
+      text_key_ = key;  // its character follows as text
+      return false;
+    case Kind::CtrlBreak: {
+      typematic_.Stop();
+      DeliverKeyStroke(KeyStroke::CtrlBreak(key));
+      return true;
+    }
+    case Kind::Word: {
+      const KeyStroke k = KeyStroke::Press(key, mods);
+      DeliverKeyStroke(k);
+      typematic_.Press(key, k, NowMicros());
+      return true;
+    }
+  }
+  return false;
+}
+
+bool WindowHost::KeyUpEvent(const SDL_KeyboardEvent& ev) {
+  const PcKey key = window::PcKeyOf(ev.keysym.scancode);
+  typematic_.Release(key);
+  if (key == text_key_) text_key_ = PcKey::None;
+  auto it = std::find(down_.begin(), down_.end(), key);
+  if (it == down_.end()) return false;  // its press went elsewhere
+  down_.erase(it);
+  DeliverKeyStroke(KeyStroke::Release(key));
+  return true;
+}
+
+bool WindowHost::TextEvent(const char* utf8, bool deliver_keys) {
+  if (!deliver_keys || handler_installed_ || last_down_repeat_) return false;
+  bool delivered = false;
+  // The characters as UTF-8; those without a code page 437 byte are dropped.
+  for (const auto* p = reinterpret_cast<const unsigned char*>(utf8); *p;) {
+    const size_t len = *p < 0x80 ? 1 : *p >= 0xF0 ? 4 : *p >= 0xE0 ? 3 : *p >= 0xC0 ? 2 : 1;
+    char32_t u = len == 1 ? *p : *p & (0xFF >> (len + 1));
+    size_t i = 1;
+    for (; i < len && (p[i] & 0xC0) == 0x80; ++i) u = u << 6 | (p[i] & 0x3F);
+    p += i;
+    const auto ch = u < 0x80 ? std::optional<uint8_t>(static_cast<uint8_t>(u)) : UnicodeToCp437(u);
+    if (!ch || *ch < 0x20) continue;
+    // The key that was struck gives the scan code, as on a PC with its
+    // keyboard driver for the layout; text without a key (an input method)
+    // takes the US key of the character, if any.
+    const PcKey key = text_key_ != PcKey::None ? text_key_ : UsKeyFor(*ch).key;
+    const KeyStroke k = KeyStroke::Typed(*ch, key);
+    DeliverKeyStroke(k);
+    if (text_key_ != PcKey::None) typematic_.Press(text_key_, k, NowMicros());
+    delivered = true;
+  }
+  return delivered;
+}
+
+bool WindowHost::ReleaseAll() {
+  const std::vector<PcKey> held = down_;
+  down_.clear();
+  for (PcKey key : held) DeliverKeyStroke(KeyStroke::Release(key));
+  return !held.empty();
+}
+
+void WindowHost::ToggleFullscreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (drawn_) Draw();
+}
+
+void WindowHost::KeyboardHandlerChanged(bool installed) {
+  handler_installed_ = installed;
+  // A new handler starts with a clear table; one removed cares no more.
+  down_.clear();
+  typematic_.Stop();
+}
+
+void WindowHost::DiscardPendingInput() {
+  // Typed keys go; releases are still seen, so no key stays down.
+  SDL_PumpEvents();
+  DrainEvents(false);
+}
+
+void WindowHost::Close() {
+  if (scaled_texture_) SDL_DestroyTexture(scaled_texture_);
+  SDL_DestroyTexture(screen_texture_);
+  SDL_DestroyRenderer(renderer_);
+  SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+void WindowHost::HangUp() {
+  // The window was closed under the running program: it ends as it would
+  // when its terminal hangs up. Nothing is half written: files are written
+  // between waits, never across one.
+  signal(SIGHUP, SIG_DFL);
+  raise(SIGHUP);
+  std::_Exit(129);
+}
+
+void WindowHost::Exit(int exit_code, ExitReason reason, std::string_view report) {
+  typematic_.Stop();
+  std::string text;
+  if (reason == ExitReason::Quit) {
+    // What DOS leaves on the screen: the rows above the cursor, which the
+    // launching shell keeps too.
+    for (int r = 0; r < Cursor().row - 1; ++r) {
+      std::string line;
+      for (const TextCell& cell : VideoText[r]) AppendUtf8(line, Cp437ToUnicode(cell.ch));
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      text += line;
+      text += '\n';
+    }
+  } else {
+    text.assign(report);
+    text += '\n';
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+  if (reason == ExitReason::CtrlBreak) {
+    Close();
+    std::exit(exit_code);
+  }
+  if (reason == ExitReason::RuntimeError) {
+    // DOS prints the message at the cursor, on the screen the program left.
+    int row = std::clamp(Cursor().row, 1, kScreenRows);
+    if (Cursor().column > 1) ++row;
+    if (row > kScreenRows) {
+      std::memmove(VideoText[0], VideoText[1], sizeof VideoText[0] * (kScreenRows - 1));
+      row = kScreenRows;
+    }
+    for (int c = 0; c < kScreenColumns; ++c)
+      VideoText[row - 1][c] = {static_cast<uint8_t>(c < static_cast<int>(report.size()) ? report[c] : ' '), 0x07};
+    MoveCursor(1, std::min(row + 1, kScreenRows));
+  }
+  // The last screen stays until a key or the close button.
+  for (;;) {
+    Present(false);
+    SDL_Event ev;
+    const int ms = CursorShown() ? static_cast<int>((NextBlink(NowMicros()) - NowMicros() + 999) / 1000) : -1;
+    if (!(ms < 0 ? SDL_WaitEvent(&ev) : SDL_WaitEventTimeout(&ev, ms))) continue;
+    if (ev.type == SDL_QUIT || (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE)) break;
+    if (ev.type == SDL_KEYDOWN && !ev.key.repeat) break;
+    if (ev.type == SDL_WINDOWEVENT || ev.type == SDL_RENDER_TARGETS_RESET || ev.type == SDL_RENDER_DEVICE_RESET)
+      Draw();
+  }
+  Close();
+  std::exit(exit_code);
+}
+
+}  // namespace
+
+int RunInWindow(const WindowOptions& options, void (*program)()) {
+  static WindowHost host;
+  if (!host.Start(options)) return 1;
+  PowerOn(host);
+  program();
+  host.Exit(0, ExitReason::Quit, {});
+}
+
+}  // namespace qbx

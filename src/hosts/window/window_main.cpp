@@ -1,0 +1,25 @@
+// quilbex-apply-window: the program in a window that shows the VGA text
+// screen itself. `quilbex-apply --window` runs it, so the terminal program
+// never loads SDL.
+#include <cstdio>
+#include <string_view>
+
+#include "hosts/window/window_host.h"
+#include "shell/program_flow.h"
+
+int main(int argc, char** argv) {
+  qbx::WindowOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--window") continue;
+    if (arg == "--aspect=square") {
+      options.square_pixels = true;
+    } else if (arg == "--aspect=4:3") {
+      options.square_pixels = false;
+    } else {
+      std::fprintf(stderr, "quilbex-apply: unknown option '%s' for the window\n", argv[i]);
+      return 2;
+    }
+  }
+  return qbx::RunInWindow(options, [] { qbx::RunProgram(); });
+}
