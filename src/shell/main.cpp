@@ -11,8 +11,9 @@
 #include "hosts/terminal/terminal_host.h"
 #include "shell/program_flow.h"
 
-#ifndef QBX_WINDOW_PROGRAM_DIR
-#define QBX_WINDOW_PROGRAM_DIR "/usr/libexec/quilbex-apply"
+// Where the window program is installed, from the directory of this one.
+#ifndef QBX_WINDOW_FROM_BIN
+#define QBX_WINDOW_FROM_BIN "../libexec/quilbex-apply"
 #endif
 
 namespace {
@@ -23,17 +24,15 @@ namespace {
 // cannot be started.
 int RunWindowProgram(char** argv) {
   constexpr std::string_view kName = "quilbex-apply-window";
-  std::string beside;
   char self[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    beside.assign(self, static_cast<size_t>(n));
-    beside.erase(beside.rfind('/') + 1);
-    beside += kName;
-  }
-  const std::string installed = std::string(QBX_WINDOW_PROGRAM_DIR) + "/" + std::string(kName);
+  std::string dir = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string(argv[0]);
+  if (dir.find('/') == std::string::npos) dir = "/nonexistent/";  // never a program from the working directory
+  dir.erase(dir.rfind('/') + 1);
+  const std::string beside = dir + std::string(kName);
+  const std::string installed = dir + QBX_WINDOW_FROM_BIN "/" + std::string(kName);
   for (const std::string& path : {beside, installed}) {
-    if (path.empty() || access(path.c_str(), X_OK) != 0) continue;
+    if (access(path.c_str(), X_OK) != 0) continue;
     argv[0] = const_cast<char*>(path.c_str());
     execv(path.c_str(), argv);
     std::fprintf(stderr, "quilbex-apply: cannot start the window program %s: %s\n", path.c_str(),
@@ -41,8 +40,8 @@ int RunWindowProgram(char** argv) {
     return 1;
   }
   std::fprintf(stderr,
-               "quilbex-apply: the window is not available: %s was not built "
-               "(it needs SDL2, Debian package libsdl2-dev)\n",
+               "quilbex-apply: the window is not available: %s is not installed "
+               "(it is built where SDL2 is, Debian package libsdl2-dev)\n",
                installed.c_str());
   return 1;
 }
