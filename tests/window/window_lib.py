@@ -140,7 +140,10 @@ def save_png(rgb, width, height, path):
 class Display:
     def __init__(self, size="1280x800x24"):
         r, w = os.pipe()
-        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", size, "-nolisten", "tcp"],
+        # -noreset: the server would otherwise start over whenever its last
+        # client leaves (each xdotool call), refusing connections meanwhile.
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", size, "-nolisten", "tcp",
+                                      "-noreset"],
                                      pass_fds=[w], stderr=subprocess.DEVNULL)
         os.close(w)
         number = b""
@@ -240,14 +243,19 @@ class App:
         last = {}
 
         def same():
+            # The frame presented before the screenshot and the one after:
+            # with the cursor blinking, the shot may show either.
             f1 = self.frame()
             shot = self.screenshot()
             f2 = self.frame()
-            if f1 is None or f2 is None or f1.raw != f2.raw:
+            if f1 is None or f2 is None:
                 return None
-            ref = render(f1, self.font)
-            last.update(shot=shot, ref=ref, frame=f1)
-            return shot == ref
+            for f in (f1, f2) if f1.raw != f2.raw else (f1,):
+                ref = render(f, self.font)
+                last.update(shot=shot, ref=ref, frame=f)
+                if shot == ref:
+                    return True
+            return False
         end = time.monotonic() + TIMEOUT
         while not same():
             if time.monotonic() > end:

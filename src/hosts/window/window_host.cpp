@@ -428,11 +428,12 @@ void WindowHost::DiscardPendingInput() {
 }
 
 void WindowHost::Close() {
-  if (scaled_texture_) SDL_DestroyTexture(scaled_texture_);
-  SDL_DestroyTexture(screen_texture_);
-  SDL_DestroyRenderer(renderer_);
-  SDL_DestroyWindow(window_);
-  SDL_Quit();
+  // Nothing to take down: the desktop's mode was never changed (full
+  // screen is the desktop's own size), and the window goes with the
+  // display connection when the process ends. SDL_Quit here would race
+  // the input method's last messages to the destroyed window, which Xlib
+  // answers by ending the process with status 1.
+  std::fflush(stdout);
 }
 
 void WindowHost::HangUp() {

@@ -7,6 +7,15 @@
 #include "hosts/window/window_host.h"
 #include "shell/program_flow.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer build checks our memory, not the desktop's libraries':
+// D-Bus and X keep a few allocations for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:libX11.so\nleak:libSDL2-2.0.so\n";
+}
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
 int main(int argc, char** argv) {
   qbx::WindowOptions options;
   for (int i = 1; i < argc; ++i) {
