@@ -102,6 +102,26 @@ def form(build, display):
         app.close()
 
 
+def layout(build, display):
+    """On a German keyboard the layout's characters arrive in code page 437
+    (ö where a US keyboard has ;), and y and z as that layout types them."""
+    env = dict(os.environ, DISPLAY=display.name)
+    subprocess.run(["setxkbmap", "de"], env=env, check=True)
+    app = App(build, display)
+    try:
+        to_menu(app)
+        app.key("Return")
+        app.wait_frame(lambda f: (f.cursor_col, f.cursor_row) == (20, 13), "the first field")
+        app.key("odiaeresis", "adiaeresis", "udiaeresis", "y", "z", "shift+odiaeresis")
+        want = bytes([0x94, 0x84, 0x81]) + b"yz" + bytes([0x99])
+        f = app.wait_frame(lambda f: f.cells[(12 * 80 + 19) * 2:(12 * 80 + 25) * 2:2] == want,
+                           "\u00f6\u00e4\u00fcyz\u00d6 in the field")
+        if (f.cursor_col, f.cursor_row) != (26, 13):
+            fail(f"the cursor at {f.cursor_col},{f.cursor_row} after six characters")
+    finally:
+        app.close()
+
+
 def viewer_held(build, display):
     """Held keys scroll the info viewer while down and stop on release."""
     app = App(build, display)
@@ -278,4 +298,4 @@ def aspect(build, display):
 
 
 if __name__ == "__main__":
-    run({f.__name__: f for f in (screens, form, viewer_held, application, exits, no_display, aspect)})
+    run({f.__name__: f for f in (screens, form, layout, viewer_held, application, exits, no_display, aspect)})

@@ -480,7 +480,10 @@ void WindowHost::Exit(int exit_code, ExitReason reason, std::string_view report)
       VideoText[row - 1][c] = {static_cast<uint8_t>(c < static_cast<int>(report.size()) ? report[c] : ' '), 0x07};
     MoveCursor(1, std::min(row + 1, kScreenRows));
   }
-  // The last screen stays until a key or the close button.
+  // The last screen stays until a key or the close button: a key struck
+  // from now on, not one still queued from before.
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
   for (;;) {
     Present(false);
     SDL_Event ev;
