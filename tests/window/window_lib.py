@@ -280,6 +280,12 @@ class App:
             fail("the program did not end")
         return self.proc.returncode, out, err
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
     def close(self):
         if self.proc.poll() is None:
             self.proc.kill()

@@ -62,8 +62,7 @@ def scrolled_by(before, after):
 
 def screens(build, display):
     """Title after the fade, the menu and the info screen, as a VGA draws them."""
-    app = App(build, display)
-    try:
+    with App(build, display) as app:
         if app.geometry() != (720, 400):
             fail(f"the square-pixel window is {app.geometry()}, not 720 x 400")
         app.wait_frame(lambda f: f.colors == STANDARD, "the end of the fade")
@@ -75,8 +74,6 @@ def screens(build, display):
         app.key("Down", "Down", "Down")  # scrolled a little
         app.wait_frame(lambda f: f.cells != start.cells, "a scroll")
         app.matches_reference("info", SHOTS)
-    finally:
-        app.close()
 
 
 ANSWERS = ["Zo\u00eb Ann", "ZA", "Zo\u00eb Annerstedt", "17", "Storgatan 5", "Malm\u00f6, Sweden"]
@@ -84,8 +81,7 @@ ANSWERS = ["Zo\u00eb Ann", "ZA", "Zo\u00eb Annerstedt", "17", "Storgatan 5", "Ma
 
 def form(build, display):
     """The artist form's first page with typed answers, the cursor blinking on the next field."""
-    app = App(build, display)
-    try:
+    with App(build, display) as app:
         to_menu(app)
         app.key("Return")
         for i, answer in enumerate(ANSWERS):
@@ -98,8 +94,6 @@ def form(build, display):
         # Both halves of the blink come by.
         app.wait_frame(lambda f: f.cursor_first == 13 and f.cursor_last == 14, "the cursor's underline, lines 13-14")
         app.wait_frame(lambda f: f.cursor_first == 0xFF, "the cursor's dark half")
-    finally:
-        app.close()
 
 
 def layout(build, display):
@@ -107,8 +101,7 @@ def layout(build, display):
     (ö where a US keyboard has ;), and y and z as that layout types them."""
     env = dict(os.environ, DISPLAY=display.name)
     subprocess.run(["setxkbmap", "de"], env=env, check=True)
-    app = App(build, display)
-    try:
+    with App(build, display) as app:
         to_menu(app)
         app.key("Return")
         app.wait_frame(lambda f: (f.cursor_col, f.cursor_row) == (20, 13), "the first field")
@@ -118,14 +111,11 @@ def layout(build, display):
                            "\u00f6\u00e4\u00fcyz\u00d6 in the field")
         if (f.cursor_col, f.cursor_row) != (26, 13):
             fail(f"the cursor at {f.cursor_col},{f.cursor_row} after six characters")
-    finally:
-        app.close()
 
 
 def viewer_held(build, display):
     """Held keys scroll the info viewer while down and stop on release."""
-    app = App(build, display)
-    try:
+    with App(build, display) as app:
         start = to_viewer(app)
         app.keydown("Down")
         app.wait_frame(lambda f: (scrolled_by(start, f) or 0) >= 10, "ten rows scrolled while Down is held")
@@ -149,14 +139,11 @@ def viewer_held(build, display):
         app.keyup("Up")
         app.key("Escape")
         app.wait_frame(lambda f: f.text(55, 19, 16) == "apply for artist", "the menu after the viewer")
-    finally:
-        app.close()
 
 
 def application(build, display):
     """A whole artist application typed into the window reaches its file byte for byte."""
-    app = App(build, display)
-    try:
+    with App(build, display) as app:
         to_menu(app)
         app.key("Return")
         pages = [
@@ -196,16 +183,13 @@ def application(build, display):
         code, _, _ = app.wait_exit()
         if code != 0:
             fail(f"exit code {code} after quitting")
-    finally:
-        app.close()
 
 
 def exits(build, display):
     """Quit, the close button, Ctrl-C and Ctrl-Break: exit codes and what stays behind."""
     # Quit: the exit lines stay in the window (and go to standard output)
     # until a key.
-    app = App(build, display)
-    try:
+    with App(build, display) as app:
         to_menu(app)
         app.key("Escape")
         at_exit_screen(app)
@@ -216,11 +200,8 @@ def exits(build, display):
         code, out, err = app.wait_exit()
         if code != 0 or out_line not in out.decode():
             fail(f"quit: exit code {code}, standard output {out!r}, error output {err!r}")
-    finally:
-        app.close()
     # After the exit sequence, the close button closes as a key does.
-    app = App(build, display)
-    try:
+    with App(build, display) as app:
         to_menu(app)
         app.key("Escape")
         at_exit_screen(app)
@@ -228,11 +209,8 @@ def exits(build, display):
         code, _, _ = app.wait_exit()
         if code != 0:
             fail(f"closing the window after the exit sequence: exit code {code}")
-    finally:
-        app.close()
     # The close button at any other moment: at once, as a hang-up.
-    app = App(build, display)
-    try:
+    with App(build, display) as app:
         to_menu(app)
         app.key("Return")
         app.wait_frame(lambda f: (f.cursor_col, f.cursor_row) == (20, 13), "the first field")
@@ -244,19 +222,14 @@ def exits(build, display):
             fail(f"the close button: exit {code}, not a hang-up")
         if os.listdir(app.cwd):
             fail(f"files left behind: {os.listdir(app.cwd)}")
-    finally:
-        app.close()
     # Ctrl-C and Ctrl-Break at the menu and in a form.
     for keys in ("ctrl+c", "ctrl+Pause"):
-        app = App(build, display)
-        try:
+        with App(build, display) as app:
             to_menu(app)
             app.key(keys)
             code, out, _ = app.wait_exit()
             if code != 255 or out.decode().strip() != "^C":
                 fail(f"{keys}: exit code {code}, standard output {out!r}")
-        finally:
-            app.close()
 
 
 def no_display(build, display):
@@ -277,8 +250,7 @@ def no_display(build, display):
 
 def aspect(build, display):
     """The default window has the 4:3 shape of a VGA monitor."""
-    app = App(build, display, args=())
-    try:
+    with App(build, display, args=()) as app:
         app.wait_frame(lambda f: f.colors == STANDARD, "the end of the fade")
         if app.geometry() != (720, 540):
             fail(f"the 4:3 window is {app.geometry()}, not 720 x 540")
@@ -293,8 +265,6 @@ def aspect(build, display):
         app.key("alt+Return")
         app.key("Down")
         app.wait_frame(lambda f: f.attr(55, 20) == 0x38, "the bar on the second item, still in the menu")
-    finally:
-        app.close()
 
 
 if __name__ == "__main__":

@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/real_clock.h"
 #include "hosts/terminal/input_decoder.h"
 #include "hosts/terminal/terminal_output.h"
 #include "platform/host.h"
@@ -191,22 +192,8 @@ class TerminalHost final : public Host {
   // Takes the terminal over; false (with a line on stderr) if it cannot.
   bool Start();
 
-  uint64_t NowMicros() override {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    const uint64_t ns = static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000ULL + static_cast<uint64_t>(ts.tv_nsec);
-    return (ns - origin_ns_) / 1000;
-  }
-
-  uint64_t MicrosSinceMidnight() override {
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    tm local;
-    localtime_r(&ts.tv_sec, &local);
-    const uint64_t seconds = static_cast<uint64_t>(local.tm_hour) * 3600 + static_cast<uint64_t>(local.tm_min) * 60 +
-                             static_cast<uint64_t>(local.tm_sec);
-    return seconds * 1'000'000ULL + static_cast<uint64_t>(ts.tv_nsec) / 1000;
-  }
+  uint64_t NowMicros() override { return (MonotonicNanos() - origin_ns_) / 1000; }
+  uint64_t MicrosSinceMidnight() override { return LocalMicrosSinceMidnight(); }
 
   void Wait(uint64_t deadline) override;
   void DiscardPendingInput() override;
@@ -270,9 +257,7 @@ class TerminalHost final : public Host {
 };
 
 bool TerminalHost::Start() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  origin_ns_ = static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000ULL + static_cast<uint64_t>(ts.tv_nsec);
+  origin_ns_ = MonotonicNanos();
 
   if (tcgetattr(STDIN_FILENO, &g_saved_termios) != 0 || pipe(g_wake_pipe) != 0) {
     std::fprintf(stderr, "quilbex-apply: cannot set up the terminal: %s\n", std::strerror(errno));

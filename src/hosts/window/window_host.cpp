@@ -14,17 +14,16 @@
 #include <SDL2/SDL.h>
 #include <signal.h>
 #include <stdio.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "hosts/real_clock.h"
 #include "hosts/window/vga_font.h"
 #include "hosts/window/vga_render.h"
 #include "hosts/window/window_keys.h"
@@ -53,19 +52,8 @@ class WindowHost final : public Host {
  public:
   bool Start(const WindowOptions& options);
 
-  uint64_t NowMicros() override {
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - origin_).count());
-  }
-  uint64_t MicrosSinceMidnight() override {
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    tm local;
-    localtime_r(&ts.tv_sec, &local);
-    const uint64_t seconds = static_cast<uint64_t>(local.tm_hour) * 3600 + static_cast<uint64_t>(local.tm_min) * 60 +
-                             static_cast<uint64_t>(local.tm_sec);
-    return seconds * 1'000'000ULL + static_cast<uint64_t>(ts.tv_nsec) / 1000;
-  }
+  uint64_t NowMicros() override { return (MonotonicNanos() - origin_ns_) / 1000; }
+  uint64_t MicrosSinceMidnight() override { return LocalMicrosSinceMidnight(); }
 
   void Wait(uint64_t deadline) override;
   void DiscardPendingInput() override;
@@ -93,7 +81,7 @@ class WindowHost final : public Host {
   void Close();
   [[noreturn]] void HangUp();
 
-  std::chrono::steady_clock::time_point origin_ = std::chrono::steady_clock::now();
+  uint64_t origin_ns_ = MonotonicNanos();
   bool square_ = false;
   window::VgaFont font_;
   SDL_Window* window_ = nullptr;
@@ -487,7 +475,8 @@ void WindowHost::Exit(int exit_code, ExitReason reason, std::string_view report)
   for (;;) {
     Present(false);
     SDL_Event ev;
-    const int ms = CursorShown() ? static_cast<int>((NextBlink(NowMicros()) - NowMicros() + 999) / 1000) : -1;
+    const uint64_t now = NowMicros();
+    const int ms = CursorShown() ? static_cast<int>((NextBlink(now) - now + 999) / 1000) : -1;
     if (!(ms < 0 ? SDL_WaitEvent(&ev) : SDL_WaitEventTimeout(&ev, ms))) continue;
     if (ev.type == SDL_QUIT || (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE)) break;
     if (ev.type == SDL_KEYDOWN && !ev.key.repeat) break;
