@@ -103,7 +103,7 @@ def main():
     print()
     print(f"Under Xvfb (1280 x 800), medians of {runs} starts; CPU over {idle:g} s at rest. "
           "The window draws with SDL's software renderer; with `SDL_RENDER_DRIVER=opengl` "
-          "(under Xvfb: Mesa's llvmpipe) for comparison.")
+          "(under Xvfb: Mesa's llvmpipe) for comparison; the terminal's figures are from the same run.")
     print()
     print("| Figure | window | window, OpenGL | terminal |")
     print("|---|--:|--:|--:|")
