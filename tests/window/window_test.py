@@ -113,6 +113,21 @@ def layout(build, display):
             fail(f"the cursor at {f.cursor_col},{f.cursor_row} after six characters")
 
 
+def typematic(build, display):
+    """A key held in a form repeats as a PC's does, and stops on release."""
+    with App(build, display) as app:
+        to_menu(app)
+        app.key("Return")
+        app.wait_frame(lambda f: (f.cursor_col, f.cursor_row) == (20, 13), "the first field")
+        app.keydown("x")
+        app.wait_frame(lambda f: f.text(20, 13, 5) == "xxxxx", "five x from one held key")
+        app.keyup("x")
+        rest = app.wait_rest("the field at rest after the release")
+        typed = len(rest.text(20, 13, 25).rstrip("."))
+        if not 5 <= typed < 25 or rest.text(20, 13, typed) != "x" * typed:
+            fail(f"after the release the field holds {rest.text(20, 13, 25)!r}")
+
+
 def viewer_held(build, display):
     """Held keys scroll the info viewer while down and stop on release."""
     with App(build, display) as app:
@@ -121,15 +136,7 @@ def viewer_held(build, display):
         app.wait_frame(lambda f: (scrolled_by(start, f) or 0) >= 10, "ten rows scrolled while Down is held")
         app.keyup("Down")
         # Once let go, the window comes to rest and stays there.
-        settled = {}
-
-        def at_rest():
-            f = app.frame()
-            if settled.get("raw") == f.raw and os.path.getmtime(app.frames) + 1.0 < __import__("time").time():
-                return f
-            settled["raw"] = f.raw
-            return None
-        rest = wait_until(at_rest, "the viewer at rest after the release")
+        rest = app.wait_rest("the viewer at rest after the release")
         moved = scrolled_by(start, rest)
         if moved is None or moved >= 23:
             fail(f"the viewer kept scrolling after the release ({moved})")
@@ -268,4 +275,4 @@ def aspect(build, display):
 
 
 if __name__ == "__main__":
-    run({f.__name__: f for f in (screens, form, layout, viewer_held, application, exits, no_display, aspect)})
+    run({f.__name__: f for f in (screens, form, layout, typematic, viewer_held, application, exits, no_display, aspect)})
