@@ -193,7 +193,7 @@ def application(build, display):
 
 
 def exits(build, display):
-    """Quit, the close button, Ctrl-C and Ctrl-Break: exit codes and what stays behind."""
+    """Quit, the close button, a run-time error, Ctrl-C and Ctrl-Break: exit codes and what stays behind."""
     # Quit: the exit lines stay in the window (and go to standard output)
     # until a key.
     with App(build, display) as app:
@@ -229,6 +229,26 @@ def exits(build, display):
             fail(f"the close button: exit {code}, not a hang-up")
         if os.listdir(app.cwd):
             fail(f"files left behind: {os.listdir(app.cwd)}")
+    # A file that cannot be written: DOS's message at the cursor, in the
+    # window until a key, and on standard output; its number is the status.
+    with App(build, display) as app:
+        os.mkdir(os.path.join(app.cwd, "x.QBX"))
+        to_menu(app)
+        app.key("Return")
+        app.wait_frame(lambda f: (f.cursor_col, f.cursor_row) == (20, 13), "the first field")
+        app.type("x")
+        app.key("Return")
+        app.wait_frame(lambda f: f.cursor_row == 14, "the second field")
+        app.key("Escape")
+        app.wait_text("Are you done?")
+        app.key("Return")
+        app.wait_frame(lambda f: f.row(25).startswith("Runtime error 005 at "), "the run-time error on the last row")
+        if app.proc.poll() is not None:
+            fail("the window closed before a key")
+        app.key("space")
+        code, out, _ = app.wait_exit()
+        if code != 5 or not out.decode().startswith("Runtime error 005 at "):
+            fail(f"a run-time error: exit code {code}, standard output {out!r}")
     # Ctrl-C and Ctrl-Break at the menu and in a form.
     for keys in ("ctrl+c", "ctrl+Pause"):
         with App(build, display) as app:
