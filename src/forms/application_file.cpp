@@ -1,6 +1,7 @@
 #include "forms/application_file.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "forms/form_tables.h"
 #include "platform/files.h"
@@ -41,27 +42,44 @@ struct ApplicationLayout {
   EndProgram(error, ExitReason::RuntimeError, report);
 }
 
-// One line and its end, checked at once: the first failure ends the run.
-void WriteLineChecked(DosFile& file, std::string_view prefix, std::string_view text, uint16_t place) {
-  std::string line;
-  line.reserve(prefix.size() + text.size() + kLineEnd.size());
-  line.append(prefix).append(text).append(kLineEnd);
-  if (const uint16_t error = DosWrite(file, line)) RuntimeError(error, place);
-}
+struct Line {
+  size_t end;  // where the line ends in the file's bytes
+  uint16_t place;
+};
 
 void WriteApplication(const ApplicationLayout& form) {
-  const std::string name = ApplicationFileName(form.fields[0].value);
-  DosFile file;
-  if (const uint16_t error = DosCreate(file, name)) RuntimeError(error, form.places.create);
-  WriteLineChecked(file, {}, form.header, form.places.header);
+  // The whole file first: if it cannot be written where it belongs, its
+  // bytes are kept elsewhere before the run ends, so no answer is lost.
+  std::string bytes;
+  std::vector<Line> lines;
+  auto add = [&](std::string_view prefix, std::string_view text, uint16_t place) {
+    bytes.append(prefix).append(text).append(kLineEnd);
+    lines.push_back({bytes.size(), place});
+  };
+  add({}, form.header, form.places.header);
   for (int page = 0; page < form.pages; ++page) {
     for (int i = 0; i < form.fieldCount[page]; ++i) {
       const FormField& field = form.fields[page * kFieldSlots + i];
-      WriteLineChecked(file, {}, field.label, form.places.label);
-      WriteLineChecked(file, kAnswerPrefix, field.value, form.places.answer);
+      add({}, field.label, form.places.label);
+      add(kAnswerPrefix, field.value, form.places.answer);
     }
   }
-  if (const uint16_t error = DosClose(file)) RuntimeError(error, form.places.close);
+
+  const std::string name = ApplicationFileName(form.fields[0].value);
+  auto fail = [&](uint16_t error, uint16_t place) {
+    KeepRescueCopy(name, bytes);
+    RuntimeError(error, place);
+  };
+  DosFile file;
+  if (const uint16_t error = DosCreate(file, name)) fail(error, form.places.create);
+  // Line by line, each checked at once: the first failure ends the run.
+  size_t start = 0;
+  for (const Line& line : lines) {
+    if (const uint16_t error = DosWrite(file, std::string_view(bytes).substr(start, line.end - start)))
+      fail(error, line.place);
+    start = line.end;
+  }
+  if (const uint16_t error = DosClose(file)) fail(error, form.places.close);
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 #include "platform/cp437.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 
 namespace qbx {
 
@@ -46,7 +49,103 @@ int OpenTemporary(DosFile& file, mode_t mode) {
   return -1;
 }
 
+FileRecords records;
+
+std::string FullPath(const std::string& path) {
+  char cwd[4096];
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return path;
+  std::string full(cwd);
+  if (full != "/") full += '/';
+  return full + path;
+}
+
+// Writes all of `bytes` to a new file `path` (never an existing one) and
+// makes them durable; on failure nothing is left and errno tells why.
+bool WriteNewFile(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::fchmod(fd, 0600);
+  bool ok = true;
+  while (ok && !bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      ok = false;
+    } else {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+  ok = ok && ::fsync(fd) == 0;
+  const int saved_errno = errno;
+  ok = ::close(fd) == 0 && ok;
+  if (!ok) {
+    ::unlink(path.c_str());
+    errno = saved_errno != 0 ? saved_errno : errno;
+  }
+  return ok;
+}
+
+// Makes `dir` and any missing parent, each 0700.
+bool MakeDirectories(const std::string& dir) {
+  for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
+    const std::string part = dir.substr(0, slash);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) break;
+  }
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+const FileRecords& Files() { return records; }
+void ForgetFileRecords() { records = FileRecords{}; }
+
+std::string RescueDirectory() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state && state[0] == '/') return std::string(state) + "/quilbex-apply";
+  const char* home = std::getenv("HOME");
+  std::string base = home && home[0] == '/' ? home : "";
+  if (base.empty())
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') base = pw->pw_dir;
+  if (base.empty()) return {};
+  if (base != "/") base += '/';
+  return base + ".local/state/quilbex-apply";
+}
+
+void KeepRescueCopy(std::string_view name, std::string_view bytes) {
+  records.rescue_tried = true;
+  const std::string dir = RescueDirectory();
+  if (dir.empty()) {
+    records.rescue_error = "no home directory (HOME is not set)";
+    return;
+  }
+  if (!MakeDirectories(dir)) {
+    records.rescue_error = dir + ": " + std::strerror(errno);
+    return;
+  }
+  std::string host_name = Cp437NameToHost(name);
+  if (!PlainName(host_name)) host_name = "NO_NAME.QBX";
+  const size_t dot = host_name.rfind('.');
+  const std::string stem = host_name.substr(0, dot == 0 ? std::string::npos : dot);
+  const std::string extension = dot == 0 || dot == std::string::npos ? "" : host_name.substr(dot);
+  for (int n = 0; n < 1000; ++n) {
+    const std::string path = dir + "/" + (n == 0 ? host_name : stem + "-" + std::to_string(n) + extension);
+    if (WriteNewFile(path, bytes)) {
+      records.rescued = path;
+      records.rescue_error.clear();
+      return;
+    }
+    records.rescue_error = path + ": " + std::strerror(errno);
+    if (errno != EEXIST) return;
+  }
+}
 
 std::string Cp437NameToHost(std::string_view name) {
   std::string out;
@@ -166,6 +265,10 @@ uint16_t DosClose(DosFile& file) {
     return error;
   }
   file.temp_path.clear();
+  const std::string full = FullPath(file.path);
+  bool known = false;
+  for (const std::string& saved : records.saved) known |= saved == full;
+  if (!known) records.saved.push_back(full);
   // Make the new name itself durable; the bytes already are, and the file is
   // in place whatever this says.
   const int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qbx {
 
@@ -46,6 +47,25 @@ uint16_t DosCreate(DosFile& file, std::string_view name);
 uint16_t DosWrite(DosFile& file, std::string_view bytes);
 // Flushes the bytes to disk and puts the file in place under its name.
 uint16_t DosClose(DosFile& file);
+
+// What this run put on disk, for the host to name once the run is over.
+struct FileRecords {
+  std::vector<std::string> saved;  // full path of each file DosClose put in place
+  bool rescue_tried = false;
+  std::string rescued;       // where KeepRescueCopy put the bytes
+  std::string rescue_error;  // why it could not, when it could not
+};
+const FileRecords& Files();
+void ForgetFileRecords();
+
+// Keeps `bytes`, meant for the file `name` that could not be written, in the
+// user's state directory ($XDG_STATE_HOME/quilbex-apply, else
+// ~/.local/state/quilbex-apply; made 0700 if missing) as a new 0600 file that
+// never replaces another: `name`, or `name` with -1, -2, ... before its
+// extension. The outcome goes into Files().
+void KeepRescueCopy(std::string_view name, std::string_view bytes);
+// The directory KeepRescueCopy uses, or "" when neither variable gives one.
+std::string RescueDirectory();
 
 // The host's name for a code page 437 file name: UTF-8.
 std::string Cp437NameToHost(std::string_view name);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/files.h"
 #include "platform/host.h"
 #include "platform/pc.h"
 
@@ -47,6 +48,7 @@ struct Machine {
   std::deque<uint16_t> bios_buffer;
   InterruptRoutine vector09 = nullptr;
   uint64_t retrace_waits = 0;
+  bool console_text_kept = false;
 };
 
 Machine machine;
@@ -73,6 +75,7 @@ void PowerOn(Host& host) {
   machine.vector09 = &BiosKeyboardRoutine;
   for (auto& k : KeyDown) k = 0;
   detail::ResetConsole();
+  ForgetFileRecords();
   BiosSetVideoMode(3);
   // The console starts with the attribute found under the cursor.
   TextAttribute = VideoText[0][0].attr & 0x7F;
@@ -238,6 +241,9 @@ void DeliverKeyStroke(const KeyStroke& key) {
 }
 
 // ---------------------------------------------------------------- the run
+
+void KeepConsoleText() { machine.console_text_kept = true; }
+bool ConsoleTextKept() { return machine.console_text_kept; }
 
 void EndProgram(int exit_code, ExitReason reason, std::string_view report) {
   machine.host->Exit(exit_code, reason, report);

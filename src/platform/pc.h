@@ -140,6 +140,12 @@ enum class ExitReason : uint8_t {
   RuntimeError,  // a failed file operation; `report` holds the message line
 };
 
+// The program's last lines have begun: from here on the console's text is
+// what the run leaves on the user's screen, whichever way it ends (Ctrl-Break
+// in the middle of them too). PowerOn clears it.
+void KeepConsoleText();
+bool ConsoleTextKept();
+
 // Every way the program ends comes through here, so the host can restore
 // whatever it changed and tests can observe the exit code.
 [[noreturn]] void EndProgram(int exit_code, ExitReason reason, std::string_view report = {});

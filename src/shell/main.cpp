@@ -1,4 +1,8 @@
 // quilbex-apply: apply to quilbex as an artist or a board.
+//
+// The command line: no arguments runs the program in the terminal; the
+// options below are read from one table, so a new one is a new row (its
+// value, if it takes one, comes as --name=VALUE or as the next argument).
 #include <limits.h>
 #include <unistd.h>
 
@@ -11,6 +15,9 @@
 #include "hosts/terminal/terminal_host.h"
 #include "shell/program_flow.h"
 
+#ifndef QBX_VERSION
+#define QBX_VERSION "unknown"
+#endif
 // Where the window program is installed, from the directory of this one.
 #ifndef QBX_WINDOW_FROM_BIN
 #define QBX_WINDOW_FROM_BIN "../libexec/quilbex-apply"
@@ -18,22 +25,106 @@
 
 namespace {
 
+struct Options {
+  bool help = false;
+  bool version = false;
+  bool window = false;
+  std::string_view aspect;  // for the window: "4:3" or "square"
+};
+
+struct OptionRow {
+  std::string_view name;   // "--name"
+  std::string_view value;  // what its value is called in the usage; empty: a flag
+  std::string_view help;
+  // Stores the option; returns an error text, or "" when the value is good.
+  std::string (*apply)(Options& options, std::string_view value);
+};
+
+constexpr OptionRow kOptions[] = {
+    {"--help", "", "show this help and exit", [](Options& o, std::string_view) { return (o.help = true, std::string()); }},
+    {"--version", "", "show the version and exit",
+     [](Options& o, std::string_view) { return (o.version = true, std::string()); }},
+    {"--window", "", "run in a window of its own: the VGA screen itself (SDL2)",
+     [](Options& o, std::string_view) { return (o.window = true, std::string()); }},
+    {"--aspect", "4:3|square", "with --window: a VGA monitor's shape (the default) or square pixels",
+     [](Options& o, std::string_view v) {
+       o.aspect = v;
+       return v == "4:3" || v == "square" ? std::string() : "--aspect is 4:3 or square, not '" + std::string(v) + "'";
+     }},
+};
+
+constexpr std::string_view kAbout =
+    "Apply to the scene group quilbex as an artist or as a board: a full-screen\n"
+    "80 x 25 text-mode form in this terminal (UTF-8, at least 80 x 25 cells).\n"
+    "\n"
+    "Keys: Up/Down and Enter in the menu, Esc quits. In a form, type to fill a\n"
+    "field; Tab, Enter or Down: next field; Up: previous; PgUp/PgDn: pages;\n"
+    "Esc drops the field's changes and asks \"Are you done?\". Info screen: hold\n"
+    "Up/Down, PgUp/PgDn, Home/End, Esc leaves. Ctrl-C ends the program.\n"
+    "\n"
+    "A confirmed form is written to HANDLE.QBX in the current directory. If that\n"
+    "fails, the answers are kept in $XDG_STATE_HOME/quilbex-apply/ (by default\n"
+    "~/.local/state/quilbex-apply/). Files written are named on leaving.\n";
+
+std::string Usage() {
+  std::string text = "Usage: quilbex-apply [OPTION]\n\n";
+  text += kAbout;
+  text += "\nOptions:\n";
+  for (const OptionRow& o : kOptions) {
+    std::string left = "  " + std::string(o.name);
+    if (!o.value.empty()) left += " " + std::string(o.value);
+    left.resize(std::max<size_t>(left.size() + 2, 16), ' ');
+    text += left + std::string(o.help) + "\n";
+  }
+  text += "\nSee quilbex-apply(1) for more.\n";
+  return text;
+}
+
+// Reads argv into `options`; returns an error line, or "" when all is well.
+std::string Parse(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const size_t equals = arg.find('=');
+    const std::string_view name = arg.starts_with("--") ? arg.substr(0, equals) : arg;
+    const OptionRow* row = nullptr;
+    for (const OptionRow& o : kOptions)
+      if (o.name == name) row = &o;
+    if (!row) {
+      return arg.starts_with("-") ? "unknown option '" + std::string(arg) + "'"
+                                  : "unexpected argument '" + std::string(arg) + "'";
+    }
+    std::string_view value;
+    if (row->value.empty()) {
+      if (equals != std::string_view::npos) return "option '" + std::string(name) + "' takes no value";
+    } else if (equals != std::string_view::npos) {
+      value = arg.substr(equals + 1);
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      return "option '" + std::string(name) + "' needs a value (" + std::string(row->value) + ")";
+    }
+    if (std::string error = row->apply(options, value); !error.empty()) return error;
+  }
+  return {};
+}
+
 // --window: the window is a program of its own, so SDL and its libraries
 // cost the terminal program nothing. It is looked for beside this program
 // (a build directory), then where it is installed. Returns only if it
 // cannot be started.
-int RunWindowProgram(char** argv) {
+int RunWindowProgram(const Options& options) {
   constexpr std::string_view kName = "quilbex-apply-window";
   char self[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string dir = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string(argv[0]);
+  std::string dir = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
   if (dir.find('/') == std::string::npos) dir = "/nonexistent/";  // never a program from the working directory
   dir.erase(dir.rfind('/') + 1);
   const std::string beside = dir + std::string(kName);
   const std::string installed = dir + QBX_WINDOW_FROM_BIN "/" + std::string(kName);
+  std::string aspect = "--aspect=" + std::string(options.aspect.empty() ? "4:3" : options.aspect);
   for (const std::string& path : {beside, installed}) {
     if (access(path.c_str(), X_OK) != 0) continue;
-    argv[0] = const_cast<char*>(path.c_str());
+    char* argv[] = {const_cast<char*>(path.c_str()), aspect.data(), nullptr};
     execv(path.c_str(), argv);
     std::fprintf(stderr, "quilbex-apply: cannot start the window program %s: %s\n", path.c_str(),
                  std::strerror(errno));
@@ -49,22 +140,21 @@ int RunWindowProgram(char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool window = false, aspect = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--window") {
-      window = true;
-    } else if (arg == "--aspect=square" || arg == "--aspect=4:3") {
-      aspect = true;
-    } else {
-      std::fprintf(stderr, "quilbex-apply: unknown option '%s'\n", argv[i]);
-      return 2;
-    }
-  }
-  if (aspect && !window) {
-    std::fputs("quilbex-apply: --aspect is for the window (--window)\n", stderr);
+  Options options;
+  std::string error = Parse(argc, argv, options);
+  if (error.empty() && !options.aspect.empty() && !options.window) error = "--aspect is for the window (--window)";
+  if (!error.empty()) {
+    std::fprintf(stderr, "quilbex-apply: %s\n\n%s", error.c_str(), Usage().c_str());
     return 2;
   }
-  if (window) return RunWindowProgram(argv);
+  if (options.help) {
+    std::fputs(Usage().c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (options.version) {
+    std::fputs("quilbex-apply " QBX_VERSION "\n", stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (options.window) return RunWindowProgram(options);
   return qbx::RunInTerminal([] { qbx::RunProgram(); });
 }

@@ -26,6 +26,7 @@ void RunIntro() {
 }
 
 [[noreturn]] void RunExitSequence() {
+  KeepConsoleText();
   SetTextColor(8);
   WriteLine(kExitUploadText);
   WriteLine(kExitEmailText);

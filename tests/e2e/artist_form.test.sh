@@ -2,7 +2,9 @@
 # first menu item, the form is filled in field by field (the cursor is
 # watched landing on each field) and confirmed. The .QBX file in the working
 # directory then holds exactly the answers as typed, in code page 437, with
-# CR LF after every line, under the handle's name written in UTF-8.
+# CR LF after every line, under the handle's name written in UTF-8. After
+# quitting, the normal screen names the file with its full path below the
+# exit lines.
 source "$(dirname "$0")/lib.sh" "$@"
 
 # at_field column row: the cursor stands, visible, on that cell (1-based).
@@ -18,7 +20,7 @@ answer() {
   send Enter
 }
 
-start_app COLORTERM=truecolor
+start_app COLORTERM=truecolor XDG_STATE_HOME="$E2E_DIR/state"
 wait_for_picture
 send Space
 wait_for_text "view quilbex nfo"
@@ -89,13 +91,17 @@ send Escape
 wait_exit
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE, expected 0"
 check_restored
+[ "$(joined_screen_text | sed -n 3p)" = "■ Code by : mrk/quilbex" ] || fail "no exit lines: [$(joined_screen_text)]"
+[ "$(joined_screen_text | sed -n '4,$p')" = "quilbex-apply: saved $E2E_DIR/cwd/Zoë_Ann.QBX" ] ||
+  fail "the saved file is not named after the exit lines: [$(joined_screen_text)]"
 
 # A directory in the way of the file: the run ends with the run-time error
-# report on the normal screen and its number as the exit code, and nothing
-# is left beside the directory.
+# report on the normal screen and its number as the exit code, the next
+# line names where the answers are kept, and nothing is left beside the
+# directory.
 fresh_run
 mkdir "$E2E_DIR/cwd/NO_NAME.QBX"
-start_app COLORTERM=truecolor
+start_app COLORTERM=truecolor XDG_STATE_HOME="$E2E_DIR/state"
 wait_for_picture
 send Space
 wait_for_text "view quilbex nfo"
@@ -106,7 +112,10 @@ wait_for_text "Are you done?"
 send Enter
 wait_exit
 [ "$EXIT_CODE" = 5 ] || fail "exit code $EXIT_CODE, expected 5"
-[ "$(normal_screen_text)" = "Runtime error 005 at 0001:0A31." ] || fail "the report is [$(normal_screen_text)]"
+expected=$(printf 'Runtime error 005 at 0001:0A31.\nquilbex-apply: the answers are kept in %s' \
+  "$E2E_DIR/state/quilbex-apply/NO_NAME.QBX")
+[ "$(joined_screen_text)" = "$expected" ] || fail "the report is [$(joined_screen_text)]"
 check_restored
+[ -s "$E2E_DIR/state/quilbex-apply/NO_NAME.QBX" ] || fail "the answers were not kept"
 [ "$(ls -A "$E2E_DIR/cwd")" = "NO_NAME.QBX" ] || fail "left in the directory: $(ls -A "$E2E_DIR/cwd")"
 echo "ok"

@@ -61,13 +61,25 @@ mode() { tm display -p -t "$E2E_TARGET" "#{$1}"; }
 
 # start_app [VAR=value ...]: the program in a fresh 80 x 25 pane, with the
 # given environment (COLORTERM=truecolor when none is given). With
-# E2E_JOB_CONTROL=1 it runs as a job of a shell with job control.
+# E2E_JOB_CONTROL=1 it runs as a job of a shell with job control; with
+# E2E_PLAIN_USER=1 as the user nobody when the test runs as root (as the
+# test's own user otherwise; plain_user names it).
 start_app() {
   local job_control=${E2E_JOB_CONTROL:-0}
+  local run_as=""
+  [ "${E2E_PLAIN_USER:-0}" = 1 ] && [ "$(id -u)" = 0 ] && run_as="setpriv --reuid=nobody --regid=nogroup --clear-groups --"
   local env=("$@")
   [ ${#env[@]} -gt 0 ] || env=(COLORTERM=truecolor)
   local env_args=()
-  for e in "${env[@]}"; do env_args+=(-e "$e"); done
+  # tmux gives the pane its own TERM whatever -e says: a TERM is set in
+  # the pane's shell instead.
+  local term_line=""
+  for e in "${env[@]}"; do
+    case "$e" in
+      TERM=*) term_line="export $(printf '%q' "$e")" ;;
+      *) env_args+=(-e "$e") ;;
+    esac
+  done
   cat >"$E2E_DIR/tmux.conf" <<EOF
 set -sg escape-time 10
 set -g status off
@@ -90,7 +102,8 @@ else
   # The wrapper's own messages (a job killed by a signal) stay off the screen.
   exec 2>"$E2E_DIR/wrapper.err"
 fi
-bash -c 'echo \$\$ >"$E2E_DIR/app.pid"; exec "$QBX_BIN" 2>&3'
+$term_line
+bash -c 'echo \$\$ >"$E2E_DIR/app.pid"; exec $run_as "$QBX_BIN" 2>&3'
 rc=\$?
 while [ \$rc = 148 ]; do
   tmux -L "$E2E_SOCK" wait-for resume
@@ -104,6 +117,8 @@ exec sleep 100000
 EOF
   tm -f "$E2E_DIR/tmux.conf" new-session -d -s "$E2E_TARGET" -x 80 -y 25 "${env_args[@]}" "bash $E2E_DIR/run.sh"
   MODES_BEFORE=$(modes)
+  # E2E_RECORD=file: every byte the program sends, as tmux receives it.
+  [ -z "${E2E_RECORD:-}" ] || tm pipe-pane -O -t "$E2E_TARGET" "cat >'$E2E_RECORD'"
   tm wait-for -S go
   wait_until '[ -s "$E2E_DIR/app.pid" ]' "the program to start"
   APP_PID=$(cat "$E2E_DIR/app.pid")
@@ -155,3 +170,9 @@ check_restored() {
 
 # Lines of the normal screen that are not blank, trailing blanks removed.
 normal_screen_text() { capture | sed -e 's/[[:space:]]*$//' | sed -e '/^$/d'; }
+
+# The user E2E_PLAIN_USER=1 runs the program as, for chown.
+plain_user() { if [ "$(id -u)" = 0 ]; then echo nobody; else id -un; fi; }
+
+# The normal screen's text with lines the terminal wrapped joined again.
+joined_screen_text() { tm capture-pane -p -J -t "$E2E_TARGET" | sed -e 's/[[:space:]]*$//' | sed -e '/^$/d'; }

@@ -12,7 +12,10 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -65,9 +68,17 @@ class ApplicationFileTest : public ::testing::Test {
   void SetUp() override {
     ClearFormAnswers();
     PowerOn(host);
+    // Rescued answers go to a state directory of the test's own.
+    char templ[] = "/tmp/qbx-state-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    state = templ;
+    setenv("XDG_STATE_HOME", templ, 1);
   }
   void TearDown() override {
     ClearFormAnswers();
+    unsetenv("XDG_STATE_HOME");
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    fs::remove_all(state);
   }
 
   // Every name in the directory.
@@ -77,8 +88,31 @@ class ApplicationFileTest : public ::testing::Test {
     return names;
   }
 
+  // Runs `write` with a file-size limit of `bytes`: the disk is "full"
+  // after that many.
+  static std::optional<ProgramEnded> RunWithFileSizeLimit(rlim_t bytes, void (*write)()) {
+    rlimit old{};
+    if (getrlimit(RLIMIT_FSIZE, &old) != 0) return std::nullopt;
+    rlimit small = old;
+    small.rlim_cur = bytes;
+    if (setrlimit(RLIMIT_FSIZE, &small) != 0) return std::nullopt;
+    auto end = RunUntilEnd(write);
+    setrlimit(RLIMIT_FSIZE, &old);
+    return end;
+  }
+
+  // What the rescue directory holds: name -> bytes.
+  std::map<std::string, std::string> Rescued() const {
+    std::map<std::string, std::string> files;
+    if (!fs::exists(state / "quilbex-apply")) return files;
+    for (const auto& entry : fs::directory_iterator(state / "quilbex-apply"))
+      files[entry.path().filename().string()] = ReadFile(entry.path());
+    return files;
+  }
+
   ScriptedHost host;
   qbx::test_support::TempWorkDir dir;
+  fs::path state;
 };
 
 TEST_F(ApplicationFileTest, ArtistFileMatchesTheGoldenFileByteForByte) {
@@ -184,21 +218,19 @@ TEST_F(ApplicationFileTest, AFailedWriteKeepsTheEarlierFileAndLeavesNoTemporary)
   FillArtistForm();
   ArtistForm.Field(1, 1).value = "keep";
 
-  // A file-size limit makes the disk "full" after 100 bytes.
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  rlimit small = old;
-  small.rlim_cur = 100;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const auto end = RunUntilEnd(&WriteArtistApplication);
-  setrlimit(RLIMIT_FSIZE, &old);
-
+  const auto end = RunWithFileSizeLimit(100, &WriteArtistApplication);
   ASSERT_TRUE(end);
   EXPECT_EQ(end->exit_code, 101);
   EXPECT_EQ(end->reason, ExitReason::RuntimeError);
   EXPECT_TRUE(end->report.starts_with("Runtime error 101 at 0001:")) << end->report;
   EXPECT_EQ(Names(), std::set<std::string>{"keep.QBX"});
   EXPECT_EQ(ReadFile("keep.QBX"), earlier);
+  // The same full disk stops the rescue copy: Files() says why, and
+  // nothing half-written is left there either.
+  EXPECT_TRUE(Files().rescue_tried);
+  EXPECT_EQ(Files().rescued, "");
+  EXPECT_NE(Files().rescue_error.find("quilbex-apply/keep.QBX: "), std::string::npos) << Files().rescue_error;
+  EXPECT_TRUE(Rescued().empty());
 }
 
 TEST_F(ApplicationFileTest, EachFailingStepHasItsOwnPlace) {
@@ -210,14 +242,8 @@ TEST_F(ApplicationFileTest, EachFailingStepHasItsOwnPlace) {
     places.insert(end->report);
   }
   fs::remove("NO_NAME.QBX");
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
   for (rlim_t limit : {10, 30, 35}) {  // inside the header, a label, an answer
-    rlimit small = old;
-    small.rlim_cur = limit;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const auto end = RunUntilEnd(&WriteArtistApplication);
-    setrlimit(RLIMIT_FSIZE, &old);
+    const auto end = RunWithFileSizeLimit(limit, &WriteArtistApplication);
     ASSERT_TRUE(end);
     places.insert(end->report);
   }
@@ -228,6 +254,84 @@ TEST_F(ApplicationFileTest, EachFailingStepHasItsOwnPlace) {
     for (int i : {26, 27, 28, 29}) EXPECT_TRUE(std::isdigit(report[i]) || (report[i] >= 'A' && report[i] <= 'F'));
   }
   EXPECT_TRUE(Names().empty());
+}
+
+// When the file cannot be written, the report and the exit code are those
+// of the failure, and the file's bytes are kept in a new 0600 file in the
+// state directory (made 0700), never over another; Files() says where.
+TEST_F(ApplicationFileTest, AFailedFileIsKeptInTheStateDirectory) {
+  FillArtistForm();
+  ArtistForm.Field(1, 1).value = "kept";
+  WriteArtistApplication();
+  const std::string written = ReadFile("kept.QBX");
+  fs::remove("kept.QBX");
+  ForgetFileRecords();
+
+  struct Way {
+    const char* name;
+    std::function<void()> block, unblock;
+  };
+  const Way ways[] = {
+      {"a directory in the way", [] { fs::create_directory("kept.QBX"); }, [] { fs::remove("kept.QBX"); }},
+      // Access rules do not bind root; a directory as the file's name does.
+      {"a read-only directory",
+       [&] {
+         if (geteuid() == 0) fs::create_directory("kept.QBX");
+         fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+       },
+       [&] {
+         fs::permissions(dir.path(), fs::perms::owner_all);
+         fs::remove("kept.QBX");
+       }},
+  };
+  std::string expected_names[] = {"kept.QBX", "kept-1.QBX"};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(ways[i].name);
+    ways[i].block();
+    PowerOn(host);
+    const auto end = RunUntilEnd(&WriteArtistApplication);
+    ways[i].unblock();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->exit_code, 5);
+    EXPECT_EQ(end->report, "Runtime error 005 at 0001:0A31.");
+    ASSERT_TRUE(Files().rescue_tried);
+    EXPECT_EQ(Files().rescued, (state / "quilbex-apply" / expected_names[i]).string());
+    EXPECT_EQ(Files().rescue_error, "");
+    EXPECT_TRUE(Files().saved.empty());
+  }
+  const auto rescued = Rescued();
+  ASSERT_EQ(rescued.size(), 2u);
+  for (const auto& [name, bytes] : rescued) EXPECT_EQ(bytes, written) << name;  // the first one not overwritten
+  EXPECT_EQ(fs::status(state / "quilbex-apply").permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(state / "quilbex-apply" / "kept.QBX").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// No state directory to be had (a file where it would be): the report
+// stands, and Files() says why nothing was kept.
+TEST_F(ApplicationFileTest, ARescueThatFailsTooIsReported) {
+  setenv("XDG_STATE_HOME", (state / "plain-file").c_str(), 1);
+  std::ofstream(state / "plain-file") << "x";
+  fs::create_directory("NO_NAME.QBX");
+  const auto end = RunUntilEnd(&WriteArtistApplication);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->report, "Runtime error 005 at 0001:0A31.");
+  EXPECT_TRUE(Files().rescue_tried);
+  EXPECT_EQ(Files().rescued, "");
+  EXPECT_NE(Files().rescue_error.find("plain-file/quilbex-apply: "), std::string::npos) << Files().rescue_error;
+}
+
+TEST_F(ApplicationFileTest, EverySavedFileIsRecordedOnceWithItsFullPath) {
+  ArtistForm.Field(1, 1).value = "one";
+  WriteArtistApplication();
+  WriteArtistApplication();
+  BoardForm.Field(1, 1).value = "two";
+  WriteBoardApplication();
+  const std::string cwd = fs::current_path().string();
+  EXPECT_EQ(Files().saved, (std::vector<std::string>{cwd + "/one.QBX", cwd + "/two.QBX"}));
+  EXPECT_FALSE(Files().rescue_tried);
+  PowerOn(host);
+  EXPECT_TRUE(Files().saved.empty());
 }
 
 TEST(DosFiles, ErrorNumbersFromHostErrors) {

@@ -146,6 +146,36 @@ TEST_F(ProgramFlowTest, QuittingLeavesTheThreeExitLinesInDarkGrey) {
   EXPECT_EQ(TextAttribute, 0x07);
 }
 
+// Ctrl-Break while the credits line grows ends the run with 255 and "^C"
+// after the characters drawn so far; the exit lines above stay, and the
+// host is told the console's text is what the run leaves. Ctrl-Break at
+// the menu leaves no such text.
+TEST_F(ProgramFlowTest, CtrlBreakDuringTheCreditsKeepsTheExitLinesAndEndsWithCaretC) {
+  host.Type("x").AfterFrames(kAfterFade).Type("\x1b").After(1000).CtrlBreak();
+  auto end = Run();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->exit_code, 255);
+  EXPECT_EQ(end->reason, ExitReason::CtrlBreak);
+  EXPECT_TRUE(ConsoleTextKept());
+  EXPECT_EQ(ScreenText(1, 1, static_cast<int>(kExitUploadText.size())), kExitUploadText);
+  EXPECT_EQ(ScreenText(1, 2, static_cast<int>(kExitEmailText.size())), kExitEmailText);
+  const std::string credits = ScreenRow(3);
+  const size_t caret = credits.find("^C");
+  ASSERT_NE(caret, std::string::npos) << credits;
+  EXPECT_GT(caret, 7u);
+  EXPECT_LT(caret, kCreditsText.size());
+  EXPECT_EQ(credits.substr(0, caret), kCreditsText.substr(0, caret));
+  EXPECT_EQ(CursorRow(), 4);
+
+  PowerOn(host);
+  EXPECT_FALSE(ConsoleTextKept());
+  host.Type("x").AfterFrames(kAfterFade).CtrlBreak();
+  end = Run();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->reason, ExitReason::CtrlBreak);
+  EXPECT_FALSE(ConsoleTextKept());
+}
+
 TEST_F(ProgramFlowTest, TheExitTextsKeepTheirShape) {
   // The bullet and a blank, then the fixed wording; all fit on one row.
   EXPECT_TRUE(kExitUploadText.starts_with("\xFE Don't forget to upload your applyform to : "));

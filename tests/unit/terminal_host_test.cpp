@@ -18,6 +18,7 @@
 #include <regex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -40,7 +41,10 @@ std::string UserColour(int i) {
 
 class FakeTerminal {
  public:
-  FakeTerminal(bool palette, bool kitty) : palette_(palette), kitty_(kitty) {
+  // `env`: NAME=VALUE over the defaults (NAME= unsets). `cpr_column`: the
+  // column this terminal reports for a position request, 0 for none.
+  FakeTerminal(bool palette, bool kitty, std::vector<std::string> env = {}, int cpr_column = 0)
+      : palette_(palette), kitty_(kitty), cpr_column_(cpr_column) {
     winsize ws{};
     ws.ws_col = 80;
     ws.ws_row = 25;
@@ -48,6 +52,13 @@ class FakeTerminal {
     if (pid_ == 0) {
       setenv("TERM", "xterm-256color", 1);
       setenv("COLORTERM", "truecolor", 1);
+      for (const std::string& e : env) {
+        const size_t eq = e.find('=');
+        if (eq + 1 == e.size())
+          unsetenv(e.substr(0, eq).c_str());
+        else
+          setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+      }
       const std::string program = ProgramPath();
       execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       _exit(127);
@@ -62,10 +73,11 @@ class FakeTerminal {
     close(fd_);
   }
 
-  // Reads until `text` has been sent (true) or `ms` pass (false).
-  bool ReadUntil(std::string_view text, int ms = 10000) {
+  // Reads until `text` has been sent (true) or `ms` pass (false); with
+  // `from`, only what was sent from that offset on counts.
+  bool ReadUntil(std::string_view text, int ms = 10000, size_t from = 0) {
     const uint64_t end = NowMs() + static_cast<uint64_t>(ms);
-    while (out_.find(text) == std::string::npos) {
+    while (out_.find(text, from) == std::string::npos) {
       if (NowMs() >= end || !ReadSome(static_cast<int>(end - NowMs()))) return false;
     }
     return true;
@@ -115,6 +127,8 @@ class FakeTerminal {
         replies += "\x1b[?62;22c";
       } else if (rest.starts_with("\x1b[?u")) {
         if (kitty_) replies += "\x1b[?" + std::to_string(flags_) + "u";
+      } else if (rest.starts_with("\x1b[6n")) {
+        if (cpr_column_ > 0) replies += "\x1b[1;" + std::to_string(cpr_column_) + "R";
       } else if (rest.starts_with("\x1b[>11u")) {
         flags_ = 11;
       } else if (rest.starts_with("\x1b]4;") && rest.find("\x1b\\") != std::string_view::npos) {
@@ -131,6 +145,7 @@ class FakeTerminal {
   }
 
   bool palette_, kitty_;
+  int cpr_column_ = 0;
   int flags_ = 0;
   pid_t pid_ = -1;
   int fd_ = -1;
@@ -258,6 +273,105 @@ TEST(TerminalHostTest, KittyFlagsPushedForTheViewerArePoppedWhenASignalEndsTheRu
   const std::string teardown = Teardown(term.out());
   ASSERT_NE(teardown.find("\x1b[<u"), std::string::npos) << "flags not popped";
   EXPECT_LT(teardown.find("\x1b[<u"), teardown.find("\x1b[?1049l"));
+}
+
+// Keys typed ahead at the menu -- Down, Down, then Enter and Esc in one
+// burst -- open the info screen; the Esc, typed before the viewer took the
+// keyboard (it was still waiting to be told from the start of a sequence),
+// never closes it: the menu does not come back until an Esc typed in the
+// viewer.
+TEST(TerminalHostTest, AnEscTypedAheadOfTheInfoScreenNeverClosesIt) {
+  FakeTerminal term(/*palette=*/false, /*kitty=*/false);
+  ASSERT_TRUE(term.ReadUntil("\x1b[2J"));
+  term.ReadUntilQuiet(400);
+  term.Send(" ");
+  if (!term.ReadUntil("apply for artist", 3000)) GTEST_SKIP() << "no menu yet";
+  term.ReadUntilQuiet(200);
+  term.Send("\x1b[B\x1b[B");
+  term.ReadUntilQuiet(200);
+  const size_t burst = term.out().size();
+  term.Send("\r\x1b");
+  term.ReadUntilQuiet(400);  // well past the wait for a lone Esc
+  ASSERT_GT(term.out().size(), burst + 1000) << "the info screen was not drawn";
+  EXPECT_EQ(term.out().find("apply for artist", burst), std::string::npos) << "the typed-ahead Esc left the info screen";
+  const size_t viewer = term.out().size();
+  term.Send("\x1b");
+  EXPECT_TRUE(term.ReadUntil("apply for artist", 3000, viewer)) << "an Esc in the viewer did not leave it";
+  term.Signal(SIGTERM);
+  term.ReadToEnd();
+}
+
+// What the terminal type says decides the colours: xterm-16color gets the
+// 16 ANSI colours only, never a 256-colour or 24-bit sequence.
+TEST(TerminalHostTest, XtermWith16ColoursGetsNoOtherColourSequences) {
+  FakeTerminal term(/*palette=*/false, /*kitty=*/false, {"TERM=xterm-16color", "COLORTERM="});
+  ASSERT_TRUE(term.ReadUntil("\x1b[2J"));
+  term.ReadUntilQuiet(400);
+  term.Send(" ");
+  ASSERT_TRUE(term.ReadUntil("apply for artist", 3000));
+  term.Send("\x1b");
+  const int status = term.ReadToEnd();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  static const std::regex wide_colour("\x1b\\[[0-9;]*[34]8;[25];");
+  EXPECT_FALSE(std::regex_search(term.out(), wide_colour)) << "a 256-colour or 24-bit colour was sent";
+  EXPECT_NE(term.out().find("\x1b[9"), std::string::npos) << "no bright ANSI colour at all";
+}
+
+// Terminals the program cannot draw on: one clear line, exit code 1, and
+// not one byte that would change the terminal.
+TEST(TerminalHostTest, ATerminalWithoutCursorAddressingGetsOneLineAndExitCode1) {
+  for (const char* term_type : {"TERM=dumb", "TERM=no-such-terminal-type", "TERM="}) {
+    SCOPED_TRACE(term_type);
+    FakeTerminal term(/*palette=*/false, /*kitty=*/false, {term_type});
+    const int status = term.ReadToEnd();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(term.out().find('\x1b'), std::string::npos) << "the terminal was touched";
+    EXPECT_TRUE(term.out().starts_with("quilbex-apply: ")) << term.out();
+    EXPECT_EQ(std::count(term.out().begin(), term.out().end(), '\n'), 1) << term.out();
+    EXPECT_NE(term.out().find("TERM"), std::string::npos) << term.out();
+  }
+}
+
+// A terminal that shows UTF-8 as separate bytes reports the probe two
+// columns on. With a UTF-8 or plain locale the program leaves at once with
+// a line on how to mend it, the terminal restored; with a code page 437
+// locale it draws in raw code page 437 bytes, exit lines included.
+TEST(TerminalHostTest, ATerminalThatDoesNotDecodeUtf8GetsCodePage437OrAWayOut) {
+  {
+    FakeTerminal term(/*palette=*/false, /*kitty=*/false, {"LANG=C", "LC_ALL="}, /*cpr_column=*/3);
+    const int status = term.ReadToEnd();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string teardown = Teardown(term.out());
+    ASSERT_FALSE(teardown.empty()) << "the terminal was not restored";
+    EXPECT_NE(teardown.find("LANG=C.UTF-8", teardown.find("\x1b[?1049l")), std::string::npos) << teardown;
+  }
+  char locales[] = "/tmp/qbx-locale-XXXXXX";
+  ASSERT_NE(mkdtemp(locales), nullptr);
+  const std::string make = std::string("localedef -f IBM437 -i C ") + locales + "/C.IBM437 >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0) {
+    fs::remove_all(locales);
+    GTEST_SKIP() << "localedef cannot make a code page 437 locale here";
+  }
+  FakeTerminal term(/*palette=*/false, /*kitty=*/false,
+                    {std::string("LOCPATH=") + locales, "LC_ALL=C.IBM437"}, /*cpr_column=*/3);
+  ASSERT_TRUE(term.ReadUntil("\x1b[2J"));
+  term.ReadUntilQuiet(400);
+  const size_t probed = term.out().size();
+  term.Send(" ");
+  ASSERT_TRUE(term.ReadUntil("apply for artist", 3000));
+  term.ReadUntilQuiet(200);
+  const std::string menu = term.out().substr(probed);
+  EXPECT_NE(menu.find_first_of("\xb0\xb1\xb2\xdb\xdc\xdf"), std::string::npos) << "no code page 437 block glyph";
+  EXPECT_EQ(menu.find("\xe2\x96"), std::string::npos) << "UTF-8 glyphs after the probe";
+  term.Send("\x1b");
+  const int status = term.ReadToEnd();
+  fs::remove_all(locales);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(term.out().find("\xfe Don't forget", term.out().rfind("\x1b[?1049l")), std::string::npos);
 }
 
 }  // namespace

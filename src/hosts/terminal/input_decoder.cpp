@@ -2,7 +2,7 @@
 //
 // What a terminal sends, briefly:
 //   text            UTF-8; control codes 01h-1Ah for Ctrl+letter, 7Fh or 08h
-//                   for Backspace, 0Dh (or 0Ah) for Enter, 1Bh for Esc
+//                   for Backspace, 0Dh for Enter, 1Bh for Esc
 //   ESC x           Alt+x (the "meta sends escape" convention)
 //   CSI ... final   ESC [ params final: cursor keys (A B C D H F), F1-F4
 //                   (P Q R S), numbered keys (n ~), the kitty keyboard
@@ -31,9 +31,12 @@
 //   old kitty's Shift+F3, CSI 1;2R, reads as a report: F3 is bound to nothing
 //   with modifiers).
 // - Text characters whose code page 437 byte is a control code (the arrows,
-//   smileys and the like at 01h-1Fh, the house at 7Fh) are dropped: the
-//   program would read them as Tab, Enter, Esc or Backspace.
-// - A bracketed paste is typed: its text becomes keys, CR LF or LF an Enter,
+//   smileys and the like at 01h-1Fh) are dropped: the program would read
+//   them as Tab, Enter, Esc or Backspace. The house (7Fh) is typed as 7Fh,
+//   which is what Ctrl+Backspace gives on a PC and a letter to the forms.
+// - 0Ah on its own is Ctrl+J (character 0Ah), as on a PC: in raw mode Enter
+//   sends 0Dh, so a lone line feed is not the Enter key.
+// - A bracketed paste is typed: its text becomes keys, CR LF, CR or LF an Enter,
 //   Tab a Tab; other control codes in it (an Esc, a Ctrl-C) are dropped so a
 //   pasted text can never leave a form or end the program.
 // - Modifier and lock keys on their own (kitty flag 8 reports them) are
@@ -184,7 +187,7 @@ class Sink {
       return;
     }
     const std::optional<uint8_t> byte = UnicodeToCp437(ch);
-    if (!byte || *byte < 0x20 || *byte == 0x7F) return;
+    if (!byte || *byte < 0x20) return;
     KeyStroke k = KeyStroke::Typed(*byte, key);
     k.action = action;
     Key(k);
@@ -195,7 +198,7 @@ class Sink {
     switch (b) {
       case 0x08: case 0x7F: Named(PcKey::Backspace, mods, Action::Press); return;
       case 0x09: Named(PcKey::Tab, mods, Action::Press); return;
-      case 0x0A: case 0x0D: Named(PcKey::Enter, mods, Action::Press); return;
+      case 0x0D: Named(PcKey::Enter, mods, Action::Press); return;
       case 0x1B: Named(PcKey::Esc, mods, Action::Press); return;
       case 0x00: Char('@', mods | kCtrl, Action::Press); return;
       case 0x1C: Char('\\', mods | kCtrl, Action::Press); return;

@@ -10,6 +10,7 @@
 #include "hosts/terminal/terminal_host.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -22,6 +23,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <clocale>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -29,7 +31,9 @@
 
 #include "hosts/real_clock.h"
 #include "hosts/terminal/input_decoder.h"
+#include "hosts/terminal/terminal_caps.h"
 #include "hosts/terminal/terminal_output.h"
+#include "platform/files.h"
 #include "platform/host.h"
 #include "platform/pc.h"
 
@@ -167,17 +171,26 @@ sigset_t WritingSignals() {
   return s;
 }
 
-ColorMode BaseColorMode() {
-  const char* colorterm = std::getenv("COLORTERM");
-  if (colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0))
-    return ColorMode::TrueColor;
-  const std::string_view term = std::getenv("TERM") ? std::getenv("TERM") : "";
-  if (term.ends_with("-direct")) return ColorMode::TrueColor;
-  if (term.find("256") != std::string_view::npos) return ColorMode::Indexed256;
-  if (term.empty() || term == "linux" || term == "dumb" || term.starts_with("vt") || term.starts_with("ansi") ||
-      term.starts_with("cons"))
-    return ColorMode::Ansi16;
-  return ColorMode::Indexed256;
+// The files this run wrote or rescued, one line each, for the normal screen
+// after the run.
+std::string FileLines() {
+  const FileRecords& files = Files();
+  std::string lines;
+  auto line = [&](std::string_view what, std::string_view path) {
+    lines += "quilbex-apply: ";
+    lines += what;
+    // A name is shown, never obeyed: no control codes reach the terminal.
+    for (char c : path) lines.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c);
+    lines += "\r\n";
+  };
+  if (files.rescue_tried) {
+    if (!files.rescued.empty())
+      line("the answers are kept in ", files.rescued);
+    else
+      line("the answers could not be kept elsewhere either: ", files.rescue_error);
+  }
+  for (const std::string& path : files.saved) line("saved ", path);
+  return lines;
 }
 
 bool IsLinuxConsole() {
@@ -190,7 +203,7 @@ bool IsLinuxConsole() {
 class TerminalHost final : public Host {
  public:
   // Takes the terminal over; false (with a line on stderr) if it cannot.
-  bool Start();
+  bool Start(ColorMode colors);
 
   uint64_t NowMicros() override { return (MonotonicNanos() - origin_ns_) / 1000; }
   uint64_t MicrosSinceMidnight() override { return LocalMicrosSinceMidnight(); }
@@ -218,6 +231,11 @@ class TerminalHost final : public Host {
   bool SettleTimers(uint64_t now);
   void UpdateKeyboardProtocol();
   void AwaitReplies(uint64_t limit_us);
+  // Puts the terminal back as it was found.
+  void TearDown();
+  // The terminal shows UTF-8 as separate bytes: draw in code page 437 if
+  // that is what it speaks, else leave with a word on how to mend it.
+  void NotUtf8();
   [[noreturn]] void TerminalGone();
 
   uint64_t origin_ns_ = 0;
@@ -235,6 +253,7 @@ class TerminalHost final : public Host {
   // its answer closes the probe, and every later query batch ends with one
   // too, so `fences_` counts answers still to come.
   bool probing_ = true;
+  bool utf8_probe_ = false;  // the UTF-8 probe's position report is due
   int fences_ = 0;
   bool kitty_supported_ = false;
   bool kitty_pushed_ = false;
@@ -256,7 +275,7 @@ class TerminalHost final : public Host {
   bool small_shown_ = false;
 };
 
-bool TerminalHost::Start() {
+bool TerminalHost::Start(ColorMode colors) {
   origin_ns_ = MonotonicNanos();
 
   if (tcgetattr(STDIN_FILENO, &g_saved_termios) != 0 || pipe(g_wake_pipe) != 0) {
@@ -282,7 +301,7 @@ bool TerminalHost::Start() {
   g_raw_termios.c_cc[VMIN] = 1;
   g_raw_termios.c_cc[VTIME] = 0;
 
-  base_mode_ = BaseColorMode();
+  base_mode_ = colors;
   writer_.SetMode(base_mode_);
   writer_.SetCursorShapes(!IsLinuxConsole());
   UpdateSize();
@@ -305,6 +324,12 @@ bool TerminalHost::Start() {
       init += ";?\x1b\\";
     }
   }
+  // Does the terminal decode UTF-8? A two-byte character (é, C3h A9h, both
+  // printable in the 8-bit sets) moves the cursor one column there and two
+  // elsewhere; the position report tells which. The first frame repaints
+  // the cell, and nothing waits for the answer.
+  init += "\x1b[H\xc3\xa9\x1b[6n";
+  utf8_probe_ = true;
   init += "\x1b[c";
   fences_ = 1;
   WriteAll(init.data(), init.size());
@@ -513,6 +538,10 @@ bool TerminalHost::HandleEvents(uint64_t now, bool deliver_keys) {
         }
         break;
       case term::InputEvent::Type::CursorPosition:
+        if (utf8_probe_) {
+          utf8_probe_ = false;
+          if (ev.value == 1 && ev.value2 >= 3) NotUtf8();
+        }
         break;
     }
   }
@@ -598,6 +627,15 @@ void TerminalHost::UpdateKeyboardProtocol() {
 }
 
 void TerminalHost::KeyboardHandlerChanged(bool installed) {
+  if (installed && decoder_.PendingBytes() > 0) {
+    // Bytes typed before the handler came (a lone Esc at the end of a burst
+    // still waiting for its timeout) are settled now, and their keys go
+    // where keys typed before the install go: nowhere. Replies still count.
+    const uint64_t now = NowMicros();
+    events_.clear();
+    decoder_.Flush(now, events_);
+    HandleEvents(now, /*deliver_keys=*/false);
+  }
   handler_installed_ = installed;
   // Held keys are forgotten without a word: the handler that cared is gone
   // (or new, with a cleared table).
@@ -634,10 +672,9 @@ void TerminalHost::AwaitReplies(uint64_t limit_us) {
   }
 }
 
-void TerminalHost::Exit(int exit_code, ExitReason reason, std::string_view report) {
+void TerminalHost::TearDown() {
+  utf8_probe_ = false;  // whatever it says now, we are leaving
   AwaitReplies(200'000);
-  CaptureFrame(frame_);
-
   sigset_t all;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, nullptr);
@@ -645,16 +682,39 @@ void TerminalHost::Exit(int exit_code, ExitReason reason, std::string_view repor
   WritePrebuilt(g_teardown, g_teardown_index);
   // Flush: keys typed for the program must not run as shell commands.
   tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved_termios);
+}
+
+void TerminalHost::NotUtf8() {
+  setlocale(LC_CTYPE, "");
+  const std::string_view charset = nl_langinfo(CODESET);
+  setlocale(LC_CTYPE, "C");
+  if (charset == "IBM437" || charset == "CP437" || charset == "437") {
+    writer_.SetRawCp437(true);
+    return;
+  }
+  TearDown();
+  std::fprintf(stderr,
+               "quilbex-apply: this terminal does not decode UTF-8 (the locale's character set is %.*s); "
+               "start it with a UTF-8 locale, for example LANG=C.UTF-8, or set its encoding to UTF-8\n",
+               static_cast<int>(charset.size()), charset.data());
+  std::exit(1);
+}
+
+void TerminalHost::Exit(int exit_code, ExitReason reason, std::string_view report) {
+  CaptureFrame(frame_);
+  TearDown();
 
   std::string text;
-  if (reason == ExitReason::Quit) {
-    // What DOS leaves on the screen: the rows above the cursor.
+  if (reason == ExitReason::Quit || ConsoleTextKept()) {
+    // What DOS leaves on the screen: the rows above the cursor (with "^C"
+    // among them when Ctrl-Break cut the last lines short).
     const ColorMode mode = base_mode_ == ColorMode::TerminalPalette ? ColorMode::TrueColor : base_mode_;
-    text = term::ExitText(frame_, frame_.cursor_row - 1, mode);
+    text = term::ExitText(frame_, frame_.cursor_row - 1, mode, writer_.raw_cp437());
   } else {
     text.assign(report);
     text += "\r\n";
   }
+  text += FileLines();
   WriteAll(text.data(), text.size());
   std::exit(exit_code);
 }
@@ -675,8 +735,13 @@ int RunInTerminal(void (*program)()) {
     std::fputs("quilbex-apply: standard input and output must be a terminal\n", stderr);
     return 1;
   }
+  const term::TerminalCaps caps = term::ReadTerminalCaps(std::getenv("TERM"), std::getenv("COLORTERM"));
+  if (!caps.usable) {
+    std::fprintf(stderr, "quilbex-apply: %s\n", caps.problem.c_str());
+    return 1;
+  }
   static TerminalHost host;
-  if (!host.Start()) return 1;
+  if (!host.Start(caps.colors)) return 1;
   PowerOn(host);
   program();
   host.Exit(0, ExitReason::Quit, {});

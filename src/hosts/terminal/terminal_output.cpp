@@ -162,6 +162,16 @@ std::string_view GlyphUtf8(uint8_t cp437) {
   return {b.data(), static_cast<size_t>(b[3])};
 }
 
+std::string_view GlyphBytes(uint8_t cp437, bool raw_cp437) {
+  if (!raw_cp437) return GlyphUtf8(cp437);
+  static const std::array<char, 256> kBytes = [] {
+    std::array<char, 256> b{};
+    for (int i = 0; i < 256; ++i) b[i] = static_cast<char>(i < 0x20 || i == 0x7F || i == 0xFF ? ' ' : i);
+    return b;
+  }();
+  return {&kBytes[cp437], 1};
+}
+
 // ---------------------------------------------------------------- writer
 
 ScreenWriter::ScreenWriter(ColorMode mode) : mode_(mode) { Invalidate(); }
@@ -292,7 +302,7 @@ void ScreenWriter::MoveTo(int row, int col, std::string& out) {
 
 void ScreenWriter::EmitCell(const Drawn& d, std::string& out) {
   AppendSgr(d.fg, d.bg, out);
-  out += GlyphUtf8(d.ch);
+  out += GlyphBytes(d.ch, raw_cp437_);
   if (cur_col_ == term_columns_)
     cur_col_ = 0;  // wrap pending
   else if (cur_col_ != 0)
@@ -533,7 +543,7 @@ void ScreenWriter::Render(const Frame& f, std::string& out) {
 
 // ---------------------------------------------------------------- exit text
 
-std::string ExitText(const Frame& f, int rows, ColorMode mode) {
+std::string ExitText(const Frame& f, int rows, ColorMode mode, bool raw_cp437) {
   std::string out;
   uint32_t codes[16];
   for (int c = 0; c < 16; ++c) codes[c] = ColourCodeFor(mode, f.colors[c], c);
@@ -544,7 +554,7 @@ std::string ExitText(const Frame& f, int rows, ColorMode mode) {
     for (int c = 0; c < end; ++c) {
       const ScreenWriter::Drawn d = Normalize(f.cells[r][c], codes);
       AppendSgrFor(d.fg, d.bg, cur_fg, cur_bg, out);
-      out += GlyphUtf8(d.ch);
+      out += GlyphBytes(d.ch, raw_cp437);
     }
     if (end > 0) out += "\x1b[m";
     out += "\r\n";

@@ -50,6 +50,9 @@ uint8_t Nearest16(Rgb c);
 // The UTF-8 text of a code page 437 byte as the VGA shows it (00h and FFh
 // as a blank).
 std::string_view GlyphUtf8(uint8_t cp437);
+// The glyph as the terminal takes it: UTF-8, or for a terminal that speaks
+// code page 437 itself the byte (control codes and 00h as a blank).
+std::string_view GlyphBytes(uint8_t cp437, bool raw_cp437);
 
 class ScreenWriter {
  public:
@@ -77,6 +80,13 @@ class ScreenWriter {
   // Whether the cursor's shape is set with DECSCUSR (the Linux console has
   // an underline of its own and no DECSCUSR).
   void SetCursorShapes(bool on) { shapes_ = on; }
+  // Glyphs as raw code page 437 bytes instead of UTF-8 (the next frame
+  // repaints in them).
+  void SetRawCp437(bool on) {
+    raw_cp437_ = on;
+    Invalidate();
+  }
+  bool raw_cp437() const { return raw_cp437_; }
 
   // Appends to `out` what brings the terminal from the last frame to `f`.
   void Render(const Frame& f, std::string& out);
@@ -136,6 +146,7 @@ class ScreenWriter {
   int margin_top_ = 0, margin_bottom_ = 0;
   int cursor_shown_ = -1;  // -1 unknown, 0 hidden, 1 shown
   bool shapes_ = true;
+  bool raw_cp437_ = false;
   bool shape_sent_ = false;  // the underline, as far as we know
   bool shape_touched_ = false;
 
@@ -150,6 +161,6 @@ class ScreenWriter {
 // What stays on the user's screen after quitting: rows 1 to `rows` of the
 // frame in their colours (`mode` must not be TerminalPalette), trailing
 // blanks trimmed, each line ending in SGR 0 and CR LF.
-std::string ExitText(const Frame& f, int rows, ColorMode mode);
+std::string ExitText(const Frame& f, int rows, ColorMode mode, bool raw_cp437 = false);
 
 }  // namespace qbx::term

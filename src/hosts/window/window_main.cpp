@@ -17,16 +17,14 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 #endif
 
 int main(int argc, char** argv) {
+  // quilbex-apply has read the command line; it passes the shape on.
   qbx::WindowOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--window") continue;
     if (arg == "--aspect=square") {
       options.square_pixels = true;
-    } else if (arg == "--aspect=4:3") {
-      options.square_pixels = false;
-    } else {
-      std::fprintf(stderr, "quilbex-apply: unknown option '%s' for the window\n", argv[i]);
+    } else if (arg != "--aspect=4:3" && arg != "--window") {
+      std::fprintf(stderr, "quilbex-apply-window: unknown argument '%s' (run quilbex-apply --window)\n", argv[i]);
       return 2;
     }
   }
