@@ -42,11 +42,12 @@ CREDITS = "\u25a0 Code by : mrk/quilbex"
 
 def at_exit_screen(app):
     """The exit lines and the credits line written, the cursor shown below
-    them: the program has ended and the window waits for a key."""
+    them (and below the lines naming files written): the program has ended
+    and the window waits for a key."""
     def done(f):
-        row = f.cursor_row - 1
-        return (row >= 1 and f.text(1, row, len(CREDITS)) == CREDITS and f.cursor_first != 0xFF
-                and all(f.attr(c, row) == 0x08 for c in range(1, len(CREDITS) + 1)))
+        rows = [r for r in range(1, 26) if f.text(1, r, len(CREDITS)) == CREDITS]
+        return (rows and f.cursor_row > rows[0] and f.cursor_first != 0xFF
+                and all(f.attr(c, rows[0]) == 0x08 for c in range(1, len(CREDITS) + 1)))
     return app.wait_frame(done, "the credits line and the cursor after it")
 
 
@@ -185,11 +186,14 @@ def application(build, display):
         if got != expected.encode("cp437"):
             fail(f"the file differs:\n{got!r}\nexpected:\n{expected.encode('cp437')!r}")
         app.key("Escape")
-        at_exit_screen(app)
+        saved = "quilbex-apply: saved " + path
+        f = at_exit_screen(app)
+        if f.row(f.cursor_row - 1).rstrip() != saved:
+            fail(f"the line above the cursor is {f.row(f.cursor_row - 1)!r}, not {saved!r}")
         app.key("space")
-        code, _, _ = app.wait_exit()
-        if code != 0:
-            fail(f"exit code {code} after quitting")
+        code, out, _ = app.wait_exit()
+        if code != 0 or out.decode().splitlines()[-1] != saved:
+            fail(f"exit code {code} after quitting, standard output {out!r}")
 
 
 def exits(build, display):
@@ -205,7 +209,7 @@ def exits(build, display):
             fail("the window closed before a key")
         app.key("space")
         code, out, err = app.wait_exit()
-        if code != 0 or out_line not in out.decode():
+        if code != 0 or out_line not in out.decode() or "saved" in out.decode():
             fail(f"quit: exit code {code}, standard output {out!r}, error output {err!r}")
     # After the exit sequence, the close button closes as a key does.
     with App(build, display) as app:
@@ -242,12 +246,18 @@ def exits(build, display):
         app.key("Escape")
         app.wait_text("Are you done?")
         app.key("Return")
-        app.wait_frame(lambda f: f.row(25).startswith("Runtime error 005 at "), "the run-time error on the last row")
+        kept = "quilbex-apply: the answers are kept in " + os.path.join(app.dir, "state", "quilbex-apply", "x.QBX")
+        def error_and_kept(f):
+            rows = [r for r in range(1, 26) if f.row(r).startswith("Runtime error 005 at ")]
+            # Below it, wrapped at 80 columns as DOS would.
+            return rows and "".join(f.row(r) for r in range(rows[0] + 1, 26)).rstrip() == kept
+        app.wait_frame(error_and_kept, "the run-time error and where the answers are kept")
         if app.proc.poll() is not None:
             fail("the window closed before a key")
         app.key("space")
         code, out, _ = app.wait_exit()
-        if code != 5 or not out.decode().startswith("Runtime error 005 at "):
+        lines = out.decode().splitlines()
+        if code != 5 or len(lines) != 2 or not lines[0].startswith("Runtime error 005 at ") or lines[1] != kept:
             fail(f"a run-time error: exit code {code}, standard output {out!r}")
     # Ctrl-C and Ctrl-Break at the menu and in a form.
     for keys in ("ctrl+c", "ctrl+Pause"):

@@ -171,28 +171,6 @@ sigset_t WritingSignals() {
   return s;
 }
 
-// The files this run wrote or rescued, one line each, for the normal screen
-// after the run.
-std::string FileLines() {
-  const FileRecords& files = Files();
-  std::string lines;
-  auto line = [&](std::string_view what, std::string_view path) {
-    lines += "quilbex-apply: ";
-    lines += what;
-    // A name is shown, never obeyed: no control codes reach the terminal.
-    for (char c : path) lines.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c);
-    lines += "\r\n";
-  };
-  if (files.rescue_tried) {
-    if (!files.rescued.empty())
-      line("the answers are kept in ", files.rescued);
-    else
-      line("the answers could not be kept elsewhere either: ", files.rescue_error);
-  }
-  for (const std::string& path : files.saved) line("saved ", path);
-  return lines;
-}
-
 bool IsLinuxConsole() {
   const char* term = std::getenv("TERM");
   return term && std::strncmp(term, "linux", 5) == 0;
@@ -714,7 +692,7 @@ void TerminalHost::Exit(int exit_code, ExitReason reason, std::string_view repor
     text.assign(report);
     text += "\r\n";
   }
-  text += FileLines();
+  text += FileRecordLines("\r\n");
   WriteAll(text.data(), text.size());
   std::exit(exit_code);
 }

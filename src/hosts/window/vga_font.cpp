@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
-#include <vector>
 
 #include "platform/cp437.h"
 
@@ -59,12 +58,8 @@ bool ReadPsf2Table(std::string_view t, uint32_t glyphs, UnicodeMap& map) {
       ++i;
       continue;
     }
-    const size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
-    if (len == 0 || i + len > t.size()) return false;
-    char32_t u = len == 1 ? b : b & (0xFF >> (len + 1));
-    for (size_t k = 1; k < len; ++k) u = u << 6 | (static_cast<uint8_t>(t[i + k]) & 0x3F);
+    const char32_t u = NextUtf8(t, i);  // a broken sequence maps nothing we look for
     if (!in_sequences) map.emplace(u, glyph);
-    i += len;
   }
   return glyph == glyphs;
 }

@@ -28,6 +28,7 @@
 #include "hosts/window/vga_render.h"
 #include "hosts/window/window_keys.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/frame.h"
 #include "platform/host.h"
 #include "platform/pc.h"
@@ -369,12 +370,9 @@ bool WindowHost::TextEvent(const char* utf8, bool deliver_keys) {
   if (!deliver_keys || handler_installed_ || last_down_repeat_) return false;
   bool delivered = false;
   // The characters as UTF-8; those without a code page 437 byte are dropped.
-  for (const auto* p = reinterpret_cast<const unsigned char*>(utf8); *p;) {
-    const size_t len = *p < 0x80 ? 1 : *p >= 0xF0 ? 4 : *p >= 0xE0 ? 3 : *p >= 0xC0 ? 2 : 1;
-    char32_t u = len == 1 ? *p : *p & (0xFF >> (len + 1));
-    size_t i = 1;
-    for (; i < len && (p[i] & 0xC0) == 0x80; ++i) u = u << 6 | (p[i] & 0x3F);
-    p += i;
+  const std::string_view text = utf8;
+  for (size_t i = 0; i < text.size();) {
+    const char32_t u = NextUtf8(text, i);
     const auto ch = u < 0x80 ? std::optional<uint8_t>(static_cast<uint8_t>(u)) : UnicodeToCp437(u);
     if (!ch || *ch < 0x20) continue;
     // The key that was struck gives the scan code, as on a PC with its
@@ -433,11 +431,45 @@ void WindowHost::HangUp() {
   std::_Exit(129);
 }
 
+// After the run DOS writes at the cursor: lines of UTF-8 `text` in code
+// page 437 (what it lacks as ?), wrapped at 80 columns, the screen
+// scrolling up at the bottom.
+void PrintAfterRun(std::string_view text) {
+  int row = Cursor().row, column = 1;
+  if (Cursor().column > 1) ++row;
+  auto new_row = [&] {
+    if (row > kScreenRows) {
+      std::memmove(VideoText[0], VideoText[1], sizeof VideoText[0] * (kScreenRows - 1));
+      row = kScreenRows;
+    }
+    for (TextCell& cell : VideoText[row - 1]) cell = {' ', 0x07};
+    column = 1;
+  };
+  new_row();
+  for (size_t i = 0; i < text.size();) {
+    const char32_t u = NextUtf8(text, i);
+    if (u == '\n') {
+      ++row;
+      new_row();
+      continue;
+    }
+    if (column > kScreenColumns) {
+      ++row;
+      new_row();
+    }
+    const auto ch = u < 0x80 ? std::optional<uint8_t>(static_cast<uint8_t>(u)) : UnicodeToCp437(u);
+    VideoText[row - 1][column - 1] = {ch.value_or('?'), 0x07};
+    ++column;
+  }
+  MoveCursor(1, std::min(row, kScreenRows));
+}
+
 void WindowHost::Exit(int exit_code, ExitReason reason, std::string_view report) {
   typematic_.Stop();
   std::string text;
-  if (reason == ExitReason::Quit) {
-    // What DOS leaves on the screen: the rows above the cursor, which the
+  if (reason == ExitReason::Quit || ConsoleTextKept()) {
+    // What DOS leaves on the screen: the rows above the cursor (with "^C"
+    // among them when Ctrl-Break cut the last lines short), which the
     // launching shell keeps too.
     for (int r = 0; r < Cursor().row - 1; ++r) {
       std::string line;
@@ -450,24 +482,18 @@ void WindowHost::Exit(int exit_code, ExitReason reason, std::string_view report)
     text.assign(report);
     text += '\n';
   }
+  const std::string files = FileRecordLines("\n");
+  text += files;
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
   if (reason == ExitReason::CtrlBreak) {
     Close();
     std::exit(exit_code);
   }
-  if (reason == ExitReason::RuntimeError) {
-    // DOS prints the message at the cursor, on the screen the program left.
-    int row = std::clamp(Cursor().row, 1, kScreenRows);
-    if (Cursor().column > 1) ++row;
-    if (row > kScreenRows) {
-      std::memmove(VideoText[0], VideoText[1], sizeof VideoText[0] * (kScreenRows - 1));
-      row = kScreenRows;
-    }
-    for (int c = 0; c < kScreenColumns; ++c)
-      VideoText[row - 1][c] = {static_cast<uint8_t>(c < static_cast<int>(report.size()) ? report[c] : ' '), 0x07};
-    MoveCursor(1, std::min(row + 1, kScreenRows));
-  }
+  // The window shows what a DOS prompt would have below the program's last
+  // screen: the error, then which files were written or kept.
+  if (reason == ExitReason::RuntimeError && !ConsoleTextKept()) PrintAfterRun(std::string(report) + "\n" + files);
+  else if (!files.empty()) PrintAfterRun(files);
   // The last screen stays until a key or the close button: a key struck
   // from now on, not one still queued from before.
   SDL_PumpEvents();
