@@ -25,6 +25,13 @@ def to_menu(app):
     app.wait_frame(lambda f: f.text(55, 19, 16) == "apply for artist" and f.attr(55, 19) == 0x38, "the menu")
 
 
+def to_first_field(app):
+    """The artist form, the cursor on its first field."""
+    to_menu(app)
+    app.key("Return")
+    app.wait_frame(lambda f: (f.cursor_col, f.cursor_row) == (20, 13), "the first field")
+
+
 def to_viewer(app):
     to_menu(app)
     app.key("Down", "Down")
@@ -103,9 +110,7 @@ def layout(build, display):
     env = dict(os.environ, DISPLAY=display.name)
     subprocess.run(["setxkbmap", "de"], env=env, check=True)
     with App(build, display) as app:
-        to_menu(app)
-        app.key("Return")
-        app.wait_frame(lambda f: (f.cursor_col, f.cursor_row) == (20, 13), "the first field")
+        to_first_field(app)
         app.key("odiaeresis", "adiaeresis", "udiaeresis", "y", "z", "shift+odiaeresis")
         want = bytes([0x94, 0x84, 0x81]) + b"yz" + bytes([0x99])
         f = app.wait_frame(lambda f: f.cells[(12 * 80 + 19) * 2:(12 * 80 + 25) * 2:2] == want,
@@ -117,9 +122,7 @@ def layout(build, display):
 def typematic(build, display):
     """A key held in a form repeats as a PC's does, and stops on release."""
     with App(build, display) as app:
-        to_menu(app)
-        app.key("Return")
-        app.wait_frame(lambda f: (f.cursor_col, f.cursor_row) == (20, 13), "the first field")
+        to_first_field(app)
         app.keydown("x")
         app.wait_frame(lambda f: f.text(20, 13, 5) == "xxxxx", "five x from one held key")
         app.keyup("x")
@@ -222,9 +225,7 @@ def exits(build, display):
             fail(f"closing the window after the exit sequence: exit code {code}")
     # The close button at any other moment: at once, as a hang-up.
     with App(build, display) as app:
-        to_menu(app)
-        app.key("Return")
-        app.wait_frame(lambda f: (f.cursor_col, f.cursor_row) == (20, 13), "the first field")
+        to_first_field(app)
         app.type("half")
         app.wait_frame(lambda f: f.text(20, 13, 4) == "half", "typed text")
         close_window(app)
@@ -237,9 +238,7 @@ def exits(build, display):
     # window until a key, and on standard output; its number is the status.
     with App(build, display) as app:
         os.mkdir(os.path.join(app.cwd, "x.QBX"))
-        to_menu(app)
-        app.key("Return")
-        app.wait_frame(lambda f: (f.cursor_col, f.cursor_row) == (20, 13), "the first field")
+        to_first_field(app)
         app.type("x")
         app.key("Return")
         app.wait_frame(lambda f: f.cursor_row == 14, "the second field")
