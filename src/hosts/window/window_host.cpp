@@ -62,7 +62,7 @@ class WindowHost final : public Host {
   [[noreturn]] void Exit(int exit_code, ExitReason reason, std::string_view report) override;
 
  private:
-  void Present(bool force);
+  void Present();
   void Draw();
   void WriteFrameFile();
   // The cursor's blink phase flips at the start of every 16th frame.
@@ -122,9 +122,10 @@ bool WindowHost::Start(const WindowOptions& options) {
       std::fputs("quilbex-apply: no display for the window (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", stderr);
       return false;
     }
-    // Only the desktop's own drivers: SDL would otherwise go on to try the
-    // console's (KMS/DRM) when the display does not answer.
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland_display ? "wayland,x11" : "x11");
+    // Only the desktop's own driver, X11 where there is X (SDL 2 prefers it
+    // on Wayland desktops too, through Xwayland): SDL would otherwise go on
+    // to try the console's (KMS/DRM) when the display does not answer.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, x_display ? "x11" : "wayland");
   }
   // Signals keep their usual meaning (SDL would turn SIGINT into a close);
   // an idle form lets the screen saver run.
@@ -140,7 +141,7 @@ bool WindowHost::Start(const WindowOptions& options) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "quilbex-apply: cannot open a window on display %s: %s\n",
-                 wayland_display ? wayland_display : x_display ? x_display : "(SDL_VIDEODRIVER)", SDL_GetError());
+                 x_display ? x_display : wayland_display ? wayland_display : "(SDL_VIDEODRIVER)", SDL_GetError());
     return false;
   }
   SDL_Rect usable{0, 0, kScreenWidth, UnitHeight(square_)};
@@ -172,12 +173,12 @@ bool WindowHost::CursorShown() const {
   return c.visible() && window::CursorScanLines(c.shape).has_value();
 }
 
-void WindowHost::Present(bool force) {
+void WindowHost::Present() {
   const bool changed = CaptureFrame(frame_);
   const bool phase = window::CursorPhase(NowMicros() / kMicrosPerFrame);
   // The blink only matters while the cursor shows.
   const bool blink_turned = frame_.cursor_visible && phase != drawn_phase_;
-  if (!force && !changed && !blink_turned && drawn_) return;
+  if (!changed && !blink_turned && drawn_) return;
   drawn_phase_ = phase;
   drawn_ = true;
   Draw();
@@ -243,7 +244,7 @@ void WindowHost::WriteFrameFile() {
 }
 
 void WindowHost::Wait(uint64_t deadline) {
-  Present(false);
+  Present();
   // Even a wait that is already over looks at the input once: that is how
   // a KeyWaiting poll sees a key typed just now.
   for (;;) {
@@ -263,7 +264,7 @@ void WindowHost::Wait(uint64_t deadline) {
       // Rounded up: waking early would only wait again.
       SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint64_t>((wake - now + 999) / 1000, 1'000'000)));
     }
-    Present(false);  // the blink phase may have turned
+    Present();  // the blink phase may have turned
   }
 }
 
@@ -499,7 +500,7 @@ void WindowHost::Exit(int exit_code, ExitReason reason, std::string_view report)
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
   for (;;) {
-    Present(false);
+    Present();
     SDL_Event ev;
     const uint64_t now = NowMicros();
     const int ms = CursorShown() ? static_cast<int>((NextBlink(now) - now + 999) / 1000) : -1;
