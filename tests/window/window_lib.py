@@ -154,6 +154,7 @@ class Display:
             number += chunk
         os.close(r)
         self.name = ":" + number.decode().strip()
+        self.bound = set()  # characters given keys of their own
 
     def close(self):
         self.proc.terminate()
@@ -200,6 +201,14 @@ class App:
         self.x(["keyup", name])
 
     def type(self, text):
+        # Characters beyond ASCII get keys of their own first, so that
+        # xdotool types them as it types letters.
+        extra = sorted({c for c in text if ord(c) > 0x7E} - self.display.bound)
+        if extra:
+            # Latin-1's keysyms are its code points; the rest are 0x1000000 up.
+            syms = [hex(ord(c) if ord(c) <= 0xFF else 0x1000000 + ord(c)) for c in extra]
+            x_helper(self.build, self.display, "bind", *syms)
+            self.display.bound.update(extra)
         self.x(["type", "--delay", "40", text])
 
     def frame(self):
@@ -307,10 +316,14 @@ class App:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
+def x_helper(build, display, *args):
+    env = dict(os.environ, DISPLAY=display.name)
+    subprocess.run([os.path.join(build, "tests", "window", "x_helper"), *args], env=env, check=True)
+
+
 def close_window(app):
     """The close button, as a window manager passes it on."""
-    env = dict(os.environ, DISPLAY=app.display.name)
-    subprocess.run([os.path.join(app.build, "tests", "window", "close_window"), app.wid], env=env, check=True)
+    x_helper(app.build, app.display, "close", app.wid)
 
 
 def run(cases):
