@@ -65,7 +65,7 @@ bool Same(const InputEvent& a, const InputEvent& b) {
 
 void CheckDecoder(const InputDecoder& d, uint64_t now) {
   CHECK(d.PendingBytes() <= InputDecoder::kMaxSequenceBytes + 1);
-  CHECK(d.Deadline().has_value() == (d.PendingBytes() > 0));
+  CHECK(d.Deadline().has_value() == (d.PendingBytes() > 0 || d.InPaste()));
   if (auto deadline = d.Deadline()) CHECK(*deadline > now);
 }
 

@@ -49,6 +49,47 @@ int OpenTemporary(DosFile& file, mode_t mode) {
   return -1;
 }
 
+// Writes `bytes` over the file at `path` in place -- for where the
+// directory will not take a temporary file or let this user replace the
+// name, as DOS would have written it: over the old bytes, cut to length,
+// flushed to disk.
+uint16_t WriteInPlace(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return LastError(kDosAccessDenied);
+  uint16_t error = kDosOk;
+  off_t at = 0;
+  while (error == kDosOk && static_cast<size_t>(at) < bytes.size()) {
+    const ssize_t n = ::pwrite(fd, bytes.data() + at, bytes.size() - static_cast<size_t>(at), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) error = n == 0 ? uint16_t{kDosDiskWriteError} : LastError(kDosDiskWriteError);
+    else at += n;
+  }
+  if (error == kDosOk && (::ftruncate(fd, at) != 0 || ::fsync(fd) != 0)) error = LastError(kDosDiskWriteError);
+  if (::close(fd) != 0 && error == kDosOk) error = LastError(kDosDiskWriteError);
+  return error;
+}
+
+// The bytes of the temporary file, read back for a write in place.
+bool ReadBack(const std::string& path, std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  char buf[8192];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return n == 0;
+}
+
+bool WritableFile(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 FileRecords records;
 
 std::string FullPath(const std::string& path) {
@@ -231,7 +272,7 @@ uint16_t DosCreate(DosFile& file, std::string_view name) {
     if (S_ISDIR(st.st_mode)) return kDosAccessDenied;
     if (S_ISREG(st.st_mode)) {
       if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return LastError(kDosAccessDenied);
-      mode = st.st_mode & 07777;
+      mode = st.st_mode & 0777;  // never set-user-ID, set-group-ID or sticky
     }
   } else if (errno != ENOENT) {
     return LastError(kDosAccessDenied);
@@ -239,9 +280,16 @@ uint16_t DosCreate(DosFile& file, std::string_view name) {
 
   const int fd = OpenTemporary(file, mode);
   if (fd < 0) {
-    const uint16_t error = LastError(kDosAccessDenied);
+    const int temp_error = errno;
     file = DosFile{};
-    return error;
+    if ((temp_error == EACCES || temp_error == EPERM) && S_ISREG(st.st_mode)) {
+      // The directory takes no new name, but the file may be written: it
+      // is written in place when closed.
+      file.path = path;
+      file.in_place = true;
+      return kDosOk;
+    }
+    return DosErrorFromErrno(temp_error, kDosAccessDenied);
   }
   file.fd = fd;
   file.path = path;
@@ -251,6 +299,10 @@ uint16_t DosCreate(DosFile& file, std::string_view name) {
 }
 
 uint16_t DosWrite(DosFile& file, std::string_view bytes) {
+  if (file.in_place) {
+    file.bytes.append(bytes);
+    return kDosOk;
+  }
   if (file.fd < 0) return kDosInvalidHandle;
   while (!bytes.empty()) {
     const ssize_t n = ::write(file.fd, bytes.data(), bytes.size());
@@ -265,7 +317,25 @@ uint16_t DosWrite(DosFile& file, std::string_view bytes) {
   return kDosOk;
 }
 
+namespace {
+
+// Notes a file this run wrote, once.
+void RecordSaved(const std::string& path) {
+  const std::string full = FullPath(path);
+  bool known = false;
+  for (const std::string& saved : records.saved) known |= saved == full;
+  if (!known) records.saved.push_back(full);
+}
+
+}  // namespace
+
 uint16_t DosClose(DosFile& file) {
+  if (file.in_place) {
+    const uint16_t error = WriteInPlace(file.path, file.bytes);
+    if (error == kDosOk) RecordSaved(file.path);
+    file = DosFile{};
+    return error;
+  }
   if (file.fd < 0) return kDosInvalidHandle;
   if (::fsync(file.fd) != 0) {
     const uint16_t error = LastError(kDosDiskWriteError);
@@ -280,15 +350,20 @@ uint16_t DosClose(DosFile& file) {
     return error;
   }
   if (::rename(file.temp_path.c_str(), file.path.c_str()) != 0) {
-    const uint16_t error = LastError(kDosAccessDenied);
+    // A sticky directory lets only a file's owner replace it; another
+    // user's file this user may write is written in place instead.
+    const int rename_error = errno;
+    uint16_t error = DosErrorFromErrno(rename_error, kDosAccessDenied);
+    std::string bytes;
+    if ((rename_error == EPERM || rename_error == EACCES) && WritableFile(file.path) &&
+        ReadBack(file.temp_path, bytes))
+      error = WriteInPlace(file.path, bytes);
+    if (error == kDosOk) RecordSaved(file.path);
     Abandon(file);
     return error;
   }
   file.temp_path.clear();
-  const std::string full = FullPath(file.path);
-  bool known = false;
-  for (const std::string& saved : records.saved) known |= saved == full;
-  if (!known) records.saved.push_back(full);
+  RecordSaved(file.path);
   // Make the new name itself durable; the bytes already are, and the file is
   // in place whatever this says.
   const int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -8,6 +8,13 @@
 // leaves a half-written one behind: the temporary file is removed and the
 // handle closed before the error number is returned.
 //
+// Where the directory takes no temporary file (no write permission) or
+// will not let this user replace the name (a sticky directory, another
+// user's file), an existing file this user may write is written in place
+// at DosClose instead, as DOS would: over the old bytes, cut to length,
+// flushed to disk. A replaced file keeps its permission bits, but never
+// the set-user-ID, set-group-ID or sticky bit.
+//
 // Names are code page 437 bytes, as typed; on the host's file system they
 // are written in UTF-8. A name is always a plain file in the current
 // directory: a name with a path separator, or "." or "..", is refused.
@@ -37,6 +44,8 @@ struct DosFile {
   int fd = -1;
   std::string path;       // the target, as the host names it
   std::string temp_path;  // where the bytes go until DosClose
+  bool in_place = false;  // no temporary file: `bytes` go over the target at DosClose
+  std::string bytes;
 };
 
 // Creates `name` for writing; an existing file of that name is replaced when

@@ -166,14 +166,16 @@ run_case "random bytes" "$WORK/flood.expected" 'deliver "$WORK/flood.bin"'
 # 2. The same inside a bracketed paste, where Esc, Ctrl-C and the other
 # control codes are text that is dropped: only line ends and Tab (which
 # move between fields) and Ctrl-Z (which the tty turns into a stop signal)
-# are left out.
+# are left out, and Esc never starts a sequence (CSI or SS3): a key such a
+# sequence makes (rxvt's CSI d is Shift+Left) tells the program that the
+# paste's end went missing, and what follows is typed as keys again.
 python3 -c '
 import random, sys
 rng = random.Random(1987)
 keep = [b for b in range(256) if b not in (0x09, 0x0A, 0x0D, 0x1A)]
 data = bytes(rng.choice(keep) for _ in range(65536))
-while b"\x1b[201~" in data:  # the end of the paste
-    data = data.replace(b"\x1b[201~", b"\x1b[2O1~")
+for intro in (b"\x1b[", b"\x1bO"):  # the end of the paste and every key
+    data = data.replace(intro, b"\x1b\x00" + intro[1:])
 sys.stdout.buffer.write(data)
 ' >"$WORK/pasted-flood.bin"
 { printf '%s' "$HANDLE"; typed_bytes "$WORK/pasted-flood.bin" $room; } >"$WORK/pasted-flood.expected"

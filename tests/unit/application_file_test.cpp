@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -172,6 +175,83 @@ TEST_F(ApplicationFileTest, ASecondConfirmationReplacesTheFirst) {
   struct stat st {};
   ASSERT_EQ(stat("zed.QBX", &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);  // replaced, as a truncated file would be, with its permissions
+}
+
+// A replaced file keeps its permission bits, never the set-user-ID,
+// set-group-ID or sticky bit.
+TEST_F(ApplicationFileTest, AReplacedFileKeepsItsPermissionsButNoSpecialBits) {
+  const std::pair<mode_t, mode_t> cases[] = {{0640, 0640}, {06666, 0666}, {04755, 0755}, {01600, 0600}};
+  ArtistForm.Field(1, 1).value = "zed";
+  for (const auto& [before, after] : cases) {
+    WriteArtistApplication();
+    ASSERT_EQ(chmod("zed.QBX", before), 0);
+    WriteArtistApplication();
+    struct stat st {};
+    ASSERT_EQ(stat("zed.QBX", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, after) << std::oct << before;
+  }
+}
+
+// Where the directory takes no temporary file (no write permission) or
+// will not let this user replace the name (sticky, the file another
+// user's), an existing file this user may write is written in place. Run as
+// a plain user, since root may do either.
+TEST_F(ApplicationFileTest, AWritableFileWhereNoTemporaryCanReplaceItIsWrittenInPlace) {
+  FillArtistForm();
+  ArtistForm.Field(1, 1).value = "zed";
+  WriteArtistApplication();
+  const std::string expected = ReadFile("zed.QBX");
+  fs::remove("zed.QBX");
+  const bool root = geteuid() == 0;
+  const uid_t plain = 65534;  // nobody
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+
+  struct Case {
+    const char* name;
+    mode_t dir_mode;
+    bool dir_is_plain_users;  // else root's
+  };
+  for (const Case& c : {Case{"read-only directory", 0555, true}, Case{"sticky directory", 01777, false}}) {
+    SCOPED_TRACE(c.name);
+    if (!root && !c.dir_is_plain_users) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": needs root to make another user's file\n";
+      continue;
+    }
+    const fs::path sub = dir.path() / (c.dir_is_plain_users ? "ro" : "sticky");
+    fs::create_directory(sub);
+    const std::string old(5000, 'x');  // longer than the new file: it must be cut
+    {
+      std::ofstream(sub / "zed.QBX", std::ios::binary) << old;
+    }
+    ASSERT_EQ(chmod((sub / "zed.QBX").c_str(), 0666), 0);
+    if (root && c.dir_is_plain_users) {
+      ASSERT_EQ(chown(sub.c_str(), plain, plain), 0);
+    }
+    ASSERT_EQ(chmod(sub.c_str(), c.dir_mode), 0);
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (chdir(sub.c_str()) != 0) _exit(90);
+      if (root && (setgroups(0, nullptr) != 0 || setresgid(plain, plain, plain) != 0 ||
+                   setresuid(plain, plain, plain) != 0))
+        _exit(91);
+      const auto end = RunUntilEnd(&WriteArtistApplication);
+      _exit(end ? std::min(end->exit_code, 89) : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the program ended with this code instead of writing the file";
+    chmod(sub.c_str(), 0755);
+    EXPECT_EQ(ReadFile(sub / "zed.QBX"), expected);
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(sub)) names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"zed.QBX"}) << "a temporary file was left";
+    struct stat st {};
+    ASSERT_EQ(stat((sub / "zed.QBX").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+  }
 }
 
 TEST_F(ApplicationFileTest, ArtistAndBoardWithTheSameHandleWriteOneName) {

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,6 +57,7 @@ class TerminalModel {
   int single_scrolls = 0;
   int multi_scrolls = 0;
   std::vector<std::string> ignored;  // sequences the model does not know
+  bool kitty = true;  // answers the kitty keyboard protocol's query
 
  private:
   enum class State { Ground, Esc, EscInter, Csi, Osc, OscEsc, Str, StrEsc };
@@ -248,7 +250,7 @@ class TerminalModel {
 
     if (final == 'u') {
       if (prefix == '?') {
-        replies += "\x1b[?" + std::to_string(flags_.back()) + "u";
+        if (kitty) replies += "\x1b[?" + std::to_string(flags_.back()) + "u";
       } else if (prefix == '>') {
         flags_.push_back(arg0(0));
       } else if (prefix == '<') {
@@ -438,8 +440,12 @@ fs::path ProgramPath() { return fs::read_symlink("/proc/self/exe").parent_path()
 
 class KittyTerminal {
  public:
-  KittyTerminal() : dir_(fs::temp_directory_path() / ("qbx-kitty-" + std::to_string(getpid()))) {
+  // A legacy terminal (no kitty protocol) when `kitty` is false; with
+  // `nonblocking`, the tty is handed over with O_NONBLOCK set.
+  explicit KittyTerminal(bool kitty = true, bool nonblocking = false)
+      : dir_(fs::temp_directory_path() / ("qbx-kitty-" + std::to_string(getpid()))), nonblocking_(nonblocking) {
     fs::create_directories(dir_);
+    screen.kitty = kitty;
   }
   ~KittyTerminal() {
     if (pid_ > 0) {
@@ -470,6 +476,7 @@ class KittyTerminal {
       setenv("TERM", "xterm-kitty", 1);
       setenv("COLORTERM", "truecolor", 1);
       unsetenv("TMUX");
+      if (nonblocking_) fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
       execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -507,6 +514,14 @@ class KittyTerminal {
     }
   }
 
+  // Reads until nothing comes for `quiet`.
+  void PumpUntilQuiet(std::chrono::milliseconds quiet) {
+    for (size_t seen = SIZE_MAX; seen != output.size() && !exited_;) {
+      seen = output.size();
+      PumpFor(quiet);
+    }
+  }
+
   // The program's exit status, after it has ended.
   std::optional<int> WaitExit(std::chrono::milliseconds limit) {
     PumpUntil([&] { return exited_; }, limit);
@@ -518,6 +533,16 @@ class KittyTerminal {
   }
 
   TerminalModel screen;
+  std::string output;  // every byte the program sent
+
+  // Resizes the terminal (the program gets SIGWINCH); nothing is read.
+  void Resize(int columns, int rows) {
+    winsize ws{};
+    ws.ws_col = static_cast<unsigned short>(columns);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ioctl(fd_, TIOCSWINSZ, &ws);
+  }
+  void Signal(int sig) { kill(pid_, sig); }
 
  private:
   void Pump(int timeout_ms) {
@@ -530,11 +555,13 @@ class KittyTerminal {
       return;
     }
     std::string replies;
+    output.append(buf, static_cast<size_t>(n));
     screen.Feed(std::string_view(buf, static_cast<size_t>(n)), replies);
     if (!replies.empty()) Send(replies);
   }
 
   fs::path dir_;
+  bool nonblocking_;
   pid_t pid_ = -1;
   int fd_ = -1;
   bool exited_ = false;
@@ -690,6 +717,89 @@ TEST(InfoViewerKittyTest, AHeldArrowScrollsOneRowAFrameUntilItIsReleased) {
   std::string ignored;
   for (const auto& seq : screen.ignored) ignored += " CSI " + seq;
   EXPECT_EQ(ignored, "") << "sequences the model does not know";
+}
+
+// From the start to the info viewer, its picture at the top; in a kitty
+// terminal with the keyboard flags pushed.
+void OpenViewer(KittyTerminal& term, bool kitty) {
+  auto& screen = term.screen;
+  ASSERT_TRUE(term.PumpUntil([&] { return screen.Row(12) != std::u32string(80, U' '); }, 10s)) << "no title";
+  term.Send("x");
+  ASSERT_TRUE(term.PumpUntil([&] { return BarItem(screen) == 1; }, 10s)) << "no menu";
+  term.Send("\x1b[B\x1b[B\r");
+  ASSERT_TRUE(term.PumpUntil([&] { return WindowTop(screen) == 1 && screen.kitty_depth() == (kitty ? 1u : 0u); }, 10s))
+      << Dump(screen);
+  term.PumpFor(100ms);
+}
+
+// A tap whose press and release come in one read (a key typed by a
+// machine, or batched by ssh) is down for one frame: Down moves the window
+// one row, Esc leaves.
+TEST(InfoViewerKittyTest, ATapWhosePressAndReleaseArriveInOneReadIsSeen) {
+  KittyTerminal term;
+  ASSERT_TRUE(term.Start());
+  ASSERT_NO_FATAL_FAILURE(OpenViewer(term, true));
+  auto& screen = term.screen;
+  term.Send("\x1b[1;1B\x1b[1;1:3B");
+  ASSERT_TRUE(term.PumpUntil([&] { return WindowTop(screen) == 2; }, 3s)) << "the tap was lost:\n" << Dump(screen);
+  term.PumpFor(300ms);
+  EXPECT_EQ(WindowTop(screen), 2) << "the tap moved more than one row";
+  term.Send(std::string(kEscPress) + std::string(kEscRelease));
+  ASSERT_TRUE(term.PumpUntil([&] { return BarItem(screen) != 0; }, 3s)) << "Esc was lost:\n" << Dump(screen);
+  EXPECT_EQ(screen.kitty_depth(), 0u);
+}
+
+// A bracketed paste whose end marker never comes ends at the next key that
+// is not text: kitty's Esc leaves the viewer, a legacy Down scrolls it.
+TEST(InfoViewerKittyTest, AKeyEndsAPasteWhoseEndWentMissing) {
+  for (bool kitty : {true, false}) {
+    SCOPED_TRACE(kitty ? "kitty terminal" : "legacy terminal");
+    KittyTerminal term(kitty);
+    ASSERT_TRUE(term.Start());
+    ASSERT_NO_FATAL_FAILURE(OpenViewer(term, kitty));
+    auto& screen = term.screen;
+    term.Send("\x1b[200~pasted text");
+    term.PumpFor(100ms);
+    if (kitty) {
+      term.Send(kEscPress);
+      ASSERT_TRUE(term.PumpUntil([&] { return BarItem(screen) != 0; }, 3s)) << "Esc did not leave:\n" << Dump(screen);
+      term.Send(kEscRelease);
+    } else {
+      term.Send(kDownPress);
+      ASSERT_TRUE(term.PumpUntil([&] { return WindowTop(screen) == 2; }, 3s)) << "Down was lost:\n" << Dump(screen);
+      term.Send("\x1b");
+      ASSERT_TRUE(term.PumpUntil([&] { return BarItem(screen) != 0; }, 3s)) << "Esc did not leave:\n" << Dump(screen);
+    }
+  }
+}
+
+// The screen as a string: glyphs and backgrounds.
+std::string Cells(const TerminalModel& screen) {
+  std::string out = Dump(screen);
+  for (int r = 1; r <= kScreenRows; ++r)
+    for (int c = 1; c <= kScreenColumns; ++c) out += screen.BackgroundAt(r, c) + "|";
+  return out;
+}
+
+// A tty left in non-blocking mode whose terminal reads nothing for a second
+// while the program repaints (a resize storm): no output is lost, so the
+// title ends as it was, and a signal afterwards restores the terminal.
+TEST(TerminalStallTest, ANonBlockingTtyThatStallsForASecondEndsWithTheRightScreen) {
+  KittyTerminal term(/*kitty=*/false, /*nonblocking=*/true);
+  ASSERT_TRUE(term.Start());
+  auto& screen = term.screen;
+  ASSERT_TRUE(term.PumpUntil([&] { return screen.Row(12) != std::u32string(80, U' '); }, 10s)) << "no title";
+  term.PumpUntilQuiet(500ms);  // the fade is over
+  const std::string title = Cells(screen);
+  for (int i = 0; i < 20; ++i) {
+    term.Resize(i % 2 ? kScreenColumns : 100, i % 2 ? kScreenRows : 30);
+    poll(nullptr, 0, 50);
+  }
+  term.PumpUntilQuiet(500ms);
+  EXPECT_EQ(Cells(screen), title) << Dump(screen);
+  term.Signal(SIGTERM);
+  EXPECT_EQ(term.WaitExit(10s), 128 + SIGTERM);
+  EXPECT_TRUE(term.output.ends_with("\x1b[?25h\x1b[?1049l")) << "the teardown is not whole";
 }
 
 }  // namespace

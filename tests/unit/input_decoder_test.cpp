@@ -188,7 +188,16 @@ const std::vector<Case> kGarbage = {
 const std::vector<Case> kPaste = {
     {"text, lines and tabs", "\x1b[200~a\tb\r\nc\nd\re\x1b[201~f",
      "P61:1E/1E P09:0F/0F P62:30/30 P0D:1C/1C P63:2E/2E P0D:1C/1C P64:20/20 P0D:1C/1C P65:12/12 P66:21/21"},
-    {"esc and ctrl-c inside are dropped", "\x1b[200~\x1bx\x03\x1b[A\x1b[201~", "P78:2D/2D P5B:1A/1A P41:1E/1E"},
+    {"esc and ctrl-c inside are dropped", "\x1b[200~\x1bx\x03[A\x1b[201~", "P78:2D/2D P5B:1A/1A P41:1E/1E"},
+    // A key that is not text means the end marker went missing: the paste
+    // is over, the key counts, and what follows is typed as keys again.
+    {"kitty esc ends a paste", "\x1b[200~a\x1b[27u\x03", "P61:1E/1E P1B:01/01 P03:2E/2E!"},
+    {"a cursor key ends a paste", "\x1b[200~a\x1b[Ab", "P61:1E/1E P00:48/48e P62:30/30"},
+    {"a function key ends a paste", "\x1b[200~a\x1bOP", "P61:1E/1E P00:3B/3B"},
+    {"a release ends a paste", "\x1b[200~a\x1b[97;1:3u\x03", "P61:1E/1E R61:1E/1E P03:2E/2E!"},
+    {"kitty ctrl-c ends a paste, not the program", "\x1b[200~a\x1b[99;5u\x03", "P61:1E/1E P03:2E/2E!"},
+    {"a kitty text key stays in the paste", "\x1b[200~a\x1b[98u\x03\x1b[201~", "P61:1E/1E P62:30/30"},
+    {"unknown sequences stay in the paste", "\x1b[200~a\x1b[5z\x03\x1b[201~", "P61:1E/1E"},
     {"utf-8 inside", "\x1b[200~\xc3\xa9\xe2\x82\xac\x1b[201~", "P82:00/00"},
 };
 
@@ -304,6 +313,24 @@ TEST(InputDecoderTest, PasteWithoutItsEndLeavesOnEsc) {
   d.Flush(*d.Deadline(), out);
   d.Feed("\x1b[A", 2'000'000, out);
   EXPECT_EQ(Describe(out), "P61:1E/1E P1B:01/01 P00:48/48e");
+}
+
+TEST(InputDecoderTest, PasteWithoutItsEndEndsAfterASecondsPause) {
+  InputDecoder d;
+  std::vector<InputEvent> out;
+  d.Feed("\x1b[200~a", 0, out);
+  d.Feed("b", 500'000, out);
+  ASSERT_TRUE(d.Deadline());
+  EXPECT_EQ(*d.Deadline(), 500'000 + InputDecoder::kPasteTimeoutUs);
+  d.Flush(*d.Deadline(), out);
+  EXPECT_FALSE(d.Deadline());
+  d.Feed("\x03", 2'000'000, out);  // Ctrl-C, no longer pasted text
+  EXPECT_EQ(Describe(out), "P61:1E/1E P62:30/30 P03:2E/2E!");
+  // Bytes after the pause, when Flush came late, find the paste over too.
+  out.clear();
+  d.Feed("\x1b[200~a", 3'000'000, out);
+  d.Feed("\x03", 3'000'000 + InputDecoder::kPasteTimeoutUs, out);
+  EXPECT_EQ(Describe(out), "P61:1E/1E P03:2E/2E!");
 }
 
 TEST(Cp437Test, EveryByteRoundTrips) {

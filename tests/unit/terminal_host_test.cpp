@@ -7,7 +7,10 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -39,11 +43,18 @@ std::string UserColour(int i) {
   return buf;
 }
 
+// How the program's terminal is handed to it.
+struct Start {
+  bool nonblocking = false;  // O_NONBLOCK set on the tty by whoever started it
+  int stdout_fd = -1;        // a terminal of its own for standard output
+};
+
 class FakeTerminal {
  public:
   // `env`: NAME=VALUE over the defaults (NAME= unsets). `cpr_column`: the
   // column this terminal reports for a position request, 0 for none.
-  FakeTerminal(bool palette, bool kitty, std::vector<std::string> env = {}, int cpr_column = 0)
+  FakeTerminal(bool palette, bool kitty, std::vector<std::string> env = {}, int cpr_column = 0,
+               Start start = {})
       : palette_(palette), kitty_(kitty), cpr_column_(cpr_column) {
     winsize ws{};
     ws.ws_col = 80;
@@ -59,6 +70,10 @@ class FakeTerminal {
         else
           setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
       }
+      rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      if (start.nonblocking) fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
+      if (start.stdout_fd >= 0) dup2(start.stdout_fd, 1);
       const std::string program = ProgramPath();
       execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       _exit(127);
@@ -98,6 +113,32 @@ class FakeTerminal {
       ReadSome(20);
     }
     return status_.value_or(-1);
+  }
+
+  // Waits, reading nothing, for the program to end; its wait status, or
+  // nothing if it is still running after `ms`.
+  std::optional<int> WaitWithoutReading(int ms) {
+    const uint64_t end = NowMs() + static_cast<uint64_t>(ms);
+    while (!status_ && NowMs() < end) {
+      int status;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+      else poll(nullptr, 0, 5);
+    }
+    return status_;
+  }
+
+  // Resizes the terminal (the program gets SIGWINCH) without reading.
+  void Resize(int columns, int rows) {
+    winsize ws{};
+    ws.ws_col = static_cast<unsigned short>(columns);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ioctl(fd_, TIOCSWINSZ, &ws);
+  }
+  // The tty settings as the program left them.
+  termios Settings() const {
+    termios t{};
+    tcgetattr(fd_, &t);
+    return t;
   }
 
   void Send(std::string_view keys) { ASSERT_EQ(write(fd_, keys.data(), keys.size()), ssize_t(keys.size())); }
@@ -163,12 +204,54 @@ std::map<int, std::string> PaletteSets(const std::string& s) {
   return sets;
 }
 
+// A fresh pseudo-terminal's settings: what every run must leave behind.
+termios FreshSettings() {
+  int master = -1, slave = -1;
+  termios t{};
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
+    tcgetattr(slave, &t);
+    close(slave);
+    close(master);
+  }
+  return t;
+}
+
+void ExpectSameSettings(const termios& got, const termios& want) {
+  EXPECT_EQ(got.c_iflag, want.c_iflag);
+  EXPECT_EQ(got.c_oflag, want.c_oflag);
+  EXPECT_EQ(got.c_cflag, want.c_cflag);
+  EXPECT_EQ(got.c_lflag, want.c_lflag);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(got.c_cc), sizeof got.c_cc),
+            std::string(reinterpret_cast<const char*>(want.c_cc), sizeof want.c_cc));
+}
+
 // What the program sent after its last frame: from the teardown on.
 std::string Teardown(const std::string& out) {
   const size_t leave = out.rfind("\x1b[?1049l");
   const size_t start = out.rfind("\x1b[?2026l\x1b[r\x1b[m", leave);
   if (leave == std::string::npos || start == std::string::npos) return {};
   return out.substr(start);
+}
+
+// Every piece of the teardown is there, in order: the frame closed,
+// margins and colours off, the keyboard flags popped (when pushed), focus
+// reports and bracketed paste off, every palette entry the program set
+// back to the user's value, the cursor shown, the normal screen.
+void ExpectWholeTeardown(const std::string& out, bool kitty_pushed) {
+  const std::string teardown = Teardown(out);
+  ASSERT_FALSE(teardown.empty()) << "no teardown";
+  size_t at = 0;
+  for (std::string_view piece : {"\x1b[?1004l\x1b[?2004l", "\x1b[?25h\x1b[?1049l"}) {
+    const size_t found = teardown.find(piece, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << piece.substr(1);
+    at = found;
+  }
+  EXPECT_EQ(teardown.find("\x1b[<u") != std::string::npos, kitty_pushed) << "keyboard flags";
+  const std::map<int, std::string> restored = PaletteSets(teardown);
+  for (const auto& [index, value] : PaletteSets(out.substr(0, out.size() - teardown.size()))) {
+    ASSERT_TRUE(restored.count(index)) << "palette entry " << index << " not restored";
+    EXPECT_EQ(restored.at(index), UserColour(index)) << index;
+  }
 }
 
 // A terminal that tells its palette: the fade programs palette entries, and
@@ -273,6 +356,101 @@ TEST(TerminalHostTest, KittyFlagsPushedForTheViewerArePoppedWhenASignalEndsTheRu
   const std::string teardown = Teardown(term.out());
   ASSERT_NE(teardown.find("\x1b[<u"), std::string::npos) << "flags not popped";
   EXPECT_LT(teardown.find("\x1b[<u"), teardown.find("\x1b[?1049l"));
+}
+
+// A terminal that stops reading while the program draws (a resize storm):
+// a signal still ends the run at once, with the tty settings restored, and
+// the terminal, once it reads again, finds the whole teardown rather than
+// stale frames. The same with a tty left in non-blocking mode, where a full
+// terminal is EAGAIN rather than a wait.
+TEST(TerminalHostTest, ASignalEndsTheRunAtOnceWhileTheTerminalReadsNothing) {
+  for (bool nonblocking : {false, true}) {
+    SCOPED_TRACE(nonblocking ? "non-blocking tty" : "blocking tty");
+    FakeTerminal term(/*palette=*/true, /*kitty=*/false, {}, 0, {.nonblocking = nonblocking});
+    ASSERT_TRUE(term.ReadUntil("\x1b[2J"));
+    term.ReadUntilQuiet(300);
+    for (int i = 0; i < 80; ++i) {
+      term.Resize(i % 2 ? 80 : 100, i % 2 ? 25 : 30);
+      poll(nullptr, 0, 10);
+    }
+    const uint64_t signalled = NowMs();
+    term.Signal(SIGTERM);
+    const std::optional<int> status = term.WaitWithoutReading(5000);
+    ASSERT_TRUE(status) << "still running 5 s after SIGTERM";
+    EXPECT_LT(NowMs() - signalled, 1000u) << "the signal took more than a second to end the run";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << *status;
+    ExpectSameSettings(term.Settings(), FreshSettings());
+    term.ReadToEnd();
+    ExpectWholeTeardown(term.out(), /*kitty_pushed=*/false);
+  }
+}
+
+// Every signal whose default action ends a process, on the menu and in the
+// info viewer (keyboard flags pushed), against a terminal that answers the
+// palette and kitty queries: the modes, cursor, palette and keyboard flags
+// are restored, the tty settings too, and the run ends by that signal (the
+// shell's exit status 128 + signal).
+std::vector<int> EndingSignals() {
+  return {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP,   SIGABRT, SIGBUS, SIGFPE,   SIGUSR1,  SIGSEGV,  SIGUSR2, SIGPIPE,
+          SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,   SIGSYS,   SIGRTMIN, SIGRTMAX};
+}
+
+void EndBySignalAt(bool viewer) {
+  for (int sig : EndingSignals()) {
+    SCOPED_TRACE(std::string(viewer ? "viewer, " : "menu, ") + strsignal(sig));
+    FakeTerminal term(/*palette=*/true, /*kitty=*/true);
+    ASSERT_TRUE(term.ReadUntil("\x1b]4;0;rgb:")) << "the fade did not use the palette";
+    term.Send(" ");  // the fade is cut short
+    ASSERT_TRUE(term.ReadUntil("apply for artist", 5000));
+    term.ReadUntilQuiet(100);
+    if (viewer) {
+      term.Send("\x1b[B");
+      term.ReadUntilQuiet(100);
+      term.Send("\x1b[B");
+      term.ReadUntilQuiet(100);
+      term.Send("\r");
+      ASSERT_TRUE(term.ReadUntil("\x1b[>11u", 5000));
+      term.ReadUntilQuiet(200);
+    }
+    term.Signal(sig);
+    const int status = term.ReadToEnd();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "wait status " << status;
+    ExpectSameSettings(term.Settings(), FreshSettings());
+    ExpectWholeTeardown(term.out(), viewer);
+  }
+}
+
+TEST(TerminalHostTest, EveryEndingSignalRestoresTheTerminalOnTheMenu) { EndBySignalAt(false); }
+TEST(TerminalHostTest, EveryEndingSignalRestoresTheTerminalInTheViewer) { EndBySignalAt(true); }
+
+// Standard output on a terminal of its own that goes away: the teardown
+// still reaches the terminal the program set up, standard input's.
+TEST(TerminalHostTest, TheTeardownReachesStandardInputsTerminalWhenStandardOutputsIsGone) {
+  winsize ws{};
+  ws.ws_col = 80;
+  ws.ws_row = 25;
+  int out_master = -1, out_slave = -1;
+  ASSERT_EQ(openpty(&out_master, &out_slave, nullptr, nullptr, &ws), 0);
+  fcntl(out_master, F_SETFD, FD_CLOEXEC);  // the program must not keep it open
+  FakeTerminal term(/*palette=*/false, /*kitty=*/false, {}, 0, {.stdout_fd = out_slave});
+  close(out_slave);
+  // Read standard output's terminal until the title is drawn and still.
+  std::string shown;
+  for (;;) {
+    pollfd p{out_master, POLLIN, 0};
+    if (poll(&p, 1, shown.find("\x1b[2J") == std::string::npos ? 10000 : 800) <= 0) break;
+    char buf[65536];
+    const ssize_t n = read(out_master, buf, sizeof buf);
+    if (n <= 0) break;
+    shown.append(buf, static_cast<size_t>(n));
+  }
+  ASSERT_NE(shown.find("\x1b[2J"), std::string::npos) << "no first frame";
+  close(out_master);
+  term.Signal(SIGTERM);
+  const int status = term.ReadToEnd();
+  EXPECT_TRUE(WIFSIGNALED(status)) << status;
+  ExpectSameSettings(term.Settings(), FreshSettings());
+  ExpectWholeTeardown(term.out(), /*kitty_pushed=*/false);
 }
 
 // Keys typed ahead at the menu -- Down, Down, then Enter and Esc in one

@@ -38,7 +38,10 @@
 //   sends 0Dh, so a lone line feed is not the Enter key.
 // - A bracketed paste is typed: its text becomes keys, CR LF, CR or LF an Enter,
 //   Tab a Tab; other control codes in it (an Esc, a Ctrl-C) are dropped so a
-//   pasted text can never leave a form or end the program.
+//   pasted text can never leave a form or end the program. A paste whose
+//   end marker went missing ends at the first key that is not text (a lone
+//   Esc, kitty's Esc, a cursor or function key, a release) or after a pause
+//   of a second.
 // - Modifier and lock keys on their own (kitty flag 8 reports them) are
 //   dropped: a PC gives no BIOS word for them and the program tests none.
 #include <algorithm>
@@ -595,7 +598,10 @@ class Parser {
     if (b == kEsc) {
       constexpr std::string_view kEnd = "\x1b[201~";
       const size_t n = std::min(s.size(), kEnd.size());
-      if (s.substr(0, n) != kEnd.substr(0, n)) return 1;  // a pasted Esc: dropped
+      if (s.substr(0, n) != kEnd.substr(0, n)) {
+        if (s.size() > 1 && (s[1] == '[' || s[1] == 'O')) return PastedSequence(s);
+        return 1;  // a pasted Esc: dropped
+      }
       if (n == kEnd.size()) {
         sink_.paste_end = true;
         return n;
@@ -623,6 +629,27 @@ class Parser {
   }
 
  private:
+  // A sequence inside a paste. A key that is not text (Esc, a cursor or
+  // function key, a release) cannot have been pasted: the paste's end
+  // marker went missing, so the paste ends here and the key counts, except
+  // as Ctrl-Break (pasted bytes never end the program). Text keys, replies
+  // and unknown sequences leave the paste going.
+  size_t PastedSequence(std::string_view s) {
+    std::vector<InputEvent> events;
+    Sink inner(events);
+    const size_t n = Parser(inner, final_).Unit(s);
+    sink_.runaway = inner.runaway;
+    const auto not_text = [](const InputEvent& e) {
+      return e.type == InputEvent::Type::Key &&
+             (e.key.action == Action::Release || e.key.ascii < 0x20 || e.key.ctrl_break);
+    };
+    const bool ends = std::any_of(events.begin(), events.end(), not_text);
+    for (const InputEvent& e : events)
+      if (!(e.type == InputEvent::Type::Key && e.key.ctrl_break)) sink_.Emit(e);
+    if (ends) sink_.paste_end = true;
+    return n;
+  }
+
   size_t Escape(std::string_view s, unsigned extra) {
     if (s.size() == 1) {
       if (!final_) return 0;
@@ -805,15 +832,21 @@ void InputDecoder::Feed(std::string_view bytes, uint64_t now_us, std::vector<Inp
   pending_since_ = now_us;
 }
 
-void InputDecoder::Flush(uint64_t /*now_us*/, std::vector<InputEvent>& out) {
-  if (pending_.empty()) return;
-  const std::string bytes = std::move(pending_);
-  pending_.clear();
-  Run(bytes, true, out);
+void InputDecoder::Flush(uint64_t now_us, std::vector<InputEvent>& out) {
+  if (!pending_.empty()) {
+    const std::string bytes = std::move(pending_);
+    pending_.clear();
+    Run(bytes, true, out);
+  }
+  // A paste that paused this long has lost its end marker.
+  if (in_paste_ && now_us >= pending_since_ + kPasteTimeoutUs) in_paste_ = false;
 }
 
 std::optional<uint64_t> InputDecoder::Deadline() const {
-  if (pending_.empty()) return std::nullopt;
+  if (pending_.empty()) {
+    if (in_paste_) return pending_since_ + kPasteTimeoutUs;
+    return std::nullopt;
+  }
   // An Esc (or Esc plus one byte, which may be Alt+[) is settled quickly;
   // a sequence already under way was sent by the terminal, whose next read
   // may come late on a slow link.

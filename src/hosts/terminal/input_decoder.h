@@ -56,6 +56,9 @@ class InputDecoder {
   // character can follow, so waiting long costs nothing, and a character
   // split across two reads of a slow link still arrives.
   static constexpr uint64_t kTextTimeoutUs = 1'000'000;
+  // How long a bracketed paste may pause before it counts as over: its end
+  // marker went missing, and what comes next is typed as keys again.
+  static constexpr uint64_t kPasteTimeoutUs = 1'000'000;
   // The longest sequence kept while waiting for its end. The rest of a
   // longer one (a CSI with a long parameter list, a long OSC or DCS string)
   // is skipped up to its end without being kept: none of it is typed.
@@ -64,13 +67,17 @@ class InputDecoder {
   // Decodes `bytes` that arrived at `now_us`, appending events to `out`.
   void Feed(std::string_view bytes, uint64_t now_us, std::vector<InputEvent>& out);
   // Settles what is pending once Deadline() has passed with no more bytes:
-  // a lone ESC becomes the Esc key; an unfinished sequence is dropped.
+  // a lone ESC becomes the Esc key; an unfinished sequence is dropped; a
+  // paste that paused for kPasteTimeoutUs is over.
   void Flush(uint64_t now_us, std::vector<InputEvent>& out);
-  // When Flush() must be called if no bytes arrive, if anything is pending.
+  // When Flush() must be called if no bytes arrive, if anything is pending
+  // or a paste is open.
   std::optional<uint64_t> Deadline() const;
   // Bytes held back as the beginning of an unfinished sequence or character
   // (at most kMaxSequenceBytes + 1).
   size_t PendingBytes() const { return pending_.size(); }
+  // Inside a bracketed paste whose end marker has not come yet.
+  bool InPaste() const { return in_paste_; }
 
  private:
   // A sequence past kMaxSequenceBytes whose rest is being skipped; while
@@ -81,7 +88,7 @@ class InputDecoder {
   size_t SkipRest(std::string_view bytes, bool final);
 
   std::string pending_;
-  uint64_t pending_since_ = 0;  // when the last pending byte arrived
+  uint64_t pending_since_ = 0;  // when the last byte arrived
   bool in_paste_ = false;       // between CSI 200~ and CSI 201~
   bool paste_after_cr_ = false;  // a CR LF in a paste is one Enter
   Skip skipping_ = Skip::None;

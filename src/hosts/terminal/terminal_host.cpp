@@ -5,8 +5,16 @@
 // and answered whenever the terminal likes (we never wait for them before
 // drawing). Frames go out at every wait; input is read with poll() until
 // the deadline, a key, or a timer of the input decoder. Every way out --
-// quit, Ctrl-Break, a run-time error, a fatal signal, suspend -- writes one
-// prebuilt teardown string and puts the saved termios back.
+// quit, Ctrl-Break, a run-time error, any signal that ends a process,
+// suspend -- writes one prebuilt teardown string and puts the saved termios
+// back.
+//
+// Output goes through a descriptor of our own on the terminal, opened
+// non-blocking: a terminal that takes no more is waited for with poll(),
+// never given up on while the program runs, and never lets a write hold a
+// signal back. The teardown waits for the terminal at most kTeardownWaitMs,
+// then drops what the terminal never read and writes itself again, so it
+// still arrives whole when the terminal reads again.
 #include "hosts/terminal/terminal_host.h"
 
 #include <fcntl.h>
@@ -14,6 +22,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -64,18 +73,83 @@ int g_wake_pipe[2] = {-1, -1};
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_resumed = 0;
 
-constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Where every byte goes: our own descriptor on standard output's terminal.
+// Where it could not be opened afresh it is a copy of standard output,
+// sharing its blocking mode with whoever started us; g_out_flags then
+// keeps the flags to put back after the teardown made it non-blocking.
+int g_out = STDOUT_FILENO;
+int g_out_flags = -1;
 
-void WriteAll(const char* p, size_t n) {
+// The longest the teardown waits for a terminal that reads nothing.
+constexpr int kTeardownWaitMs = 500;
+
+// Signals that take the terminal down with them: every one whose default
+// action ends the process, but for SIGXFSZ, which the file writer ignores
+// to report a full disk itself, and those ignored when the program started.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,
+                                  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM,
+                                  SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+
+uint64_t MonotonicMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1'000'000;
+}
+
+enum class Sent { All, Gone, TimedOut };
+
+// Writes all of `n` bytes to `fd`, waiting with poll() while the terminal
+// takes no more: without end (deadline_ms 0) or until deadline_ms. Only
+// write(), poll() and clock_gettime(): safe in a signal handler.
+Sent SendTo(int fd, const char* p, size_t n, uint64_t deadline_ms) {
   while (n > 0) {
-    const ssize_t w = write(STDOUT_FILENO, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return;  // the terminal is gone; nothing more to do
+    const ssize_t w = write(fd, p, n);
+    if (w > 0) {
+      p += w;
+      n -= static_cast<size_t>(w);
+      continue;
     }
-    p += w;
-    n -= static_cast<size_t>(w);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return Sent::Gone;
+    int timeout = -1;
+    if (deadline_ms != 0) {
+      const uint64_t now = MonotonicMs();
+      if (now >= deadline_ms) return Sent::TimedOut;
+      timeout = static_cast<int>(deadline_ms - now);
+    }
+    pollfd pfd{fd, POLLOUT, 0};
+    if (poll(&pfd, 1, timeout) < 0 && errno != EINTR) return Sent::Gone;
+    if (pfd.revents & (POLLERR | POLLNVAL)) return Sent::Gone;
   }
+  return Sent::All;
+}
+
+// Sends bytes while the program runs: they all go out, however long the
+// terminal takes; false when the terminal is gone.
+bool WriteAll(const char* p, size_t n) { return SendTo(g_out, p, n, 0) == Sent::All; }
+
+// Sends bytes on the way out, safe in a signal handler: waits at most
+// kTeardownWaitMs for the terminal; if it has not taken them all by then,
+// what it never read is dropped and the bytes are written once more into
+// the emptied queue. Where our descriptor's terminal is gone, standard input's
+// terminal -- the one whose settings we changed -- gets them.
+void WriteBounded(const char* p, size_t n) {
+  if (g_out_flags >= 0 && !(g_out_flags & O_NONBLOCK)) fcntl(g_out, F_SETFL, g_out_flags | O_NONBLOCK);
+  const Sent sent = SendTo(g_out, p, n, MonotonicMs() + kTeardownWaitMs);
+  if (sent == Sent::TimedOut) {
+    tcflush(g_out, TCOFLUSH);
+    SendTo(g_out, p, n, MonotonicMs() + 1);
+  } else if (sent == Sent::Gone) {
+    termios t;
+    if (tcgetattr(STDIN_FILENO, &t) == 0) {
+      const int flags = fcntl(STDIN_FILENO, F_GETFL);
+      if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(STDIN_FILENO, F_SETFL, flags | O_NONBLOCK);
+      if (SendTo(STDIN_FILENO, p, n, MonotonicMs() + kTeardownWaitMs) == Sent::TimedOut)
+        tcflush(STDIN_FILENO, TCOFLUSH);
+      if (flags >= 0) fcntl(STDIN_FILENO, F_SETFL, flags);
+    }
+  }
+  if (g_out_flags >= 0) fcntl(g_out, F_SETFL, g_out_flags);
 }
 
 void Publish(Prebuilt* pair, std::atomic<int>& index, std::string_view text) {
@@ -88,7 +162,7 @@ void Publish(Prebuilt* pair, std::atomic<int>& index, std::string_view text) {
 
 void WritePrebuilt(const Prebuilt* pair, const std::atomic<int>& index) {
   const int i = index.load();
-  if (i >= 0) WriteAll(pair[i].bytes, pair[i].length);
+  if (i >= 0) WriteBounded(pair[i].bytes, pair[i].length);
 }
 
 void Wake() {
@@ -102,7 +176,10 @@ void RestoreTerminal() {
   tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
 }
 
-void OnFatalSignal(int sig) {
+// Whatever the program was doing -- even writing a frame to a terminal
+// that reads nothing -- the terminal is restored and the process ends by
+// the signal, as the shell expects (exit status 128 + signal).
+void OnEndingSignal(int sig) {
   if (!g_torn_down.exchange(true)) RestoreTerminal();
   signal(sig, SIG_DFL);
   raise(sig);  // delivered with the default action once we return
@@ -149,8 +226,13 @@ void OnResize(int) {
 void InstallSignalHandlers() {
   struct sigaction sa{};
   sigfillset(&sa.sa_mask);
-  sa.sa_handler = OnFatalSignal;
-  for (int sig : kFatalSignals) sigaction(sig, &sa, nullptr);
+  sa.sa_handler = OnEndingSignal;
+  auto take = [&sa](int sig) {
+    struct sigaction old{};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(sig, &sa, nullptr);
+  };
+  for (int sig : kEndingSignals) take(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) take(sig);
   sa.sa_handler = OnStop;
   sigaction(SIGTSTP, &sa, nullptr);
   sa.sa_handler = OnContinue;
@@ -162,13 +244,33 @@ void InstallSignalHandlers() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
-// The signals whose handlers write to the terminal: held back while a frame
-// is written, so their bytes never land inside an escape sequence.
+// Suspending is held back while a frame is written, so the teardown and
+// the frame's rest after the resume never split an escape sequence. The
+// signals that end the process are not: the teardown begins with ESC,
+// which ends any sequence cut short.
 sigset_t WritingSignals() {
   sigset_t s;
   sigemptyset(&s);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) sigaddset(&s, sig);
+  sigaddset(&s, SIGTSTP);
   return s;
+}
+
+// Our own descriptor on standard output's terminal, non-blocking without
+// touching the mode that the shell and others see; else standard output.
+void OpenOutput() {
+  struct stat out_st{};
+  struct stat own_st{};
+  const int fd = open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0 && fstat(STDOUT_FILENO, &out_st) == 0 && fstat(fd, &own_st) == 0 && isatty(fd) &&
+      own_st.st_rdev == out_st.st_rdev) {
+    g_out = fd;
+    g_out_flags = -1;
+    return;
+  }
+  if (fd >= 0) close(fd);
+  g_out = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (g_out < 0) g_out = STDOUT_FILENO;
+  g_out_flags = fcntl(g_out, F_GETFL);
 }
 
 bool IsLinuxConsole() {
@@ -245,8 +347,12 @@ class TerminalHost final : public Host {
   struct DownKey {
     uint8_t scan;
     bool e0;
+    uint64_t frame;      // wait_deadline_ when the press was delivered
+    bool released;       // its release came in that same frame and waits
+    KeyStroke release;   // that release
   };
   std::vector<DownKey> down_;  // held keys, from the kitty protocol's events
+  bool DeliverDueReleases();
 
   int columns_ = kScreenColumns, rows_ = kScreenRows;
   bool small_ = false;
@@ -264,6 +370,7 @@ bool TerminalHost::Start(ColorMode colors) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
+  OpenOutput();
 
   // Raw input and output. Ctrl-C and Ctrl-\ reach us as bytes (Ctrl-C is
   // Ctrl-Break to the program); Ctrl-Z still suspends.
@@ -310,8 +417,8 @@ bool TerminalHost::Start(ColorMode colors) {
   utf8_probe_ = true;
   init += "\x1b[c";
   fences_ = 1;
-  WriteAll(init.data(), init.size());
   sigprocmask(SIG_SETMASK, &old, nullptr);
+  Write(init);
   return true;
 }
 
@@ -320,8 +427,9 @@ void TerminalHost::Write(std::string_view bytes) {
   const sigset_t writing = WritingSignals();
   sigset_t old;
   sigprocmask(SIG_BLOCK, &writing, &old);
-  WriteAll(bytes.data(), bytes.size());
+  const bool sent = WriteAll(bytes.data(), bytes.size());
   sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (!sent) TerminalGone();
 }
 
 void TerminalHost::RebuildTeardown() {
@@ -536,9 +644,19 @@ bool TerminalHost::DeliverKey(const KeyStroke& key, uint64_t now) {
     while (it != down_.end() && !(it->scan == key.scan && it->e0 == key.e0)) ++it;
     if (key.action == KeyStroke::Action::Release) {
       if (it == down_.end()) return false;  // a release with no press
+      // A real key is down for at least a frame: a release read in the
+      // frame of its press (a tap typed by a machine, or batched by ssh)
+      // reaches the program in the next one.
+      if (it->frame == wait_deadline_) {
+        it->released = true;
+        it->release = key;
+        return false;
+      }
       down_.erase(it);
     } else if (it == down_.end()) {
-      down_.push_back({key.scan, key.e0});
+      down_.push_back({key.scan, key.e0, wait_deadline_, false, {}});
+    } else {
+      it->released = false;  // pressed again before its release went out
     }
     DeliverKeyStroke(key);
     return true;
@@ -568,8 +686,22 @@ bool TerminalHost::ReleaseHeldKeys() {
   return !strokes_.empty();
 }
 
-bool TerminalHost::SettleTimers(uint64_t now) {
+bool TerminalHost::DeliverDueReleases() {
   bool delivered = false;
+  for (auto it = down_.begin(); it != down_.end();) {
+    if (it->released && it->frame != wait_deadline_) {
+      DeliverKeyStroke(it->release);
+      delivered = true;
+      it = down_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return delivered;
+}
+
+bool TerminalHost::SettleTimers(uint64_t now) {
+  bool delivered = handler_installed_ && DeliverDueReleases();
   if (auto d = decoder_.Deadline(); d && *d <= now) {
     events_.clear();
     decoder_.Flush(now, events_);
@@ -658,8 +790,11 @@ void TerminalHost::TearDown() {
   sigprocmask(SIG_BLOCK, &all, nullptr);
   g_torn_down.store(true);
   WritePrebuilt(g_teardown, g_teardown_index);
-  // Flush: keys typed for the program must not run as shell commands.
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved_termios);
+  // Keys typed for the program must not run as shell commands: dropped,
+  // without waiting for output to drain (TCSAFLUSH would, for ever on a
+  // terminal that stopped reading).
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
 }
 
 void TerminalHost::NotUtf8() {
@@ -693,16 +828,23 @@ void TerminalHost::Exit(int exit_code, ExitReason reason, std::string_view repor
     text += "\r\n";
   }
   text += FileRecordLines("\r\n");
-  WriteAll(text.data(), text.size());
+  WriteBounded(text.data(), text.size());
   std::exit(exit_code);
 }
 
 void TerminalHost::TerminalGone() {
   // The terminal hung up: restore what can be restored and end as a
-  // hangup would.
+  // hangup would. No signal may cut the restore short.
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, nullptr);
   if (!g_torn_down.exchange(true)) RestoreTerminal();
   signal(SIGHUP, SIG_DFL);
   raise(SIGHUP);
+  sigset_t hup;
+  sigemptyset(&hup);
+  sigaddset(&hup, SIGHUP);
+  sigprocmask(SIG_UNBLOCK, &hup, nullptr);
   std::_Exit(129);
 }
 
