@@ -9,7 +9,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_lib import App, close_window, fail, run, wait_until  # noqa: E402
+from window_lib import App, close_window, fail, run, save_png, wait_until  # noqa: E402
 
 SHOTS = os.environ.get("QBX_WINDOW_SHOTS")
 
@@ -285,22 +285,41 @@ def no_display(build, display):
 
 
 def aspect(build, display):
-    """The default window has the 4:3 shape of a VGA monitor."""
-    with App(build, display, args=()) as app:
-        app.wait_frame(lambda f: f.colors == STANDARD, "the end of the fade")
-        if app.geometry() != (720, 540):
-            fail(f"the 4:3 window is {app.geometry()}, not 720 x 540")
-        if SHOTS:
-            wait_until(lambda: app.screenshot(), "a screenshot")
-            import window_lib
-            os.makedirs(SHOTS, exist_ok=True)
-            window_lib.save_png(app.screenshot(), 720, 540, os.path.join(SHOTS, "title-4x3.png"))
-        # Alt-Enter is the window's own: the menu does not see an Enter.
-        app.key("space")
-        app.wait_frame(lambda f: f.text(55, 19, 16) == "apply for artist", "the menu")
-        app.key("alt+Return")
-        app.key("Down")
-        app.wait_frame(lambda f: f.attr(55, 20) == 0x38, "the bar on the second item, still in the menu")
+    """The default window has the 4:3 shape of a VGA monitor; under a window
+    manager Alt-Enter fills the screen, the picture in the middle, and
+    brings the window back."""
+    wm = subprocess.Popen(["openbox"], env=dict(os.environ, DISPLAY=display.name), stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL)
+    try:
+        with App(build, display, args=()) as app:
+            app.wait_frame(lambda f: f.colors == STANDARD, "the end of the fade")
+            if app.geometry() != (720, 540):
+                fail(f"the 4:3 window is {app.geometry()}, not 720 x 540")
+            app.key("space")
+            app.wait_frame(lambda f: f.text(55, 19, 16) == "apply for artist", "the menu")
+            window = app.screenshot()
+            if SHOTS:
+                save_png(window, 720, 540, os.path.join(SHOTS, "menu-4x3.png"))
+            # Alt-Enter is the window's own: the menu sees no Enter.
+            app.key("alt+Return")
+            wait_until(lambda: app.geometry() == (1280, 800), "the full screen")
+
+            def centred():
+                # The same 720 x 540 picture in the middle, black around it.
+                full = app.screenshot()
+                rows = [full[(130 + y) * 1280 * 3:(130 + y + 1) * 1280 * 3] for y in range(540)]
+                inner = b"".join(r[280 * 3:1000 * 3] for r in rows)
+                outside = full[:130 * 1280 * 3] + full[670 * 1280 * 3:] + b"".join(
+                    r[:280 * 3] + r[1000 * 3:] for r in rows)
+                return inner == window and outside.count(0) == len(outside)
+            wait_until(centred, "the picture in the middle of the full screen")
+            app.key("Down")
+            app.wait_frame(lambda f: f.attr(55, 20) == 0x38, "the bar on the second item, still in the menu")
+            app.key("alt+Return")
+            wait_until(lambda: app.geometry() == (720, 540), "the window again")
+    finally:
+        wm.terminate()
+        wm.wait()
 
 
 if __name__ == "__main__":

@@ -146,7 +146,10 @@ bool WindowHost::Start(const WindowOptions& options) {
   }
   SDL_Rect usable{0, 0, kScreenWidth, UnitHeight(square_)};
   SDL_GetDisplayUsableBounds(0, &usable);
-  const int k = ScaleFor(usable.w, usable.h, square_);
+  // The desktop's work area still has to hold the window's title bar and
+  // borders, which SDL cannot tell before the window exists.
+  constexpr int kDecorations = 48;
+  const int k = ScaleFor(usable.w - kDecorations / 4, usable.h - kDecorations, square_);
   window_ = SDL_CreateWindow("quilbex-apply", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * k,
                              UnitHeight(square_) * k, 0);
   if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
