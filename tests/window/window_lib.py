@@ -6,9 +6,9 @@
 #
 # The program, run with QBX_WINDOW_FRAMES=FILE, writes each frame it
 # presents to FILE: 4000 bytes of cells (character, attribute), the 16
-# attribute colours as RGB, then the cursor's column, row, first and last
-# scan line (FFh FFh when it is not drawn). Tests wait on that file, never
-# for a fixed time.
+# attribute colours as RGB, the cursor's column, row, first and last scan
+# line (FFh FFh when it is not drawn), then the frame's number (70 a
+# second). Tests wait on that file, never for a fixed time.
 import gzip
 import os
 import shutil
@@ -90,6 +90,7 @@ class Frame:
         self.cells = raw[:4000]
         self.colors = [tuple(raw[4000 + 3 * i:4003 + 3 * i]) for i in range(16)]
         self.cursor_col, self.cursor_row, self.cursor_first, self.cursor_last = raw[4048:4052]
+        self.number = struct.unpack("<I", raw[4052:4056])[0]  # the 70 Hz frame it was presented in
 
     def ch(self, col, row):
         return self.cells[((row - 1) * 80 + col - 1) * 2]
@@ -217,7 +218,7 @@ class App:
                 raw = f.read()
         except FileNotFoundError:
             return None
-        return Frame(raw) if len(raw) == 4052 else None
+        return Frame(raw) if len(raw) == 4056 else None
 
     def wait_frame(self, pred, what):
         def check():

@@ -137,8 +137,21 @@ def viewer_held(build, display):
     with App(build, display) as app:
         start = to_viewer(app)
         app.keydown("Down")
-        app.wait_frame(lambda f: (scrolled_by(start, f) or 0) >= 10, "ten rows scrolled while Down is held")
+        # Never more than one row a frame: each sample has moved at most as
+        # many rows as frames have passed since the first.
+        samples = []
+
+        def sample(f):
+            moved = scrolled_by(start, f)
+            if moved:
+                samples.append((f.number, moved))
+            return (moved or 0) >= 10
+        app.wait_frame(sample, "ten rows scrolled while Down is held")
         app.keyup("Down")
+        first = samples[0]
+        for number, moved in samples:
+            if moved - first[1] > number - first[0]:
+                fail(f"{moved - first[1]} rows in {number - first[0]} frames: {samples}")
         # Once let go, the window comes to rest and stays there.
         rest = app.wait_rest("the viewer at rest after the release")
         moved = scrolled_by(start, rest)

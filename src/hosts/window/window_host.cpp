@@ -227,8 +227,9 @@ void WindowHost::Draw() {
 
 // For tests and the benchmark: each presented frame's cells, colours and
 // cursor, written whole (a rename) to $QBX_WINDOW_FRAMES. 4000 bytes of
-// cells, 16 x 3 bytes of RGB, then the cursor's column, row, first and last
-// line (FFh FFh when none is drawn).
+// cells, 16 x 3 bytes of RGB, the cursor's column, row, first and last
+// line (FFh FFh when none is drawn), then the number of the 70 Hz frame it
+// was presented in (32 bits, little-endian).
 void WindowHost::WriteFrameFile() {
   std::string bytes(reinterpret_cast<const char*>(frame_.cells), sizeof frame_.cells);
   for (const Rgb& c : frame_.colors)
@@ -239,6 +240,8 @@ void WindowHost::WriteFrameFile() {
   bytes.push_back(static_cast<char>(frame_.cursor_row));
   bytes.push_back(static_cast<char>(cursor ? cursor->first : 0xFF));
   bytes.push_back(static_cast<char>(cursor ? cursor->last : 0xFF));
+  const auto frame = static_cast<uint32_t>(NowMicros() / kMicrosPerFrame);
+  for (int shift : {0, 8, 16, 24}) bytes.push_back(static_cast<char>((frame >> shift) & 0xFF));
   const std::string temp = std::string(frame_file_) + ".new";
   if (FILE* f = std::fopen(temp.c_str(), "wb")) {
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
