@@ -1,11 +1,17 @@
 // quilbex-apply: apply to quilbex as an artist or a board.
 //
 // The command line: no arguments runs the program in the terminal; --door
-// or --telnet serves a caller on a socket or pipe instead; the options
+// or --telnet serves a caller on a socket or pipe instead, --window opens
+// a window of its own; the options
 // below are read from one table, so a new one is a new row (its
 // value, if it takes one, comes as --name=VALUE or as the next argument).
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -16,6 +22,10 @@
 #ifndef QBX_VERSION
 #define QBX_VERSION "unknown"
 #endif
+// Where the window program is installed, from the directory of this one.
+#ifndef QBX_WINDOW_FROM_BIN
+#define QBX_WINDOW_FROM_BIN "../libexec/quilbex-apply"
+#endif
 
 namespace {
 
@@ -25,6 +35,8 @@ struct Options {
   bool door = false;  // --door or --telnet: a caller on a socket or pipe
   bool idle_given = false;
   qbx::door::DoorOptions serve;
+  bool window = false;
+  std::string_view aspect;  // for the window: "4:3" or "square"
 };
 
 std::string SetIdle(Options& o, std::string_view value) {
@@ -57,6 +69,13 @@ constexpr OptionRow kOptions[] = {
     {"--inbox", "DIR", "write applications to a directory per caller in DIR",
      [](Options& o, std::string_view v) { return (o.serve.inbox = v, std::string()); }},
     {"--idle", "MINUTES", "a caller idle this long is sent back (default 5)", SetIdle},
+    {"--window", "", "run in a window of its own: the VGA screen itself (SDL2)",
+     [](Options& o, std::string_view) { return (o.window = true, std::string()); }},
+    {"--aspect", "4:3|square", "with --window: a VGA monitor's shape (the default) or square pixels",
+     [](Options& o, std::string_view v) {
+       o.aspect = v;
+       return v == "4:3" || v == "square" ? std::string() : "--aspect is 4:3 or square, not '" + std::string(v) + "'";
+     }},
 };
 
 constexpr std::string_view kAbout =
@@ -120,11 +139,44 @@ std::string Parse(int argc, char** argv, Options& options) {
   return {};
 }
 
+// --window: the window is a program of its own, so SDL and its libraries
+// cost the terminal program nothing. It is looked for beside this program
+// (a build directory), then where it is installed. Returns only if it
+// cannot be started.
+int RunWindowProgram(const Options& options) {
+  constexpr std::string_view kName = "quilbex-apply-window";
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string dir = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
+  if (dir.find('/') == std::string::npos) dir = "/nonexistent/";  // never a program from the working directory
+  dir.erase(dir.rfind('/') + 1);
+  const std::string beside = dir + std::string(kName);
+  const std::string installed = dir + QBX_WINDOW_FROM_BIN "/" + std::string(kName);
+  std::string aspect = "--aspect=" + std::string(options.aspect.empty() ? "4:3" : options.aspect);
+  for (const std::string& path : {beside, installed}) {
+    if (access(path.c_str(), X_OK) != 0) continue;
+    char* argv[] = {const_cast<char*>(path.c_str()), aspect.data(), nullptr};
+    execv(path.c_str(), argv);
+    std::fprintf(stderr, "quilbex-apply: cannot start the window program %s: %s\n", path.c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+  std::fprintf(stderr,
+               "quilbex-apply: the window is not available: %s is not installed "
+               "(it is built where SDL2 is, Debian package libsdl2-dev)\n",
+               installed.c_str());
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
-  if (const std::string error = Parse(argc, argv, options); !error.empty()) {
+  std::string error = Parse(argc, argv, options);
+  if (error.empty() && !options.aspect.empty() && !options.window) error = "--aspect is for the window (--window)";
+  if (error.empty() && options.window && (options.door || !options.serve.inbox.empty()))
+    error = "--window serves no callers: leave out --door, --telnet and --inbox";
+  if (!error.empty()) {
     std::fprintf(stderr, "quilbex-apply: %s\n\n%s", error.c_str(), Usage().c_str());
     return 2;
   }
@@ -150,5 +202,6 @@ int main(int argc, char** argv) {
     }
     qbx::InboxReceivedText = "\xFE Your application was received by the group's inbox: nothing to upload.";
   }
+  if (options.window) return RunWindowProgram(options);
   return qbx::RunInTerminal([] { qbx::RunProgram(); });
 }
