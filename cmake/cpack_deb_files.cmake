@@ -14,7 +14,7 @@ endif()
 if(NOT CPACK_QBX_STRIP)
   message(FATAL_ERROR "no strip program was found when the build was configured")
 endif()
-file(GLOB programs "${CPACK_TEMPORARY_DIRECTORY}/usr/bin/*")
+file(GLOB programs "${CPACK_TEMPORARY_DIRECTORY}/usr/bin/*" "${CPACK_TEMPORARY_DIRECTORY}/usr/libexec/quilbex-apply/*")
 foreach(program ${programs})
   execute_process(
     COMMAND ${CPACK_QBX_STRIP} --remove-section=.comment --remove-section=.note --strip-unneeded ${program}

@@ -98,4 +98,17 @@ void AppendUtf8(std::string& out, char32_t u) {
   }
 }
 
+char32_t NextUtf8(std::string_view s, size_t& i) {
+  const auto b = static_cast<uint8_t>(s[i++]);
+  if (b < 0x80) return b;
+  const size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+  if (len == 0) return 0xFFFD;
+  char32_t u = b & (0xFF >> (len + 1));
+  for (size_t k = 1; k < len; ++k, ++i) {
+    if (i >= s.size() || (static_cast<uint8_t>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
+    u = u << 6 | (static_cast<uint8_t>(s[i]) & 0x3F);
+  }
+  return u;
+}
+
 }  // namespace qbx

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qbx {
 
@@ -15,5 +16,8 @@ char32_t Cp437ToUnicode(uint8_t byte);
 std::optional<uint8_t> UnicodeToCp437(char32_t ch);
 // Appends `u` to `out` as UTF-8.
 void AppendUtf8(std::string& out, char32_t u);
+// The character that starts at s[i] in UTF-8, moving i past it; a broken
+// sequence gives U+FFFD and moves on by what it had.
+char32_t NextUtf8(std::string_view s, size_t& i);
 
 }  // namespace qbx

@@ -160,6 +160,26 @@ std::string RescueDirectory() {
   return base + ".local/state/quilbex-apply";
 }
 
+std::string FileRecordLines(std::string_view line_end) {
+  const FileRecords& files = Files();
+  std::string lines;
+  auto line = [&](std::string_view what, std::string_view path) {
+    lines += "quilbex-apply: ";
+    lines += what;
+    // A name is shown, never obeyed: no control codes reach the terminal.
+    for (char c : path) lines.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c);
+    lines += line_end;
+  };
+  if (files.rescue_tried) {
+    if (!files.rescued.empty())
+      line("the answers are kept in ", files.rescued);
+    else
+      line("the answers could not be kept elsewhere either: ", files.rescue_error);
+  }
+  for (const std::string& path : files.saved) line("saved ", path);
+  return lines;
+}
+
 void KeepRescueCopy(std::string_view name, std::string_view bytes) {
   records.rescue_tried = true;
   const std::string dir = RescueDirectory();

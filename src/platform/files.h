@@ -66,6 +66,9 @@ struct FileRecords {
 };
 const FileRecords& Files();
 void ForgetFileRecords();
+// The files this run wrote or rescued, one line each ending in `line_end`,
+// for the user's screen after the run ("quilbex-apply: saved PATH").
+std::string FileRecordLines(std::string_view line_end);
 
 // Keeps `bytes`, meant for the file `name` that could not be written, in the
 // user's state directory ($XDG_STATE_HOME/quilbex-apply, else

@@ -19,6 +19,10 @@ debs=("$out"/*.deb)
 [ ${#debs[@]} = 1 ] && [ -s "${debs[0]}" ] || fail "expected one .deb in $out, found: ${debs[*]}"
 deb=${debs[0]}
 
+# The window program, where the build has one, comes along.
+window="$build/quilbex-apply-window"
+[ -x "$window" ] || window=
+
 # Control fields.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || fail "no project version in $build/CMakeCache.txt"
@@ -42,7 +46,16 @@ description=$(field Description)
 depends=$(field Depends)
 [[ "$depends" =~ (^|, )libc6\ \(\>=\ [0-9.]+\)(,|$) ]] || fail "Depends is [$depends], expected libc6 (>= version)"
 depends_names=$(sed -e 's/([^)]*)//g' -e 's/[ |]//g' <<<"$depends" | tr ',' '\n')
-for lib in $(ldd "$1" | awk '$2 == "=>" && $3 ~ /^\// { print $3 } $1 ~ /^\// { print $1 }'); do
+# The libraries a program names itself (as dpkg-shlibdeps reads them), not
+# those its libraries bring along.
+direct_libs() {
+  local needed
+  needed=$(readelf -d "$1" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p')
+  ldd "$1" | awk -v needed="$needed" '
+    BEGIN { n = split(needed, list, "\n"); for (i = 1; i <= n; i++) want[list[i]] = 1 }
+    $2 == "=>" && $3 ~ /^\// && ($1 in want) { print $3 }'
+}
+for lib in $(direct_libs "$1"; [ -z "$window" ] || direct_libs "$window"); do
   owner=$(dpkg -S "$(readlink -f "$lib")" 2>/dev/null | head -1 | cut -d: -f1) ||
     owner=$(dpkg -S "$lib" 2>/dev/null | head -1 | cut -d: -f1) || true
   [ -n "$owner" ] || fail "no package owns $lib"
@@ -53,11 +66,15 @@ for name in $depends_names; do
     fail "Depends names $name, which is not installed here"
 done
 
-# Contents: exactly the program, its manual page, the copyright file and
-# the changelog; directories 0755, everything owned by root.
+# Contents: exactly the program, the window program, the manual page, the
+# copyright file and the changelog; directories 0755, everything owned by root.
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $NF }' | sort)
 expected=$(printf '%s\n' '-rw-r--r-- ./usr/share/man/man1/quilbex-apply.1.gz' '-rwxr-xr-x ./usr/bin/quilbex-apply' \
-  '-rw-r--r-- ./usr/share/doc/quilbex-apply/copyright' '-rw-r--r-- ./usr/share/doc/quilbex-apply/changelog.gz' | sort)
+  '-rw-r--r-- ./usr/share/doc/quilbex-apply/copyright' '-rw-r--r-- ./usr/share/doc/quilbex-apply/changelog.gz' \
+  ${window:+'-rwxr-xr-x ./usr/libexec/quilbex-apply/quilbex-apply-window'} | sort)
+if [ -n "$window" ]; then
+  [ "$(field Recommends)" = console-data ] || fail "Recommends is [$(field Recommends)], expected console-data (the window's font)"
+fi
 [ "$files" = "$expected" ] || fail "package files:
 $files
 expected:
@@ -130,6 +147,14 @@ page=$(gzip -dc "$root/usr/share/man/man1/quilbex-apply.1.gz" | groff -man -Tutf
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS "EXIT STATUS" ENVIRONMENT FILES TERMINALS EXAMPLES AUTHORS COPYRIGHT "SEE ALSO"; do
   grep -q "^$section\$" <<<"$page" || fail "the manual page has no $section section"
 done
+
+# The unpacked program finds its window program: without a display, that
+# one says so.
+if [ -n "$window" ]; then
+  said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$root/usr/bin/quilbex-apply" --window 2>&1) && status=0 || status=$?
+  [ "$status" = 1 ] && [[ "$said" == *"no display for the window"* ]] ||
+    fail "the unpacked program with --window: exit $status, said [$said]"
+fi
 
 # The unpacked program runs: the title, any key, the menu, Esc quits.
 QBX_BIN="$root/usr/bin/quilbex-apply"

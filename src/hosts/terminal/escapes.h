@@ -32,6 +32,8 @@ inline constexpr std::string_view kSyncEnd = "\x1b[?2026l";
 inline constexpr std::string_view kMarginsOff = "\x1b[r";
 // SGR 0: the terminal's default colours and no attributes.
 inline constexpr std::string_view kSgrReset = "\x1b[m";
+// SGR 0 with its parameter written out, as ANSI.SYS-era BBS clients expect.
+inline constexpr std::string_view kSgrResetSpelled = "\x1b[0m";
 // ED 2: every cell blank, in the current background.
 inline constexpr std::string_view kEraseScreen = "\x1b[2J";
 // RI: the cursor one row up; at the top margin the region scrolls down.

@@ -16,6 +16,7 @@ constexpr uint32_t kKindTrue = 1u << 24;
 constexpr uint32_t kKind256 = 2u << 24;
 constexpr uint32_t kKind16 = 3u << 24;
 constexpr uint32_t kKindPalette = 4u << 24;
+constexpr uint32_t kKindBbs = AnsiBbsColour(0);
 
 ColourCode CodeFor(ColorMode mode, const Rgb& c, int vga_colour) {
   switch (mode) {
@@ -27,6 +28,8 @@ ColourCode CodeFor(ColorMode mode, const Rgb& c, int vga_colour) {
       return kKind16 | Nearest16(c);
     case ColorMode::TerminalPalette:
       return kKindPalette | AnsiIndexOf(static_cast<uint8_t>(vga_colour));
+    case ColorMode::AnsiBbs:
+      return kKindBbs | Nearest16(c);
   }
   return kKindTrue;
 }
@@ -65,6 +68,39 @@ void AppendSgr(ColourCode fg, ColourCode bg, Encoder::Pen& pen, std::string& out
   out.push_back('m');
   if (set_fg) pen.fg = fg;
   if (set_bg) pen.bg = bg;
+}
+
+// The SGR of an ANSI.SYS-era client. Bright foregrounds are bold ones;
+// ANSI.SYS knows no SGR 22, so the way back to a dark foreground is SGR 0,
+// which resets the background too. Backgrounds are the eight dark colours
+// (no iCE colours).
+void AppendSgrBbs(ColourCode fg, ColourCode bg, Encoder::Pen& pen, std::string& out) {
+  if (bg != kAnyColour) bg = kKindBbs | (bg & 7);
+  const bool set_fg = fg != kAnyColour && fg != pen.fg;
+  if (!set_fg && (bg == kAnyColour || bg == pen.bg)) return;
+  out += esc::kCsi;
+  const size_t start = out.size();
+  auto param = [&](unsigned v) {
+    if (out.size() > start) out.push_back(';');
+    esc::AppendNumber(out, v);
+  };
+  if (set_fg) {
+    const bool bright = (fg & 8) != 0;
+    if (!bright && pen.bold != 0) {
+      param(0);  // grey on black
+      pen = {kKindBbs | 7, kKindBbs | 0, 0};
+    } else if (bright && pen.bold != 1) {
+      param(1);
+      pen.bold = 1;
+    }
+    if ((pen.fg & 7) != (fg & 7) || pen.fg == kUnknownColour) param(30 + (fg & 7));
+    pen.fg = fg;
+  }
+  if (bg != kAnyColour && bg != pen.bg) {
+    param(40 + (bg & 7));
+    pen.bg = bg;
+  }
+  out.push_back('m');
 }
 
 // Each byte's glyph in each encoding, built once.
@@ -162,9 +198,16 @@ void Encoder::ResetPen(std::string& out) {
   pen_ = {};
 }
 
+void Encoder::AppendColours(ColourCode fg, ColourCode bg, std::string& out) {
+  if (mode_ == ColorMode::AnsiBbs)
+    AppendSgrBbs(fg, bg, pen_, out);
+  else
+    AppendSgr(fg, bg, pen_, out);
+}
+
 void Encoder::AppendCell(const DrawnCell& cell, std::string& out) {
-  AppendSgr(cell.fg, cell.bg, pen_, out);
-  out += Glyph(cell.ch, glyphs_);
+  AppendColours(cell.fg, cell.bg, out);
+  out += Glyph(cell.ch, mode_ == ColorMode::AnsiBbs ? GlyphEncoding::Cp437 : glyphs_);
 }
 
 void Encoder::ProgramPalette(const Frame& f, std::string& out) {

@@ -23,6 +23,14 @@ enum class ColorMode : uint8_t {
   Ansi16,           // nearest of the 16 VGA colours, as ANSI 30-37 / 90-97
   TerminalPalette,  // ANSI index of the attribute colour; the terminal's
                     // palette entries 0-15 are set with OSC 4: exact
+  AnsiBbs,          // a BBS caller's client (ANSI.SYS and its heirs): the
+                    // nearest of 16 colours as SGR 30-37 / 40-47, bold for
+                    // bright foregrounds; raw code page 437 bytes; cursor
+                    // moves by CUP, CUU/CUD/CUF/CUB and CR only; no scroll
+                    // regions (a whole-screen scroll is a line feed on the
+                    // last row) or synchronized output; the last cell
+                    // is never written, as the client wraps (and scrolls)
+                    // at once after column 80
 };
 
 // How glyphs reach the terminal.
@@ -57,6 +65,8 @@ using ColourCode = uint32_t;
 // of a full block), and one not known (the terminal's, at the start).
 inline constexpr ColourCode kAnyColour = 0xFFFFFFFE;
 inline constexpr ColourCode kUnknownColour = 0xFFFFFFFF;
+// An ANSI-BBS colour: the ANSI index 0-15 (8-15 bright, drawn bold).
+constexpr ColourCode AnsiBbsColour(uint8_t ansi) { return (5u << 24) | ansi; }
 
 // A cell as the terminal shows it.
 struct DrawnCell {
@@ -86,6 +96,7 @@ class Encoder {
   // The colours the terminal draws with now.
   struct Pen {
     ColourCode fg = kUnknownColour, bg = kUnknownColour;
+    int bold = -1;  // AnsiBbs: SGR 1 in effect; -1 unknown
   };
   Pen pen() const { return pen_; }
   void set_pen(Pen pen) { pen_ = pen; }
@@ -94,8 +105,10 @@ class Encoder {
   void ForgetPen() { pen_ = {}; }
   // SGR 0: the terminal's default colours.
   void ResetPen(std::string& out);
-  // Appends the cell: the SGR that sets its colours where they differ from
-  // the pen, then its glyph.
+  // Appends the SGR that sets these colours where they differ from the pen
+  // (kAnyColour: either will do).
+  void AppendColours(ColourCode fg, ColourCode bg, std::string& out);
+  // Appends the cell: its colours, then its glyph.
   void AppendCell(const DrawnCell& cell, std::string& out);
 
   // In TerminalPalette mode: OSC 4 for each colour `f` shows whose palette

@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/real_clock.h"
 #include "hosts/terminal/console.h"
 #include "hosts/terminal/escapes.h"
 #include "hosts/terminal/held_keys.h"
@@ -178,28 +179,6 @@ sigset_t WritingSignals() {
   return s;
 }
 
-// The files this run wrote or rescued, one line each, for the normal screen
-// after the run.
-std::string FileLines() {
-  const FileRecords& files = Files();
-  std::string lines;
-  auto line = [&](std::string_view what, std::string_view path) {
-    lines += "quilbex-apply: ";
-    lines += what;
-    // A name is shown, never obeyed: no control codes reach the terminal.
-    for (char c : path) lines.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c);
-    lines += "\r\n";
-  };
-  if (files.rescue_tried) {
-    if (!files.rescued.empty())
-      line("the answers are kept in ", files.rescued);
-    else
-      line("the answers could not be kept elsewhere either: ", files.rescue_error);
-  }
-  for (const std::string& path : files.saved) line("saved ", path);
-  return lines;
-}
-
 bool IsLinuxConsole() {
   const char* term = std::getenv("TERM");
   return term && std::strncmp(term, "linux", 5) == 0;
@@ -214,22 +193,8 @@ class TerminalHost final : public Host {
   // Takes the terminal over; false (with a line on stderr) if it cannot.
   bool Start(ColorMode colors);
 
-  uint64_t NowMicros() override {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    const uint64_t ns = static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000ULL + static_cast<uint64_t>(ts.tv_nsec);
-    return (ns - origin_ns_) / 1000;
-  }
-
-  uint64_t MicrosSinceMidnight() override {
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    tm local;
-    localtime_r(&ts.tv_sec, &local);
-    const uint64_t seconds = static_cast<uint64_t>(local.tm_hour) * 3600 + static_cast<uint64_t>(local.tm_min) * 60 +
-                             static_cast<uint64_t>(local.tm_sec);
-    return seconds * 1'000'000ULL + static_cast<uint64_t>(ts.tv_nsec) / 1000;
-  }
+  uint64_t NowMicros() override { return (MonotonicNanos() - origin_ns_) / 1000; }
+  uint64_t MicrosSinceMidnight() override { return LocalMicrosSinceMidnight(); }
 
   void Wait(uint64_t deadline) override;
   void DiscardPendingInput() override;
@@ -304,9 +269,7 @@ class TerminalHost final : public Host {
 };
 
 bool TerminalHost::Start(ColorMode colors) {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  origin_ns_ = static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000ULL + static_cast<uint64_t>(ts.tv_nsec);
+  origin_ns_ = MonotonicNanos();
 
   if (!console_.Open() || pipe(g_wake_pipe) != 0) {
     std::fprintf(stderr, "quilbex-apply: cannot set up the terminal: %s\n", std::strerror(errno));
@@ -742,7 +705,7 @@ void TerminalHost::Exit(int exit_code, ExitReason reason, std::string_view repor
     text.assign(report);
     text += "\r\n";
   }
-  text += FileLines();
+  text += FileRecordLines("\r\n");
   console_.WriteBounded(text.data(), text.size());
   std::exit(exit_code);
 }

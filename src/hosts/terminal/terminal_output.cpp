@@ -59,7 +59,7 @@ bool ScreenWriter::RowsEqual(const DrawnCell* a, const DrawnCell* b) const {
 
 bool ScreenWriter::LineFeedSafe() const {
   // A line feed at the bottom margin (or the last line) would scroll.
-  return margin_top_ != 0 && cur_row_ != 0 && cur_row_ != margin_bottom_ && cur_row_ < term_rows_;
+  return !Bbs() && margin_top_ != 0 && cur_row_ != 0 && cur_row_ != margin_bottom_ && cur_row_ < term_rows_;
 }
 
 void ScreenWriter::AppendMove(int screen_row, int screen_col, std::string& out) const {
@@ -75,7 +75,10 @@ void ScreenWriter::AppendMove(int screen_row, int screen_col, std::string& out) 
     if (col == 1) {
       h = esc::kCarriageReturn;
     } else {
-      esc::AppendCsi(h, static_cast<unsigned>(col), 'G');  // CHA
+      if (Bbs())
+        h = best;  // no CHA: the absolute move, unless a relative one is shorter
+      else
+        esc::AppendCsi(h, static_cast<unsigned>(col), 'G');  // CHA
       if (from_col > 0) {
         std::string rel;
         if (col > from_col) {
@@ -83,7 +86,7 @@ void ScreenWriter::AppendMove(int screen_row, int screen_col, std::string& out) 
             rel = esc::kCursorRight;
           else
             esc::AppendCsi(rel, static_cast<unsigned>(col - from_col), 'C');  // CUF
-        } else if (from_col - col <= 3) {
+        } else if (from_col - col <= 3 && !Bbs()) {  // some BBS clients draw BS as a glyph
           rel.assign(static_cast<size_t>(from_col - col), esc::kBackspace);
         } else {
           esc::AppendCsi(rel, static_cast<unsigned>(from_col - col), 'D');  // CUB
@@ -97,7 +100,7 @@ void ScreenWriter::AppendMove(int screen_row, int screen_col, std::string& out) 
     if (s.size() < best.size()) best = std::move(s);
   };
 
-  if (cur_row_ == row) {
+  if (cur_row_ == row && (cur_col_ != 0 || !Bbs())) {
     std::string s;
     horizontal(cur_col_, s);
     consider(std::move(s));
@@ -106,7 +109,7 @@ void ScreenWriter::AppendMove(int screen_row, int screen_col, std::string& out) 
     std::string s(esc::kLineFeed);
     horizontal(cur_col_, s);
     consider(std::move(s));
-  } else if (cur_row_ != 0 && margin_top_ == 1 && margin_bottom_ == term_rows_) {
+  } else if (cur_row_ != 0 && cur_col_ != 0 && margin_top_ == 1 && margin_bottom_ == term_rows_) {
     std::string s;
     if (row > cur_row_)
       esc::AppendCsi(s, static_cast<unsigned>(row - cur_row_), 'B');  // CUD
@@ -127,7 +130,7 @@ void ScreenWriter::MoveTo(int row, int col, std::string& out) {
 void ScreenWriter::EmitCell(const DrawnCell& d, std::string& out) {
   encoder_.AppendCell(d, out);
   if (cur_col_ == term_columns_)
-    cur_col_ = 0;  // wrap pending
+    cur_col_ = 0, cur_row_ = Bbs() ? 0 : cur_row_;  // wrap pending (or done, on a BBS client)
   else if (cur_col_ != 0)
     ++cur_col_;
 }
@@ -173,6 +176,32 @@ void ScreenWriter::ApplyScroll(int top, int bottom, int n, bool up, std::string&
       for (auto& cell : sent_[r]) cell = DrawnCell{};
       sent_hash_[r] = 0;
     }
+  }
+}
+
+void ScreenWriter::ScrollWholeScreenIfWorthIt(std::string& out) {
+  // ANSI.SYS has no scroll region, but a line feed on the last row scrolls
+  // the whole screen up on every client: worth it when most rows moved up
+  // together (the info screen), counting the rows it disturbs.
+  bool in_place[kScreenRows];
+  for (int r = 0; r < kScreenRows; ++r) in_place[r] = want_hash_[r] == sent_hash_[r] && RowsEqual(want_[r], sent_[r]);
+  int best_n = 0, best_net = 0;
+  for (int n = 1; n < kScreenRows; ++n) {
+    int net = 0;
+    for (int r = 0; r < kScreenRows; ++r) {
+      const bool arrives = r + n < kScreenRows && want_hash_[r] == sent_hash_[r + n] &&
+                           sent_[r + n][0].fg != kUnknownColour && RowsEqual(want_[r], sent_[r + n]);
+      net += (arrives && !in_place[r] ? 1 : 0) - (!arrives && in_place[r] ? 1 : 0);
+    }
+    if (net > best_net) best_net = net, best_n = n;
+  }
+  if (best_n == 0) return;
+  // The rows that scroll in are blank in the current background: black.
+  encoder_.AppendColours(kAnyColour, AnsiBbsColour(0), out);
+  ApplyScroll(1, kScreenRows, best_n, true, out);
+  for (int r = kScreenRows - best_n; r < kScreenRows; ++r) {
+    for (auto& cell : sent_[r]) cell = {kAnyColour, AnsiBbsColour(0), ' '};
+    sent_hash_[r] = RowHash(sent_[r]);
   }
 }
 
@@ -255,7 +284,7 @@ void ScreenWriter::DrawRow(int r, std::string& out) {
       if (d - c - 1 <= 8 && cur_col_ != 0) {
         trial.clear();
         const Encoder::Pen pen = encoder_.pen();
-        const int col = cur_col_;
+        const int col = cur_col_, row = cur_row_;
         for (int g = c + 1; g < d; ++g) EmitCell(sent[g], trial);
         if (trial.size() <= move.size()) {
           out += trial;
@@ -263,6 +292,7 @@ void ScreenWriter::DrawRow(int r, std::string& out) {
         } else {
           encoder_.set_pen(pen);
           cur_col_ = col;
+          cur_row_ = row;
         }
       }
       if (!filled) MoveTo(r + 1, d + 1, out);
@@ -281,7 +311,19 @@ void ScreenWriter::Render(const Frame& f, std::string& out) {
   have_last_ = true;
 
   std::string body;
-  if (clear_pending_) {
+  if (clear_pending_ && Bbs()) {
+    // ANSI.SYS clears in the current colours and homes the cursor; say
+    // where it is anyway, for the clients that do not.
+    esc::AppendAll(body, {esc::kSgrResetSpelled, esc::kEraseScreen, esc::kCursorHome});
+    clear_pending_ = false;
+    cur_row_ = cur_col_ = 1;
+    margin_top_ = 1;
+    margin_bottom_ = term_rows_;
+    encoder_.set_pen({AnsiBbsColour(7), AnsiBbsColour(0), 0});
+    for (auto& row : sent_)
+      for (auto& cell : row) cell = {kAnyColour, AnsiBbsColour(0), ' '};
+    for (int r = 0; r < kScreenRows; ++r) sent_hash_[r] = RowHash(sent_[r]);
+  } else if (clear_pending_) {
     // Margins off (homes the cursor), plain colours, an empty screen.
     body += esc::kMarginsOff;
     encoder_.ResetPen(body);
@@ -301,10 +343,22 @@ void ScreenWriter::Render(const Frame& f, std::string& out) {
   encoder_.ColourCodes(f.colors, codes);
   for (int r = 0; r < kScreenRows; ++r) {
     for (int c = 0; c < kScreenColumns; ++c) want_[r][c] = Encoder::Look(f.cells[r][c], codes);
+    if (Bbs()) {
+      for (auto& d : want_[r])
+        if (d.bg != kAnyColour) d.bg = AnsiBbsColour(static_cast<uint8_t>(d.bg & 7));
+      if (r == kScreenRows - 1) want_[r][kScreenColumns - 1] = sent_[r][kScreenColumns - 1];
+    }
     want_hash_[r] = RowHash(want_[r]);
   }
 
-  ScrollIfWorthIt(body);
+  if (!Bbs()) {
+    ScrollIfWorthIt(body);
+  } else {
+    ScrollWholeScreenIfWorthIt(body);
+    // The last cell stays as the terminal has it, scrolled or not.
+    want_[kScreenRows - 1][kScreenColumns - 1] = sent_[kScreenRows - 1][kScreenColumns - 1];
+    want_hash_[kScreenRows - 1] = RowHash(want_[kScreenRows - 1]);
+  }
   for (int r = 0; r < kScreenRows; ++r) DrawRow(r, body);
 
   if (f.cursor_visible) {
@@ -319,7 +373,7 @@ void ScreenWriter::Render(const Frame& f, std::string& out) {
     }
   }
 
-  if (body.size() > kSyncThreshold) {
+  if (body.size() > kSyncThreshold && !Bbs()) {
     out += esc::kSyncBegin;
     out += body;
     out += esc::kSyncEnd;

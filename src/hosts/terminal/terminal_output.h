@@ -71,7 +71,9 @@ class ScreenWriter {
   static constexpr std::string_view kCursorShapeUnderline = esc::kCursorShapeUnderline;
 
  private:
+  bool Bbs() const { return encoder_.mode() == ColorMode::AnsiBbs; }
   void ScrollIfWorthIt(std::string& out);
+  void ScrollWholeScreenIfWorthIt(std::string& out);  // AnsiBbs
   void ApplyScroll(int top, int bottom, int n, bool up, std::string& out);
   void DrawRow(int r, std::string& out);
   void EmitCell(const DrawnCell& d, std::string& out);

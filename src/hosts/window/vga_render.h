@@ -1,0 +1,57 @@
+// The VGA text mode drawn in pixels: 80 x 25 cells of 9 x 16, 720 x 400.
+//
+// Hardware reference, as far as this draws it:
+//   cells         each 9 pixels wide: the font's 8 columns and a ninth.
+//                 The ninth is the background, except for C0h-DFh (the
+//                 line and block graphics that reach the right edge),
+//                 where the card repeats the eighth column so lines join.
+//   colours       foreground attribute bits 0-3, background bits 4-6 (bit
+//                 7 is blink, shown here as in the terminal: ignored);
+//                 each goes through the palette registers to the DAC.
+//   cursor        drawn in the cell's foreground colour on the scan lines
+//                 the CRTC holds, visible 16 frames and hidden 16. INT 10h
+//                 AH=01h takes CGA-style lines (0607h, 8 lines a cell) and
+//                 the BIOS scales them to the 16-line cell.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "hosts/window/vga_font.h"
+#include "platform/frame.h"
+#include "platform/pc.h"
+
+namespace qbx::window {
+
+inline constexpr int kCellWidth = 9;
+inline constexpr int kScreenWidth = kScreenColumns * kCellWidth;   // 720
+inline constexpr int kScreenHeight = kScreenRows * kGlyphHeight;  // 400
+inline constexpr int kCursorBlinkFrames = 16;                      // on 16, off 16
+
+// The nine pixels of one scan line of character `ch`, bit 8 leftmost.
+constexpr uint16_t NinePixels(const VgaFont& font, uint8_t ch, int line) {
+  const uint8_t eight = font.rows[ch][static_cast<size_t>(line)];
+  const bool repeat = ch >= 0xC0 && ch <= 0xDF && (eight & 1);
+  return static_cast<uint16_t>(eight << 1 | (repeat ? 1 : 0));
+}
+
+// The cursor's first and last scan line in the 16-line cell for the shape
+// word given to INT 10h AH=01h, as the VGA BIOS sets the CRTC; nothing for
+// a hidden cursor (CH bit 5, FFFFh) or one the card would not show.
+struct CursorLines {
+  int first;
+  int last;
+  friend bool operator==(const CursorLines&, const CursorLines&) = default;
+};
+std::optional<CursorLines> CursorScanLines(uint16_t shape);
+
+// Draws `frame` into `pixels`, kScreenWidth x kScreenHeight, one 32-bit
+// 0xFFRRGGBB value a pixel, `pitch` pixels from one row to the next. The
+// cursor is drawn when the frame shows it and `cursor_phase` is the
+// visible half of its blink.
+void RenderScreen(const Frame& frame, bool cursor_phase, const VgaFont& font, uint32_t* pixels, int pitch);
+
+// The cursor's blink phase in frame number `frame` (70 a second).
+constexpr bool CursorPhase(uint64_t frame) { return (frame / kCursorBlinkFrames) % 2 == 0; }
+
+}  // namespace qbx::window

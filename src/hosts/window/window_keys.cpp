@@ -1,0 +1,122 @@
+#include "hosts/window/window_keys.h"
+
+#include <array>
+
+namespace qbx::window {
+namespace {
+
+struct Pair {
+  SDL_Scancode sdl;
+  PcKey pc;
+};
+
+// Every key of the PC keyboard by its place.
+constexpr Pair kPairs[] = {
+    {SDL_SCANCODE_ESCAPE, PcKey::Esc},
+    {SDL_SCANCODE_1, PcKey::D1}, {SDL_SCANCODE_2, PcKey::D2}, {SDL_SCANCODE_3, PcKey::D3},
+    {SDL_SCANCODE_4, PcKey::D4}, {SDL_SCANCODE_5, PcKey::D5}, {SDL_SCANCODE_6, PcKey::D6},
+    {SDL_SCANCODE_7, PcKey::D7}, {SDL_SCANCODE_8, PcKey::D8}, {SDL_SCANCODE_9, PcKey::D9},
+    {SDL_SCANCODE_0, PcKey::D0}, {SDL_SCANCODE_MINUS, PcKey::Minus}, {SDL_SCANCODE_EQUALS, PcKey::Equals},
+    {SDL_SCANCODE_BACKSPACE, PcKey::Backspace}, {SDL_SCANCODE_TAB, PcKey::Tab},
+    {SDL_SCANCODE_Q, PcKey::Q}, {SDL_SCANCODE_W, PcKey::W}, {SDL_SCANCODE_E, PcKey::E},
+    {SDL_SCANCODE_R, PcKey::R}, {SDL_SCANCODE_T, PcKey::T}, {SDL_SCANCODE_Y, PcKey::Y},
+    {SDL_SCANCODE_U, PcKey::U}, {SDL_SCANCODE_I, PcKey::I}, {SDL_SCANCODE_O, PcKey::O},
+    {SDL_SCANCODE_P, PcKey::P}, {SDL_SCANCODE_LEFTBRACKET, PcKey::LeftBracket},
+    {SDL_SCANCODE_RIGHTBRACKET, PcKey::RightBracket}, {SDL_SCANCODE_RETURN, PcKey::Enter},
+    {SDL_SCANCODE_LCTRL, PcKey::LeftCtrl},
+    {SDL_SCANCODE_A, PcKey::A}, {SDL_SCANCODE_S, PcKey::S}, {SDL_SCANCODE_D, PcKey::D},
+    {SDL_SCANCODE_F, PcKey::F}, {SDL_SCANCODE_G, PcKey::G}, {SDL_SCANCODE_H, PcKey::H},
+    {SDL_SCANCODE_J, PcKey::J}, {SDL_SCANCODE_K, PcKey::K}, {SDL_SCANCODE_L, PcKey::L},
+    {SDL_SCANCODE_SEMICOLON, PcKey::Semicolon}, {SDL_SCANCODE_APOSTROPHE, PcKey::Quote},
+    {SDL_SCANCODE_GRAVE, PcKey::Backquote}, {SDL_SCANCODE_LSHIFT, PcKey::LeftShift},
+    {SDL_SCANCODE_BACKSLASH, PcKey::Backslash},
+    {SDL_SCANCODE_NONUSHASH, PcKey::Backslash},  // the ISO key left of Enter sits where \ is
+    {SDL_SCANCODE_Z, PcKey::Z}, {SDL_SCANCODE_X, PcKey::X}, {SDL_SCANCODE_C, PcKey::C},
+    {SDL_SCANCODE_V, PcKey::V}, {SDL_SCANCODE_B, PcKey::B}, {SDL_SCANCODE_N, PcKey::N},
+    {SDL_SCANCODE_M, PcKey::M}, {SDL_SCANCODE_COMMA, PcKey::Comma}, {SDL_SCANCODE_PERIOD, PcKey::Period},
+    {SDL_SCANCODE_SLASH, PcKey::Slash}, {SDL_SCANCODE_RSHIFT, PcKey::RightShift},
+    {SDL_SCANCODE_KP_MULTIPLY, PcKey::KpMultiply}, {SDL_SCANCODE_LALT, PcKey::LeftAlt},
+    {SDL_SCANCODE_SPACE, PcKey::Space}, {SDL_SCANCODE_CAPSLOCK, PcKey::CapsLock},
+    {SDL_SCANCODE_F1, PcKey::F1}, {SDL_SCANCODE_F2, PcKey::F2}, {SDL_SCANCODE_F3, PcKey::F3},
+    {SDL_SCANCODE_F4, PcKey::F4}, {SDL_SCANCODE_F5, PcKey::F5}, {SDL_SCANCODE_F6, PcKey::F6},
+    {SDL_SCANCODE_F7, PcKey::F7}, {SDL_SCANCODE_F8, PcKey::F8}, {SDL_SCANCODE_F9, PcKey::F9},
+    {SDL_SCANCODE_F10, PcKey::F10}, {SDL_SCANCODE_NUMLOCKCLEAR, PcKey::NumLock},
+    {SDL_SCANCODE_SCROLLLOCK, PcKey::ScrollLock},
+    {SDL_SCANCODE_KP_7, PcKey::Kp7}, {SDL_SCANCODE_KP_8, PcKey::Kp8}, {SDL_SCANCODE_KP_9, PcKey::Kp9},
+    {SDL_SCANCODE_KP_MINUS, PcKey::KpMinus},
+    {SDL_SCANCODE_KP_4, PcKey::Kp4}, {SDL_SCANCODE_KP_5, PcKey::Kp5}, {SDL_SCANCODE_KP_6, PcKey::Kp6},
+    {SDL_SCANCODE_KP_PLUS, PcKey::KpPlus},
+    {SDL_SCANCODE_KP_1, PcKey::Kp1}, {SDL_SCANCODE_KP_2, PcKey::Kp2}, {SDL_SCANCODE_KP_3, PcKey::Kp3},
+    {SDL_SCANCODE_KP_0, PcKey::Kp0}, {SDL_SCANCODE_KP_PERIOD, PcKey::KpPeriod},
+    {SDL_SCANCODE_NONUSBACKSLASH, PcKey::Iso102}, {SDL_SCANCODE_F11, PcKey::F11},
+    {SDL_SCANCODE_F12, PcKey::F12},
+    {SDL_SCANCODE_KP_ENTER, PcKey::KpEnter}, {SDL_SCANCODE_RCTRL, PcKey::RightCtrl},
+    {SDL_SCANCODE_KP_DIVIDE, PcKey::KpDivide}, {SDL_SCANCODE_RALT, PcKey::RightAlt},
+    {SDL_SCANCODE_PAUSE, PcKey::Break},
+    {SDL_SCANCODE_HOME, PcKey::Home}, {SDL_SCANCODE_UP, PcKey::Up}, {SDL_SCANCODE_PAGEUP, PcKey::PgUp},
+    {SDL_SCANCODE_LEFT, PcKey::Left}, {SDL_SCANCODE_RIGHT, PcKey::Right}, {SDL_SCANCODE_END, PcKey::End},
+    {SDL_SCANCODE_DOWN, PcKey::Down}, {SDL_SCANCODE_PAGEDOWN, PcKey::PgDn},
+    {SDL_SCANCODE_INSERT, PcKey::Insert}, {SDL_SCANCODE_DELETE, PcKey::Delete},
+};
+
+constexpr std::array<PcKey, SDL_NUM_SCANCODES> kTable = [] {
+  std::array<PcKey, SDL_NUM_SCANCODES> t{};
+  for (const Pair& p : kPairs) t[p.sdl] = p.pc;
+  return t;
+}();
+
+}  // namespace
+
+PcKey PcKeyOf(SDL_Scancode scancode) {
+  return scancode >= 0 && scancode < SDL_NUM_SCANCODES ? kTable[scancode] : PcKey::None;
+}
+
+KeyMods ModsOf(uint16_t m) {
+  KeyMods mods = kModNone;
+  if (m & KMOD_SHIFT) mods = mods | kModShift;
+  if (m & KMOD_CTRL) mods = mods | kModCtrl;
+  if (m & KMOD_LALT) mods = mods | kModAlt;
+  if (m & KMOD_CAPS) mods = mods | kModCapsLock;
+  if (m & KMOD_NUM) mods = mods | kModNumLock;
+  return mods;
+}
+
+KeyDownAction OnKeyDown(PcKey key, KeyMods mods) {
+  using Kind = KeyDownAction::Kind;
+  if (key == PcKey::None) return {};
+  const bool ctrl = (mods & kModCtrl) != 0;
+  if (ctrl && (key == PcKey::C || key == PcKey::Break)) return {Kind::CtrlBreak};
+  const uint16_t word = BiosWord(key, mods);
+  if (word == 0) return {};
+  const auto ch = static_cast<uint8_t>(word & 0xFF);
+  // A character key without Ctrl or Alt: the layout says which character.
+  if (ch >= 0x20 && ch != 0x7F && !ctrl && !(mods & kModAlt)) return {Kind::Text, word};
+  return {Kind::Word, word};
+}
+
+void Typematic::Press(PcKey key, const KeyStroke& stroke, uint64_t now) {
+  key_ = key;
+  stroke_ = stroke;
+  stroke_.action = KeyStroke::Action::Repeat;
+  next_ = now + kDelayUs;
+}
+
+void Typematic::Release(PcKey key) {
+  if (key == key_) key_ = PcKey::None;
+}
+
+std::optional<uint64_t> Typematic::Deadline() const {
+  if (key_ == PcKey::None) return std::nullopt;
+  return next_;
+}
+
+int Typematic::TakeDue(uint64_t now) {
+  if (key_ == PcKey::None || now < next_) return 0;
+  const uint64_t due = 1 + (now - next_) / kPeriodUs;
+  next_ += due * kPeriodUs;
+  // After a stall (the window dragged, the machine busy) the keyboard would
+  // have sent them all; a few are enough to keep the key moving.
+  return due > 3 ? 3 : static_cast<int>(due);
+}
+
+}  // namespace qbx::window

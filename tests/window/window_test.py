@@ -1,0 +1,345 @@
+#!/usr/bin/env python3
+# The window host on a virtual X display: what the window shows, pixel for
+# pixel against a reference render of the same cells; held keys in the
+# info viewer; a typed application reaching its file; every way out.
+#   window_test.py CASE BUILD_DIR        (QBX_WINDOW_SHOTS=DIR keeps the PNGs)
+import os
+import signal
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from window_lib import App, close_window, fail, run, save_png, wait_until  # noqa: E402
+
+SHOTS = os.environ.get("QBX_WINDOW_SHOTS")
+
+# The 16 colours of mode 3 once the fade has ended.
+STANDARD = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0, 170), (170, 85, 0),
+            (170, 170, 170), (85, 85, 85), (85, 85, 255), (85, 255, 85), (85, 255, 255), (255, 85, 85),
+            (255, 85, 255), (255, 255, 85), (255, 255, 255)]
+
+
+def to_menu(app):
+    app.wait_frame(lambda f: f.colors == STANDARD, "the end of the fade")
+    app.key("space")
+    app.wait_frame(lambda f: f.text(55, 19, 16) == "apply for artist" and f.attr(55, 19) == 0x38, "the menu")
+
+
+def to_first_field(app):
+    """The artist form, the cursor on its first field."""
+    to_menu(app)
+    app.key("Return")
+    app.wait_frame(lambda f: (f.cursor_col, f.cursor_row) == (20, 13), "the first field")
+
+
+def to_viewer(app):
+    to_menu(app)
+    app.key("Down", "Down")
+    app.wait_frame(lambda f: f.attr(55, 21) == 0x38, "the bar on the info item")
+    app.key("Return")
+    return app.wait_frame(in_viewer, "the info screen")
+
+
+def in_viewer(f):
+    return "apply for artist" not in f.screen_text() and f.row(25).strip() != ""
+
+
+CREDITS = "\u25a0 Code by : mrk/quilbex"
+
+
+def at_exit_screen(app):
+    """The exit lines and the credits line written, the cursor shown below
+    them (and below the lines naming files written): the program has ended
+    and the window waits for a key."""
+    def done(f):
+        rows = [r for r in range(1, 26) if f.text(1, r, len(CREDITS)) == CREDITS]
+        return (rows and f.cursor_row > rows[0] and f.cursor_first != 0xFF
+                and all(f.attr(c, rows[0]) == 0x08 for c in range(1, len(CREDITS) + 1)))
+    return app.wait_frame(done, "the credits line and the cursor after it")
+
+
+def scrolled_by(before, after):
+    """How many rows the info window (rows 2-25) moved up from `before`."""
+    rows_b = [before.row(r) for r in range(2, 26)]
+    rows_a = [after.row(r) for r in range(2, 26)]
+    for k in range(0, 24):
+        if rows_a[:24 - k] == rows_b[k:]:
+            return k
+    return None
+
+
+def screens(build, display):
+    """Title after the fade, the menu and the info screen, as a VGA draws them."""
+    with App(build, display) as app:
+        if app.geometry() != (720, 400):
+            fail(f"the square-pixel window is {app.geometry()}, not 720 x 400")
+        app.wait_frame(lambda f: f.colors == STANDARD, "the end of the fade")
+        app.matches_reference("title", SHOTS)
+        to_menu(app)
+        app.matches_reference("menu", SHOTS)
+        app.key("Down", "Down", "Return")
+        start = app.wait_frame(in_viewer, "the info screen")
+        app.key("Down", "Down", "Down")  # scrolled a little
+        app.wait_frame(lambda f: f.cells != start.cells, "a scroll")
+        app.matches_reference("info", SHOTS)
+
+
+ANSWERS = ["Zo\u00eb Ann", "ZA", "Zo\u00eb Annerstedt", "17", "Storgatan 5", "Malm\u00f6, Sweden"]
+
+
+def form(build, display):
+    """The artist form's first page with typed answers, the cursor blinking on the next field."""
+    with App(build, display) as app:
+        to_menu(app)
+        app.key("Return")
+        for i, answer in enumerate(ANSWERS):
+            app.wait_frame(lambda f, i=i: (f.cursor_col, f.cursor_row) == (20, 13 + i), f"field {i + 1}")
+            app.type(answer)
+            app.wait_frame(lambda f, i=i, a=answer: f.text(20, 13 + i, len(a)) == a, f"answer {i + 1} on screen")
+            app.key("Return")
+        app.wait_frame(lambda f: (f.cursor_col, f.cursor_row) == (20, 19), "the phone number field")
+        app.matches_reference("form", SHOTS)
+        # Both halves of the blink come by.
+        app.wait_frame(lambda f: f.cursor_first == 13 and f.cursor_last == 14, "the cursor's underline, lines 13-14")
+        app.wait_frame(lambda f: f.cursor_first == 0xFF, "the cursor's dark half")
+
+
+def layout(build, display):
+    """On a German keyboard the layout's characters arrive in code page 437
+    (ö where a US keyboard has ;), and y and z as that layout types them."""
+    env = dict(os.environ, DISPLAY=display.name)
+    subprocess.run(["setxkbmap", "de"], env=env, check=True)
+    with App(build, display) as app:
+        to_first_field(app)
+        app.key("odiaeresis", "adiaeresis", "udiaeresis", "y", "z", "shift+odiaeresis")
+        want = bytes([0x94, 0x84, 0x81]) + b"yz" + bytes([0x99])
+        f = app.wait_frame(lambda f: f.cells[(12 * 80 + 19) * 2:(12 * 80 + 25) * 2:2] == want,
+                           "\u00f6\u00e4\u00fcyz\u00d6 in the field")
+        if (f.cursor_col, f.cursor_row) != (26, 13):
+            fail(f"the cursor at {f.cursor_col},{f.cursor_row} after six characters")
+
+
+def typematic(build, display):
+    """A key held in a form repeats as a PC's does, and stops on release."""
+    with App(build, display) as app:
+        to_first_field(app)
+        app.keydown("x")
+        app.wait_frame(lambda f: f.text(20, 13, 5) == "xxxxx", "five x from one held key")
+        app.keyup("x")
+        rest = app.wait_rest("the field at rest after the release")
+        typed = len(rest.text(20, 13, 25).rstrip("."))
+        if not 5 <= typed < 25 or rest.text(20, 13, typed) != "x" * typed:
+            fail(f"after the release the field holds {rest.text(20, 13, 25)!r}")
+
+
+def viewer_held(build, display):
+    """Held keys scroll the info viewer while down and stop on release."""
+    with App(build, display) as app:
+        start = to_viewer(app)
+        app.keydown("Down")
+        # Never more than one row a frame: each sample has moved at most as
+        # many rows as frames have passed since the first.
+        samples = []
+
+        def sample(f):
+            moved = scrolled_by(start, f)
+            if moved:
+                samples.append((f.number, moved))
+            return (moved or 0) >= 10
+        app.wait_frame(sample, "ten rows scrolled while Down is held")
+        app.keyup("Down")
+        first = samples[0]
+        for number, moved in samples:
+            if moved - first[1] > number - first[0]:
+                fail(f"{moved - first[1]} rows in {number - first[0]} frames: {samples}")
+        # Once let go, the window comes to rest and stays there.
+        rest = app.wait_rest("the viewer at rest after the release")
+        moved = scrolled_by(start, rest)
+        if moved is None or moved >= 23:
+            fail(f"the viewer kept scrolling after the release ({moved})")
+        # Up held brings it back to the top.
+        app.keydown("Up")
+        app.wait_frame(lambda f: f.cells == start.cells, "the top again while Up is held")
+        app.keyup("Up")
+        app.key("Escape")
+        app.wait_frame(lambda f: f.text(55, 19, 16) == "apply for artist", "the menu after the viewer")
+
+
+def application(build, display):
+    """A whole artist application typed into the window reaches its file byte for byte."""
+    with App(build, display) as app:
+        to_menu(app)
+        app.key("Return")
+        pages = [
+            [(20, 13, "Zo\u00eb Ann"), (20, 14, "ZA "), (20, 15, "Zo\u00eb Annerstedt"), (20, 16, "17"),
+             (20, 17, "Storgatan 5"), (20, 18, "Malm\u00f6, Sweden"), (20, 19, "+46 40 555 0123"),
+             (20, 20, "zoe@example.se")],
+            [(22, 13, "y"), (22, 14, "Cold Caf\u00e9 BBS"), (22, 15, "+46 40 555 0199"), (22, 16, ""),
+             (22, 17, "quilbex"), (22, 18, "5"), (22, 20, "ansi & ascii")],
+            [(2, 17, "I draw logos."), (2, 18, ""), (2, 19, ""), (2, 20, "Thanks!")],
+        ]
+        for page in pages:
+            for col, row, text in page:
+                app.wait_frame(lambda f, c=col, r=row: (f.cursor_col, f.cursor_row) == (c, r),
+                               f"the cursor at {col},{row}")
+                if text:
+                    app.type(text)
+                    app.wait_frame(lambda f, c=col, r=row, t=text: f.text(c, r, len(t)) == t, f"{text!r} typed")
+                app.key("Return")
+        app.wait_text("Are you done?")
+        app.key("Return")
+        path = os.path.join(app.cwd, "Zo\u00eb_Ann.QBX")
+        wait_until(lambda: os.path.exists(path), "the application file")
+        app.wait_frame(lambda f: f.text(55, 19, 16) == "apply for artist", "the menu again")
+        qa = [("handle", "Zo\u00eb Ann"), ("abbreviation", "ZA "), ("real name", "Zo\u00eb Annerstedt"), ("age", "17"),
+              ("street address", "Storgatan 5"), ("city, country", "Malm\u00f6, Sweden"),
+              ("phone number", "+46 40 555 0123"), ("e-mail", "zoe@example.se"), ("are you a sysop", "y"),
+              ("boardname", "Cold Caf\u00e9 BBS"), ("board number", "+46 40 555 0199"), ("previous groups", ""),
+              ("active groups", "quilbex"), ("years drawing", "5"), ("what do you draw", "ansi & ascii"),
+              ("info #1", "I draw logos."), ("info #2", ""), ("info #3", ""), ("info #4", "Thanks!")]
+        expected = "applying for artist : \r\n" + "".join(f"{q}\r\n    > {a}\r\n" for q, a in qa)
+        got = open(path, "rb").read()
+        if got != expected.encode("cp437"):
+            fail(f"the file differs:\n{got!r}\nexpected:\n{expected.encode('cp437')!r}")
+        app.key("Escape")
+        saved = "quilbex-apply: saved " + path
+        f = at_exit_screen(app)
+        if f.row(f.cursor_row - 1).rstrip() != saved:
+            fail(f"the line above the cursor is {f.row(f.cursor_row - 1)!r}, not {saved!r}")
+        app.key("space")
+        code, out, _ = app.wait_exit()
+        if code != 0 or out.decode().splitlines()[-1] != saved:
+            fail(f"exit code {code} after quitting, standard output {out!r}")
+
+
+def exits(build, display):
+    """Quit, the close button, a run-time error, Ctrl-C and Ctrl-Break: exit codes and what stays behind."""
+    # Quit: the exit lines stay in the window (and go to standard output)
+    # until a key.
+    with App(build, display) as app:
+        to_menu(app)
+        app.key("Escape")
+        at_exit_screen(app)
+        out_line = "\u25a0 Or email it to : apply@quilbex.example"
+        if app.proc.poll() is not None:
+            fail("the window closed before a key")
+        app.key("space")
+        code, out, err = app.wait_exit()
+        if code != 0 or out_line not in out.decode() or "saved" in out.decode():
+            fail(f"quit: exit code {code}, standard output {out!r}, error output {err!r}")
+    # After the exit sequence, the close button closes as a key does.
+    with App(build, display) as app:
+        to_menu(app)
+        app.key("Escape")
+        at_exit_screen(app)
+        close_window(app)
+        code, _, _ = app.wait_exit()
+        if code != 0:
+            fail(f"closing the window after the exit sequence: exit code {code}")
+    # The close button at any other moment: at once, as a hang-up.
+    with App(build, display) as app:
+        to_first_field(app)
+        app.type("half")
+        app.wait_frame(lambda f: f.text(20, 13, 4) == "half", "typed text")
+        close_window(app)
+        code, _, _ = app.wait_exit()
+        if code != -signal.SIGHUP:
+            fail(f"the close button: exit {code}, not a hang-up")
+        if os.listdir(app.cwd):
+            fail(f"files left behind: {os.listdir(app.cwd)}")
+    # A file that cannot be written: DOS's message at the cursor, in the
+    # window until a key, and on standard output; its number is the status.
+    with App(build, display) as app:
+        os.mkdir(os.path.join(app.cwd, "x.QBX"))
+        to_first_field(app)
+        app.type("x")
+        app.key("Return")
+        app.wait_frame(lambda f: f.cursor_row == 14, "the second field")
+        app.key("Escape")
+        app.wait_text("Are you done?")
+        app.key("Return")
+        kept = "quilbex-apply: the answers are kept in " + os.path.join(app.dir, "state", "quilbex-apply", "x.QBX")
+        def error_and_kept(f):
+            rows = [r for r in range(1, 26) if f.row(r).startswith("Runtime error 005 at ")]
+            # Below it, wrapped at 80 columns as DOS would.
+            return rows and "".join(f.row(r) for r in range(rows[0] + 1, 26)).rstrip() == kept
+        app.wait_frame(error_and_kept, "the run-time error and where the answers are kept")
+        if app.proc.poll() is not None:
+            fail("the window closed before a key")
+        app.key("space")
+        code, out, _ = app.wait_exit()
+        lines = out.decode().splitlines()
+        if code != 5 or len(lines) != 2 or not lines[0].startswith("Runtime error 005 at ") or lines[1] != kept:
+            fail(f"a run-time error: exit code {code}, standard output {out!r}")
+    # Ctrl-C and Ctrl-Break at the menu and in a form.
+    for keys in ("ctrl+c", "ctrl+Pause"):
+        with App(build, display) as app:
+            to_menu(app)
+            app.key(keys)
+            code, out, _ = app.wait_exit()
+            if code != 255 or out.decode().strip() != "^C":
+                fail(f"{keys}: exit code {code}, standard output {out!r}")
+
+
+def no_display(build, display):
+    """No display, or no font: one clear line on standard error, exit code 1."""
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+    cases = [
+        (env, "no display"),
+        (dict(env, DISPLAY=display.name, QBX_FONT="/nonexistent/font.psf.gz"), "font"),
+        (dict(env, DISPLAY=":999"), "cannot open a window on display :999"),
+    ]
+    for e, words in cases:
+        p = subprocess.run([os.path.join(build, "quilbex-apply"), "--window"], env=e, capture_output=True,
+                           text=True, timeout=30)
+        lines = p.stderr.splitlines()
+        if p.returncode != 1 or len(lines) != 1 or words not in lines[0] or p.stdout:
+            fail(f"{words}: exit {p.returncode}, stderr {p.stderr!r}, stdout {p.stdout!r}")
+
+
+def aspect(build, display):
+    """The default window has the 4:3 shape of a VGA monitor; under a window
+    manager Alt-Enter fills the screen, the picture in the middle, and
+    brings the window back."""
+    env = dict(os.environ, DISPLAY=display.name)
+    wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def wm_ready():
+        out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True, text=True)
+        return "window id" in out.stdout
+    try:
+        wait_until(wm_ready, "the window manager")
+        with App(build, display, args=()) as app:
+            app.activate()
+            app.wait_frame(lambda f: f.colors == STANDARD, "the end of the fade")
+            if app.geometry() != (720, 540):
+                fail(f"the 4:3 window is {app.geometry()}, not 720 x 540")
+            app.key("space")
+            app.wait_frame(lambda f: f.text(55, 19, 16) == "apply for artist", "the menu")
+            window = app.screenshot()
+            if SHOTS:
+                save_png(window, 720, 540, os.path.join(SHOTS, "menu-4x3.png"))
+            # Alt-Enter is the window's own: the menu sees no Enter.
+            app.key("alt+Return")
+            wait_until(lambda: app.geometry() == (1280, 800), "the full screen")
+
+            def centred():
+                # The same 720 x 540 picture in the middle, black around it.
+                full = app.screenshot()
+                rows = [full[(130 + y) * 1280 * 3:(130 + y + 1) * 1280 * 3] for y in range(540)]
+                inner = b"".join(r[280 * 3:1000 * 3] for r in rows)
+                outside = full[:130 * 1280 * 3] + full[670 * 1280 * 3:] + b"".join(
+                    r[:280 * 3] + r[1000 * 3:] for r in rows)
+                return inner == window and outside.count(0) == len(outside)
+            wait_until(centred, "the picture in the middle of the full screen")
+            app.key("Down")
+            app.wait_frame(lambda f: f.attr(55, 20) == 0x38, "the bar on the second item, still in the menu")
+            app.key("alt+Return")
+            wait_until(lambda: app.geometry() == (720, 540), "the window again")
+    finally:
+        wm.terminate()
+        wm.wait()
+
+
+if __name__ == "__main__":
+    run({f.__name__: f for f in (screens, form, layout, typematic, viewer_held, application, exits, no_display, aspect)})

@@ -1,0 +1,79 @@
+// A few things the window tests ask of the X server that xdotool does not
+// do reliably:
+//   x_helper close WINDOW_ID   what a window manager sends when the user
+//                              clicks the close button: WM_DELETE_WINDOW
+//   x_helper bind KEYSYM...    puts each keysym (a name or 0x and its
+//                              number) on a keycode nobody uses, so
+//                              that xdotool types it without remapping a key
+//                              for each character (a remap undone before the
+//                              program has read the key loses the character)
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+int Close(Display* d, const char* id) {
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = static_cast<Window>(std::strtoul(id, nullptr, 0));
+  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, ev.xclient.window, False, NoEventMask, &ev);
+  return 0;
+}
+
+int Bind(Display* d, char** names, int count) {
+  int min = 0, max = 0, per = 0;
+  XDisplayKeycodes(d, &min, &max);
+  KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(min), max - min + 1, &per);
+  int code = max;
+  for (int i = 0; i < count; ++i) {
+    const KeySym sym =
+        std::strncmp(names[i], "0x", 2) == 0 ? std::strtoul(names[i], nullptr, 16) : XStringToKeysym(names[i]);
+    if (sym == NoSymbol) {
+      std::fprintf(stderr, "x_helper: no keysym %s\n", names[i]);
+      return 1;
+    }
+    // The highest keycode without a symbol.
+    auto unused = [&](int c) {
+      for (int k = 0; k < per; ++k)
+        if (map[(c - min) * per + k] != NoSymbol) return false;
+      return true;
+    };
+    while (code >= min && !unused(code)) --code;
+    if (code < min) {
+      std::fputs("x_helper: no free keycode\n", stderr);
+      return 1;
+    }
+    KeySym syms[2] = {sym, sym};
+    XChangeKeyboardMapping(d, code, 2, syms, 1);
+    map[(code - min) * per] = sym;
+    --code;
+  }
+  XFree(map);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3 || (std::strcmp(argv[1], "close") != 0 && std::strcmp(argv[1], "bind") != 0)) {
+    std::fputs("usage: x_helper close WINDOW_ID | x_helper bind KEYSYM...\n", stderr);
+    return 2;
+  }
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) {
+    std::fputs("x_helper: cannot open the display\n", stderr);
+    return 1;
+  }
+  const int status = std::strcmp(argv[1], "close") == 0 ? Close(d, argv[2]) : Bind(d, argv + 2, argc - 2);
+  XSync(d, False);
+  XCloseDisplay(d);
+  return status;
+}
