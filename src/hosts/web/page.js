@@ -32,6 +32,7 @@
     // Copied now: the program goes on changing its buffers.
     image.data.set(HEAPU8.subarray(rgba, rgba + 720 * 400 * 4));
     if (testing) Module.qbxFrames.push(HEAPU8.slice(frame, frame + size));
+    Module.qbxPresentedAt = performance.now();
     if (pending === null) pending = requestAnimationFrame(draw);
   };
   function draw() {

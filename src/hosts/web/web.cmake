@@ -35,8 +35,7 @@ set_target_properties(quilbex-apply PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTO
 target_link_options(quilbex-apply PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=16384 -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web
   -sEXPORTED_RUNTIME_METHODS=[stringToUTF8,UTF8ToString] --post-js ${web_dir}/page.js)
-add_custom_command(TARGET quilbex-apply POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy ${web_dir}/index.html ${CMAKE_BINARY_DIR}/index.html)
+configure_file(${web_dir}/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)
 
 if(QBX_TESTS)
   enable_testing()

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,7 +114,14 @@ class WebHost final : public Host {
   size_t files_offered_ = 0;
 
   bool handler_installed_ = false;
-  std::vector<PcKey> down_;
+  struct Held {
+    PcKey key;
+    uint64_t release_from;  // a release before this waits until then
+    bool released;
+  };
+  std::vector<Held> down_;
+  bool DeliverDueReleases(uint64_t now);
+  std::optional<uint64_t> NextRelease() const;
   window::Typematic typematic_;
 };
 
@@ -184,6 +192,7 @@ void WebHost::Wait(uint64_t deadline) {
   for (;;) {
     bool delivered = TakeEvents(true);
     const uint64_t now = NowMicros();
+    delivered |= DeliverDueReleases(now);
     if (const int repeats = typematic_.TakeDue(now)) {
       for (int i = 0; i < repeats; ++i) DeliverKeyStroke(typematic_.stroke());
       delivered = true;
@@ -191,6 +200,7 @@ void WebHost::Wait(uint64_t deadline) {
     if (delivered || now >= deadline) return;
     uint64_t wake = deadline;
     if (auto d = typematic_.Deadline(); d && *d < wake) wake = *d;
+    if (auto d = NextRelease(); d && *d < wake) wake = *d;
     if (frame_.cursor_visible && window::CursorScanLines(frame_.cursor_shape)) wake = std::min(wake, NextBlink(now));
     // Rounded up to whole milliseconds: waking early would only wait again.
     qbx_page_sleep(wake == kForever ? -1.0 : static_cast<double>((wake - now + 999) / 1000));
@@ -217,8 +227,22 @@ bool WebHost::TakeEvents(bool deliver_keys) {
     if (flags & kFlagCaps) mods = mods | kModCapsLock;
     if (flags & kFlagNum) mods = mods | kModNumLock;
     const PcKey key = web::PcKeyOfCode(code);
-    if (key == PcKey::None) continue;
-    delivered |= type == 1 ? KeyDown(key, mods, typed, flags & kFlagRepeat, deliver_keys) : KeyUp(key);
+    if (key == PcKey::None) {
+      // A character without a key of its own (an input method, a virtual
+      // keyboard, a layout's key the PC has no place for): the US key of
+      // the character, if any, as the window host does.
+      const auto ch = web::TypedChar(typed);
+      if (type == 1 && ch && deliver_keys && !handler_installed_ && !(flags & kFlagRepeat)) {
+        DeliverKeyStroke(KeyStroke::Typed(*ch, UsKeyFor(*ch).key));
+        delivered = true;
+      }
+      continue;
+    }
+    if (type == 2) {
+      delivered |= KeyUp(key);
+      continue;
+    }
+    delivered |= KeyDown(key, mods, typed, flags & kFlagRepeat, deliver_keys);
   }
   return delivered;
 }
@@ -227,12 +251,21 @@ bool WebHost::KeyDown(PcKey key, KeyMods mods, const char* typed, bool repeat, b
   // The keyboard repeats on its own clock (Typematic), not the browser's.
   if (repeat || !deliver_keys) return false;
   if (handler_installed_) {
-    if (std::find(down_.begin(), down_.end(), key) == down_.end()) down_.push_back(key);
-    DeliverKeyStroke(KeyStroke::Press(key));
-    if (key == PcKey::Break) {
-      down_.erase(std::find(down_.begin(), down_.end(), key));
+    auto it = std::find_if(down_.begin(), down_.end(), [&](const Held& h) { return h.key == key; });
+    if (it != down_.end() && it->released) {
+      // Struck again before its last release was due: that release first.
       DeliverKeyStroke(KeyStroke::Release(key));
+      down_.erase(it);
+      it = down_.end();
     }
+    // The key is down for the program at least until the frame after next
+    // has begun, however soon its release comes (a script's tap): the
+    // viewer looks at the held keys once a frame, on either side of its
+    // retrace wait.
+    const uint64_t release_from = (NowMicros() / kMicrosPerFrame + 2) * kMicrosPerFrame;
+    if (it == down_.end()) down_.push_back({key, release_from, false});
+    DeliverKeyStroke(KeyStroke::Press(key));
+    if (key == PcKey::Break) down_.back().released = true;  // Ctrl-Break sends its break at once
     return true;
   }
   using Kind = window::KeyDownAction::Kind;
@@ -267,17 +300,37 @@ bool WebHost::KeyDown(PcKey key, KeyMods mods, const char* typed, bool repeat, b
 
 bool WebHost::KeyUp(PcKey key) {
   typematic_.Release(key);
-  auto it = std::find(down_.begin(), down_.end(), key);
-  if (it == down_.end()) return false;
-  down_.erase(it);
-  DeliverKeyStroke(KeyStroke::Release(key));
-  return true;
+  auto it = std::find_if(down_.begin(), down_.end(), [&](const Held& h) { return h.key == key; });
+  if (it == down_.end()) return false;  // its press went elsewhere
+  it->released = true;
+  return DeliverDueReleases(NowMicros());
+}
+
+bool WebHost::DeliverDueReleases(uint64_t now) {
+  bool delivered = false;
+  for (auto it = down_.begin(); it != down_.end();) {
+    if (it->released && now >= it->release_from) {
+      DeliverKeyStroke(KeyStroke::Release(it->key));
+      it = down_.erase(it);
+      delivered = true;
+    } else {
+      ++it;
+    }
+  }
+  return delivered;
+}
+
+std::optional<uint64_t> WebHost::NextRelease() const {
+  std::optional<uint64_t> next;
+  for (const Held& h : down_)
+    if (h.released && (!next || h.release_from < *next)) next = h.release_from;
+  return next;
 }
 
 bool WebHost::ReleaseAll() {
-  const std::vector<PcKey> held = down_;
+  const std::vector<Held> held = down_;
   down_.clear();
-  for (PcKey key : held) DeliverKeyStroke(KeyStroke::Release(key));
+  for (const Held& h : held) DeliverKeyStroke(KeyStroke::Release(h.key));
   return !held.empty();
 }
 
