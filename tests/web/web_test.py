@@ -117,6 +117,10 @@ def application(build):
         links = page.js("return [...document.querySelectorAll('a.file')].map(a => a.download)")
         if links != [name]:
             fail(f"the page's links: {links}")
+        if SHOTS:
+            os.makedirs(SHOTS, exist_ok=True)
+            page.driver.set_window_size(760, 760)
+            page.driver.save_screenshot(os.path.join(SHOTS, "end-page.png"))
         # A new run keeps the file listed until the tab closes.
         page.js("document.getElementById('again').click()")
         page.seen, page.last = 0, None
