@@ -26,19 +26,8 @@ EOF
 window() { capture | sed -n '2,25p' | sed 's/[[:space:]]*$//'; }
 row1() { screen_row 1 | sed 's/[[:space:]]*$//'; }
 
-# Waits until the window shows picture row $1 at its top; on a timeout the
-# difference is shown.
-wait_window() {
-  local want deadline=$((SECONDS + E2E_TIMEOUT))
-  want="$(expected_window "$1")"
-  until [ "$(window)" = "$want" ]; do
-    if [ $SECONDS -ge $deadline ]; then
-      diff <(echo "$want") <(window) >&2 || true
-      fail "picture row $1 never came to the top of the window"
-    fi
-    sleep 0.05
-  done
-}
+# Waits until the window shows picture row $1 at its top.
+wait_window() { wait_screen "$(expected_window "$1")" "picture row $1 at the top of the window" window; }
 
 # The menu item on the bar: the one item line of the four whose background
 # (at column 56) differs from the other three, as tmux reports the colours.
@@ -111,34 +100,28 @@ wait_window 1
 
 # Without release events each tap is one step: 25 rows a page, clamped at
 # the last 24 rows; End and Home go to either end.
-send PgDn
-wait_window 26
-send PgDn
-wait_window 50
-send Home
-wait_window 1
-send End
-wait_window 50
-send PgUp
-wait_window 25
-send Down
-wait_window 26
-send Up
-wait_window 25
+for step in "PgDn 26" "PgDn 50" "Home 1" "End 50" "PgUp 25" "Down 26" "Up 25"; do
+  set -- $step
+  tap "$1"
+  wait_window "$2"
+done
 [ -z "$(row1)" ] || fail "row 1 is not blank: $(row1)"
 
-# Keys that would act at the menu do nothing here and are gone afterwards.
-# (Nothing is to happen, so there is nothing to poll for: a short pause.)
+# Keys that would act at the menu do nothing here and are gone afterwards:
+# the Down typed after them moves one row, so they were read before it and
+# did nothing.
 send 1 Enter
-sleep 0.3
-wait_window 25
+tap Down
+wait_window 26
 
 # Esc: the menu again, whole, with item 1 selected.
 send Escape
 wait_menu 1
 [ "$(capture)" = "$menu_before" ] || fail "the menu is not as it was before the viewer"
-sleep 0.3
-[ "$(bar_item)" = 1 ] || fail "a key typed in the viewer reached the menu"
+# Down moves the bar to item 2: neither 1 nor Enter from the viewer came
+# before it (Enter would have opened the artist form).
+send Down
+wait_menu 2
 
 # And the program still quits normally.
 send Escape

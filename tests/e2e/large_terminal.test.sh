@@ -31,19 +31,6 @@ for r in range(top, top + 24):
 EOF
 }
 
-# wait_shows <text> <what>: the whole pane shows exactly that text.
-wait_shows() {
-  WANT_SCREEN=$1
-  local deadline=$((SECONDS + E2E_TIMEOUT))
-  until [ "$(capture)" = "$WANT_SCREEN" ]; do
-    if [ $SECONDS -ge $deadline ]; then
-      diff <(echo "$WANT_SCREEN") <(capture) >&2 || true
-      fail "timed out waiting for $2"
-    fi
-    sleep 0.05
-  done
-}
-
 resize() { tm resize-window -t "$E2E_TARGET" -x "$1" -y "$2"; }
 
 start_app COLORTERM=truecolor
@@ -54,31 +41,31 @@ exited && { echo "skipped: no menu yet"; exit 0; }
 menu=$(capture)
 
 resize 100 31
-wait_shows "$(centred "$menu" 100 31)" "the menu in the middle of 100 x 31"
+wait_screen "$(centred "$menu" 100 31)" "the menu in the middle of 100 x 31"
 
 # The info screen, paged and scrolled row by row both ways.
 send Down
 send Down
 send Enter
-wait_shows "$(centred "$(info_screen 1)" 100 31)" "the info screen in the middle"
-send PgDn
-wait_shows "$(centred "$(info_screen 26)" 100 31)" "picture row 26 at the top"
+wait_screen "$(centred "$(info_screen 1)" 100 31)" "the info screen in the middle"
+tap PgDn
+wait_screen "$(centred "$(info_screen 26)" 100 31)" "picture row 26 at the top"
 for step in "Down 27" "Down 28" "Up 27" "Down 28" "Down 29"; do
   set -- $step
-  send "$1"
-  wait_shows "$(centred "$(info_screen "$2")" 100 31)" "picture row $2 at the top after $1"
+  tap "$1"
+  wait_screen "$(centred "$(info_screen "$2")" 100 31)" "picture row $2 at the top after $1"
 done
 
 # An odd size: the spare column and row go to the right and the bottom.
 resize 83 28
-wait_shows "$(centred "$(info_screen 29)" 83 28)" "the info screen re-centred at 83 x 28"
-send Up
-wait_shows "$(centred "$(info_screen 28)" 83 28)" "picture row 28 at the top at 83 x 28"
+wait_screen "$(centred "$(info_screen 29)" 83 28)" "the info screen re-centred at 83 x 28"
+tap Up
+wait_screen "$(centred "$(info_screen 28)" 83 28)" "picture row 28 at the top at 83 x 28"
 
 resize 80 25
-wait_shows "$(info_screen 28)" "the info screen filling 80 x 25 again"
+wait_screen "$(info_screen 28)" "the info screen filling 80 x 25 again"
 send Escape
-wait_shows "$menu" "the menu back whole"
+wait_screen "$menu" "the menu back whole"
 send Escape
 wait_exit
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after the resizes"

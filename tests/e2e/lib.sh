@@ -30,10 +30,13 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
-# A clean slate for another run in the same test.
+# A clean slate for another run in the same test: a new directory and a
+# tmux server of a new name (kill-server returns before the old server is
+# gone, and a client can still reach it, dying, under the old name).
 fresh_run() {
   e2e_cleanup
   E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/qbx-e2e.XXXXXX")
+  E2E_SOCK="qbx-e2e-$$-$RANDOM"
   mkdir -p "$E2E_DIR/cwd"
 }
 
@@ -126,6 +129,31 @@ EOF
 
 send() { tm send-keys -t "$E2E_TARGET" "$@"; }
 
+# tap <key>: one tap of a key on the info screen. tmux reports no key
+# releases, so the program takes a press of the same key within its
+# autorepeat window (0.1 s) of the last as the key held down, and scrolls on.
+# A test taps, waits for what the tap shows, then taps again; a second tap
+# of the same key leaves TAP_GAP seconds after the screen showed the first
+# one's effect (which the program had read by then), as a hand would.
+TAP_GAP_US=250000
+declare -A TAP_SEEN_US=()
+TAP_PENDING=()
+tap() {
+  local seen=${TAP_SEEN_US[$1]:-} now
+  if [ -n "$seen" ]; then
+    now=${EPOCHREALTIME/./}
+    [ "$now" -ge $((seen + TAP_GAP_US)) ] || sleep "$(printf '0.%06d' $((seen + TAP_GAP_US - now)))"
+  fi
+  send "$1"
+  TAP_PENDING+=("$1")
+}
+# The screen showed what the taps sent so far did.
+taps_seen() {
+  local key
+  for key in "${TAP_PENDING[@]}"; do TAP_SEEN_US[$key]=${EPOCHREALTIME/./}; done
+  TAP_PENDING=()
+}
+
 # After SIGTSTP stopped the program: continue it as the user's shell would
 # (fg: the terminal back to the job, then SIGCONT).
 resume_app() { tm wait-for -S resume; }
@@ -137,6 +165,24 @@ wait_until() {
     [ $SECONDS -lt $deadline ] || fail "timed out waiting for $2"
     sleep 0.05
   done
+  taps_seen
+}
+
+# wait_screen <text> <what> [command]: polls until the command's output
+# (default: the whole screen) is exactly that text; a timeout shows the
+# difference.
+wait_screen() {
+  WANT_SCREEN=$1
+  SCREEN_CMD=${3:-capture}
+  local deadline=$((SECONDS + E2E_TIMEOUT))
+  until [ "$($SCREEN_CMD)" = "$WANT_SCREEN" ]; do
+    if [ $SECONDS -ge $deadline ]; then
+      diff <(echo "$WANT_SCREEN") <($SCREEN_CMD) >&2 || true
+      fail "timed out waiting for $2"
+    fi
+    sleep 0.05
+  done
+  taps_seen
 }
 
 wait_for_text() {

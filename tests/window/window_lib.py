@@ -179,12 +179,29 @@ class App:
         self.proc = subprocess.Popen([os.path.join(build, "quilbex-apply"), "--window", *args], cwd=self.cwd,
                                      env=e, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.wid = wait_until(self._find_window, "the window")
-        self.x(["windowfocus", "--sync", self.wid])
+        # Under a window manager the window can be found before it is
+        # mapped, and cannot take the focus until then.
+        wait_until(self._focus, "the window taking the keyboard focus")
         self.font = load_font()
+
+    def activate(self):
+        """Under a window manager: the window made active, as a click would,
+        and the keyboard's focus on it."""
+        self.x(["windowactivate", "--sync", self.wid])
+        wait_until(lambda: self.x(["getwindowfocus"], check=False).strip() == self.wid, "the keyboard focus")
 
     def x(self, args, check=True):
         env = dict(os.environ, DISPLAY=self.display.name)
-        return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True, check=check).stdout
+        # A key is down from xdotool's press to its release: on a busy
+        # machine a descheduled xdotool would hold it past the PC's repeat
+        # delay, and the program would rightly type it twice.
+        nice = ["nice", "-n", "-10"] if os.geteuid() == 0 else []
+        return subprocess.run([*nice, "xdotool", *args], env=env, capture_output=True, text=True, check=check).stdout
+
+    def _focus(self):
+        env = dict(os.environ, DISPLAY=self.display.name)
+        return subprocess.run(["xdotool", "windowfocus", "--sync", self.wid], env=env,
+                              capture_output=True).returncode == 0
 
     def _find_window(self):
         if self.proc.poll() is not None:

@@ -305,10 +305,16 @@ def aspect(build, display):
     """The default window has the 4:3 shape of a VGA monitor; under a window
     manager Alt-Enter fills the screen, the picture in the middle, and
     brings the window back."""
-    wm = subprocess.Popen(["openbox"], env=dict(os.environ, DISPLAY=display.name), stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL)
+    env = dict(os.environ, DISPLAY=display.name)
+    wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def wm_ready():
+        out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True, text=True)
+        return "window id" in out.stdout
     try:
+        wait_until(wm_ready, "the window manager")
         with App(build, display, args=()) as app:
+            app.activate()
             app.wait_frame(lambda f: f.colors == STANDARD, "the end of the fade")
             if app.geometry() != (720, 540):
                 fail(f"the 4:3 window is {app.geometry()}, not 720 x 540")
