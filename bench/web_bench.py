@@ -36,6 +36,14 @@ def tree_cpu_seconds(root):
     return total / TICKS
 
 
+def idle_cpu(page, seconds):
+    """The browser's CPU, in per cent of a core, over `seconds` from now."""
+    root = page.driver.service.process.pid
+    c0, t0 = tree_cpu_seconds(root), time.monotonic()
+    time.sleep(seconds)
+    return 100.0 * (tree_cpu_seconds(root) - c0) / (time.monotonic() - t0)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build")
@@ -50,7 +58,6 @@ def main():
     for _ in range(a.runs):
         with Page(a.build) as page:
             page.driver.get(page.url)  # not #test: no frame record kept
-            page.wait_first = time.monotonic()
             while not page.js("return typeof Module !== 'undefined' && Module.qbxFirstFrame"):
                 time.sleep(0.01)
             firsts.append(page.js("return Module.qbxFirstFrame"))
@@ -59,22 +66,14 @@ def main():
                 time.sleep(0.1)
             page.key("space")
             time.sleep(1.0)
-            root = page.driver.service.process.pid
-            c0, t0 = tree_cpu_seconds(root), time.monotonic()
-            time.sleep(a.idle)
-            c1, t1 = tree_cpu_seconds(root), time.monotonic()
-            idle.append(100.0 * (c1 - c0) / (t1 - t0))
+            idle.append(idle_cpu(page, a.idle))
     # The same browser with an empty page: what drawing nothing costs.
     blank = []
     for _ in range(max(1, a.runs // 2)):
         with Page(a.build) as page:
             page.driver.get("about:blank")
             time.sleep(1.0)
-            root = page.driver.service.process.pid
-            c0, t0 = tree_cpu_seconds(root), time.monotonic()
-            time.sleep(a.idle)
-            c1, t1 = tree_cpu_seconds(root), time.monotonic()
-            blank.append(100.0 * (c1 - c0) / (t1 - t0))
+            blank.append(idle_cpu(page, a.idle))
     blank.sort()
     firsts.sort()
     idle.sort()

@@ -10,23 +10,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "window"))
 from web_lib import Page, fail, run, wait_until  # noqa: E402
-from window_test import ANSWERS, ARTIST_FILE, ARTIST_PAGES, CREDITS, STANDARD, in_viewer, scrolled_by  # noqa: E402
+# The window tests' journeys take any driver with key() and wait_frame().
+from window_test import (ANSWERS, ARTIST_FILE, ARTIST_PAGES, CREDITS, STANDARD, scrolled_by,  # noqa: E402
+                         to_menu, to_viewer)
 
 SHOTS = os.environ.get("QBX_WEB_SHOTS")
-
-
-def to_menu(page):
-    page.wait_frame(lambda f: f.colors == STANDARD, "the end of the fade")
-    page.key("space")
-    return page.wait_frame(lambda f: f.text(55, 19, 16) == "apply for artist" and f.attr(55, 19) == 0x38, "the menu")
-
-
-def to_viewer(page):
-    to_menu(page)
-    page.key("Down", "Down")
-    page.wait_frame(lambda f: f.attr(55, 21) == 0x38, "the bar on the info item")
-    page.key("Return")
-    return page.wait_frame(in_viewer, "the info screen")
 
 
 def screens(build):

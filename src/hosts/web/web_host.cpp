@@ -112,6 +112,7 @@ class WebHost final : public Host {
   std::vector<uint8_t> rgba_ = std::vector<uint8_t>(kScreenWidth * kScreenHeight * 4);
   std::string frame_bytes_;
   size_t files_offered_ = 0;
+  bool rescue_offered_ = false;
 
   bool handler_installed_ = false;
   struct Held {
@@ -155,25 +156,13 @@ void WebHost::Present() {
   }
   // What was presented, for the page's tests: the window host's frame
   // record (cells, colours, the cursor drawn, the 70 Hz frame number).
-  frame_bytes_.assign(reinterpret_cast<const char*>(frame_.cells), sizeof frame_.cells);
-  for (const Rgb& c : frame_.colors)
-    for (uint8_t v : {c.r, c.g, c.b}) frame_bytes_.push_back(static_cast<char>(v));
-  std::optional<window::CursorLines> cursor;
-  if (frame_.cursor_visible && drawn_phase_) cursor = window::CursorScanLines(frame_.cursor_shape);
-  frame_bytes_.push_back(static_cast<char>(frame_.cursor_column));
-  frame_bytes_.push_back(static_cast<char>(frame_.cursor_row));
-  frame_bytes_.push_back(static_cast<char>(cursor ? cursor->first : 0xFF));
-  frame_bytes_.push_back(static_cast<char>(cursor ? cursor->last : 0xFF));
-  const auto number = static_cast<uint32_t>(NowMicros() / kMicrosPerFrame);
-  for (int shift : {0, 8, 16, 24}) frame_bytes_.push_back(static_cast<char>((number >> shift) & 0xFF));
+  frame_bytes_ = window::FrameRecord(frame_, drawn_phase_, static_cast<uint32_t>(NowMicros() / kMicrosPerFrame));
   qbx_page_present(rgba_.data(), reinterpret_cast<const uint8_t*>(frame_bytes_.data()),
                    static_cast<int>(frame_bytes_.size()));
 }
 
 void WebHost::OfferSavedFiles() {
-  const auto& saved = Files().saved;
-  for (; files_offered_ < saved.size(); ++files_offered_) {
-    const std::string& path = saved[files_offered_];
+  auto offer = [](const std::string& path) {
     std::string bytes;
     if (FILE* f = std::fopen(path.c_str(), "rb")) {
       char buf[4096];
@@ -183,6 +172,14 @@ void WebHost::OfferSavedFiles() {
     }
     const std::string name = path.substr(path.rfind('/') + 1);
     qbx_page_saved(name.c_str(), reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
+  };
+  const FileRecords& records = Files();
+  for (; files_offered_ < records.saved.size(); ++files_offered_) offer(records.saved[files_offered_]);
+  // The in-memory file system refuses nothing the form can name, but should
+  // a write ever fail, the answers kept for it are offered all the same.
+  if (!records.rescued.empty() && !rescue_offered_) {
+    rescue_offered_ = true;
+    offer(records.rescued);
   }
 }
 
