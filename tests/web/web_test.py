@@ -11,8 +11,8 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "window"))
 from web_lib import Page, fail, run, wait_until  # noqa: E402
 # The window tests' journeys take any driver with key() and wait_frame().
-from window_test import (ANSWERS, ARTIST_FILE, ARTIST_PAGES, CREDITS, STANDARD, scrolled_by,  # noqa: E402
-                         to_menu, to_viewer)
+from window_test import (ANSWERS, ARTIST_FILE, ARTIST_PAGES, CREDITS, STANDARD, hold_down,  # noqa: E402
+                         scrolled_by, to_menu, to_viewer)
 
 SHOTS = os.environ.get("QBX_WEB_SHOTS")
 
@@ -50,20 +50,7 @@ def viewer_held(build):
     """ArrowDown held scrolls the info viewer at most one row a frame and stops on keyup."""
     with Page(build).open() as page:
         start = to_viewer(page)
-        page.keydown("Down")
-        samples = []
-
-        def sample(f):
-            moved = scrolled_by(start, f)
-            if moved:
-                samples.append((f.number, moved))
-            return (moved or 0) >= 10
-        page.wait_frame(sample, "ten rows scrolled while ArrowDown is held")
-        page.keyup("Down")
-        first = samples[0]
-        for number, moved in samples:
-            if moved - first[1] > number - first[0]:
-                fail(f"{moved - first[1]} rows in {number - first[0]} frames: {samples}")
+        hold_down(page, start)
         # Let go, it stops: no frame presented for 14 frames' time (at rest
         # the page draws nothing), the viewer short of its end.
         wait_until(lambda: page.js("return performance.now() - Module.qbxPresentedAt") > 200, "the viewer at rest")

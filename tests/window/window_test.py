@@ -68,6 +68,26 @@ def scrolled_by(before, after):
     return None
 
 
+def hold_down(app, start):
+    """Down held until ten rows have scrolled, then let go: never more than
+    one row a frame (each sample has moved at most as many rows as frames
+    have passed since the first)."""
+    app.keydown("Down")
+    samples = []
+
+    def sample(f):
+        moved = scrolled_by(start, f)
+        if moved:
+            samples.append((f.number, moved))
+        return (moved or 0) >= 10
+    app.wait_frame(sample, "ten rows scrolled while Down is held")
+    app.keyup("Down")
+    first = samples[0]
+    for number, moved in samples:
+        if moved - first[1] > number - first[0]:
+            fail(f"{moved - first[1]} rows in {number - first[0]} frames: {samples}")
+
+
 def screens(build, display):
     """Title after the fade, the menu and the info screen, as a VGA draws them."""
     with App(build, display) as app:
@@ -136,22 +156,7 @@ def viewer_held(build, display):
     """Held keys scroll the info viewer while down and stop on release."""
     with App(build, display) as app:
         start = to_viewer(app)
-        app.keydown("Down")
-        # Never more than one row a frame: each sample has moved at most as
-        # many rows as frames have passed since the first.
-        samples = []
-
-        def sample(f):
-            moved = scrolled_by(start, f)
-            if moved:
-                samples.append((f.number, moved))
-            return (moved or 0) >= 10
-        app.wait_frame(sample, "ten rows scrolled while Down is held")
-        app.keyup("Down")
-        first = samples[0]
-        for number, moved in samples:
-            if moved - first[1] > number - first[0]:
-                fail(f"{moved - first[1]} rows in {number - first[0]} frames: {samples}")
+        hold_down(app, start)
         # Once let go, the window comes to rest and stays there.
         rest = app.wait_rest("the viewer at rest after the release")
         moved = scrolled_by(start, rest)
