@@ -9,6 +9,8 @@
 
 namespace qbx {
 
+uint16_t (*PrepareApplicationDirectory)() = nullptr;
+
 const std::bitset<256> FileNameUnsafe = [] {
   std::bitset<256> set;
   for (unsigned char c : std::string_view(" '*,./;\\`")) set.set(c);
@@ -71,6 +73,8 @@ void WriteApplication(const ApplicationLayout& form) {
     RuntimeError(error, place);
   };
   DosFile file;
+  if (PrepareApplicationDirectory)
+    if (const uint16_t error = PrepareApplicationDirectory()) fail(error, form.places.create);
   if (const uint16_t error = DosCreate(file, name)) fail(error, form.places.create);
   // Line by line, each checked at once: the first failure ends the run.
   size_t start = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <bitset>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,11 @@ std::string ApplicationFileName(std::string_view handle);
 // of that name. A failure ends the program with the run-time error report.
 void WriteArtistApplication();
 void WriteBoardApplication();
+
+// Set by a host that keeps applications elsewhere (the door's inbox):
+// called before each application file is created, it makes the place to
+// write the current directory and returns 0, or a DOS error number.
+extern uint16_t (*PrepareApplicationDirectory)();
+
 
 }  // namespace qbx

@@ -73,4 +73,12 @@ void ClearFormAnswers() {
     for (auto& f : page) f.value.clear();
 }
 
+void PresetHandle(std::string_view handle) {
+  std::string value;
+  for (unsigned char c : handle)
+    if (c >= 32 && c <= 175) value.push_back(static_cast<char>(c));
+  for (FormField* field : {&ArtistForm.Field(1, 1), &BoardForm.Field(1, 1)})
+    field->value = value.substr(0, static_cast<size_t>(field->width));
+}
+
 }  // namespace qbx

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qbx {
 
@@ -37,5 +38,9 @@ extern BoardFormTable BoardForm;
 
 // Empties every answer (the state at program start).
 void ClearFormAnswers();
+
+// Starts both forms' handle field with `handle` (a board's caller's alias),
+// cut to the field and kept to the characters a field takes (32 to 175).
+void PresetHandle(std::string_view handle);
 
 }  // namespace qbx

@@ -1,17 +1,21 @@
 // quilbex-apply: apply to quilbex as an artist or a board.
 //
-// The command line: no arguments runs the program in the terminal; the
-// options below are read from one table, so a new one is a new row (its
+// The command line: no arguments runs the program in the terminal; --door
+// or --telnet serves a caller on a socket or pipe instead, --window opens
+// a window of its own; the options
+// below are read from one table, so a new one is a new row (its
 // value, if it takes one, comes as --name=VALUE or as the next argument).
 #include <limits.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "hosts/door/door_host.h"
 #include "hosts/terminal/terminal_host.h"
 #include "shell/program_flow.h"
 
@@ -28,9 +32,23 @@ namespace {
 struct Options {
   bool help = false;
   bool version = false;
+  bool door = false;  // --door or --telnet: a caller on a socket or pipe
+  bool idle_given = false;
+  qbx::door::DoorOptions serve;
   bool window = false;
   std::string_view aspect;  // for the window: "4:3" or "square"
 };
+
+std::string SetIdle(Options& o, std::string_view value) {
+  const std::string text(value);
+  char* end = nullptr;
+  const double minutes = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !(minutes >= 0 && minutes <= 24 * 60))
+    return "option '--idle' takes minutes from 0 (never) to 1440, not '" + text + "'";
+  o.serve.idle_minutes = minutes;
+  o.idle_given = true;
+  return {};
+}
 
 struct OptionRow {
   std::string_view name;   // "--name"
@@ -44,6 +62,13 @@ constexpr OptionRow kOptions[] = {
     {"--help", "", "show this help and exit", [](Options& o, std::string_view) { return (o.help = true, std::string()); }},
     {"--version", "", "show the version and exit",
      [](Options& o, std::string_view) { return (o.version = true, std::string()); }},
+    {"--door", "DROPFILE", "serve a board's caller from its DOOR32.SYS or DOOR.SYS",
+     [](Options& o, std::string_view v) { return (o.serve.drop_file = v, o.door = true, std::string()); }},
+    {"--telnet", "", "the caller speaks telnet (on standard input and output)",
+     [](Options& o, std::string_view) { return (o.serve.telnet = o.door = true, std::string()); }},
+    {"--inbox", "DIR", "write applications to a directory per caller in DIR",
+     [](Options& o, std::string_view v) { return (o.serve.inbox = v, std::string()); }},
+    {"--idle", "MINUTES", "a caller idle this long is sent back (default 5)", SetIdle},
     {"--window", "", "run in a window of its own: the VGA screen itself (SDL2)",
      [](Options& o, std::string_view) { return (o.window = true, std::string()); }},
     {"--aspect", "4:3|square", "with --window: a VGA monitor's shape (the default) or square pixels",
@@ -70,10 +95,16 @@ std::string Usage() {
   std::string text = "Usage: quilbex-apply [OPTION]\n\n";
   text += kAbout;
   text += "\nOptions:\n";
-  for (const OptionRow& o : kOptions) {
+  auto left_of = [](const OptionRow& o) {
     std::string left = "  " + std::string(o.name);
     if (!o.value.empty()) left += " " + std::string(o.value);
-    left.resize(std::max<size_t>(left.size() + 2, 16), ' ');
+    return left;
+  };
+  size_t width = 0;
+  for (const OptionRow& o : kOptions) width = std::max(width, left_of(o).size() + 2);
+  for (const OptionRow& o : kOptions) {
+    std::string left = left_of(o);
+    left.resize(width, ' ');
     text += left + std::string(o.help) + "\n";
   }
   text += "\nSee quilbex-apply(1) for more.\n";
@@ -143,6 +174,8 @@ int main(int argc, char** argv) {
   Options options;
   std::string error = Parse(argc, argv, options);
   if (error.empty() && !options.aspect.empty() && !options.window) error = "--aspect is for the window (--window)";
+  if (error.empty() && options.window && (options.door || !options.serve.inbox.empty()))
+    error = "--window serves no callers: leave out --door, --telnet and --inbox";
   if (!error.empty()) {
     std::fprintf(stderr, "quilbex-apply: %s\n\n%s", error.c_str(), Usage().c_str());
     return 2;
@@ -154,6 +187,20 @@ int main(int argc, char** argv) {
   if (options.version) {
     std::fputs("quilbex-apply " QBX_VERSION "\n", stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (options.door) return qbx::door::RunDoor(options.serve, [] { qbx::RunProgram(); });
+  if (options.idle_given) {
+    std::fprintf(stderr, "quilbex-apply: option '--idle' works with --door or --telnet\n\n%s", Usage().c_str());
+    return 2;
+  }
+  if (!options.serve.inbox.empty()) {
+    // An SSH caller: the terminal host, the applications into the inbox.
+    std::string error;
+    if (!qbx::door::EnterInbox(options.serve.inbox, 0, error)) {
+      std::fprintf(stderr, "quilbex-apply: %s\n", error.c_str());
+      return qbx::door::kExitCannotStart;
+    }
+    qbx::InboxReceivedText = "\xFE Your application was received by the group's inbox: nothing to upload.";
   }
   if (options.window) return RunWindowProgram(options);
   return qbx::RunInTerminal([] { qbx::RunProgram(); });

@@ -3,12 +3,15 @@
 #include "display/images.h"
 #include "display/palette.h"
 #include "forms/form_navigation.h"
+#include "platform/files.h"
 #include "platform/pc.h"
 #include "shell/credits.h"
 #include "shell/main_menu.h"
 #include "viewer/nfo_viewer.h"
 
 namespace qbx {
+
+std::string InboxReceivedText;
 
 namespace {
 
@@ -30,6 +33,7 @@ void RunIntro() {
   SetTextColor(8);
   WriteLine(kExitUploadText);
   WriteLine(kExitEmailText);
+  if (!InboxReceivedText.empty() && !Files().saved.empty()) WriteLine(InboxReceivedText);
   HideCursor();
   WaveWrite(std::string(kCreditsText));
   SetTextColor(7);

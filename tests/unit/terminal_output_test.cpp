@@ -279,6 +279,8 @@ VtColour Expected(ColorMode mode, Rgb rgb, int vga) {
       return {'A', Nearest16(rgb)};
     case ColorMode::TerminalPalette:
       return {'A', AnsiIndexOf(static_cast<uint8_t>(vga))};
+    case ColorMode::AnsiBbs:
+      return {'A', Nearest16(rgb)};
   }
   return {};
 }

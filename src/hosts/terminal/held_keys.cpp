@@ -45,11 +45,14 @@ void HeldKeySynthesizer::OnKey(const KeyStroke& key, uint64_t now_us, std::vecto
   Held& h = *it;
   const uint64_t gap = now_us - std::min(now_us, h.last_us);
   uint64_t hold;
-  if (seen && gap <= kRepeatGapUs) {
+  if (seen && h.down && gap < tuning_.burst_us) {
+    // Another tap of the same burst: one more frame after the ones before.
+    hold = h.release_at_us - std::min(h.release_at_us, now_us) + kFirstHoldUs;
+  } else if (seen && gap <= tuning_.repeat_gap_us) {
     h.interval_us = gap;
-    hold = std::clamp(gap * 3 / 2, kMinRepeatHoldUs, kMaxRepeatHoldUs);
+    hold = std::clamp(gap * 3 / 2, tuning_.min_repeat_hold_us, tuning_.max_repeat_hold_us);
   } else if (key.action == KeyStroke::Action::Repeat) {
-    hold = kMaxRepeatHoldUs;  // held, at a rate not yet seen
+    hold = tuning_.max_repeat_hold_us;  // held, at a rate not yet seen
   } else {
     h.interval_us = 0;
     hold = kFirstHoldUs;
@@ -73,7 +76,7 @@ void HeldKeySynthesizer::Flush(uint64_t now_us, std::vector<KeyStroke>& out) {
     out.push_back(Release(due->scan, due->e0));
   }
   // Forget keys released long enough ago that a new press is a new press.
-  std::erase_if(held_, [&](const Held& h) { return !h.down && now_us - std::min(now_us, h.last_us) > kRepeatGapUs; });
+  std::erase_if(held_, [&](const Held& h) { return !h.down && now_us - std::min(now_us, h.last_us) > tuning_.repeat_gap_us; });
 }
 
 void HeldKeySynthesizer::ReleaseAll(std::vector<KeyStroke>& out) {

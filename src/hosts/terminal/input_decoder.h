@@ -109,6 +109,19 @@ class HeldKeySynthesizer {
   static constexpr uint64_t kMinRepeatHoldUs = 40'000;
   static constexpr uint64_t kMaxRepeatHoldUs = 150'000;
 
+  // The windows above, replaceable for a slower link.
+  struct Tuning {
+    uint64_t repeat_gap_us = kRepeatGapUs;
+    uint64_t min_repeat_hold_us = kMinRepeatHoldUs;
+    uint64_t max_repeat_hold_us = kMaxRepeatHoldUs;
+    // Presses of one key that arrive together (within this of each other,
+    // e.g. in one packet) are that many taps: each holds the key one more
+    // frame. 0: off, they count as autorepeat.
+    uint64_t burst_us = 0;
+  };
+  HeldKeySynthesizer() = default;
+  explicit HeldKeySynthesizer(const Tuning& tuning) : tuning_(tuning) {}
+
   // Passes `key` on to `out` (a repeat of a held key becomes a press for the
   // keyboard handler) and notes it as held.
   void OnKey(const KeyStroke& key, uint64_t now_us, std::vector<KeyStroke>& out);
@@ -128,6 +141,7 @@ class HeldKeySynthesizer {
     bool down;  // released entries stay a while to tell a repeat from a new press
   };
   std::vector<Held> held_;
+  Tuning tuning_;
 };
 
 using qbx::Cp437ToUnicode;

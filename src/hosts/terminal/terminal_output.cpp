@@ -15,6 +15,7 @@ constexpr uint32_t kKindTrue = 1u << 24;
 constexpr uint32_t kKind256 = 2u << 24;
 constexpr uint32_t kKind16 = 3u << 24;
 constexpr uint32_t kKindPalette = 4u << 24;
+constexpr uint32_t kKindBbs = 5u << 24;
 
 void AppendNum(std::string& out, unsigned v) {
   char buf[10];
@@ -42,6 +43,8 @@ uint32_t ColourCodeFor(ColorMode mode, const Rgb& c, int vga_colour) {
       return kKind16 | Nearest16(c);
     case ColorMode::TerminalPalette:
       return kKindPalette | AnsiIndexOf(static_cast<uint8_t>(vga_colour));
+    case ColorMode::AnsiBbs:
+      return kKindBbs | Nearest16(c);
   }
   return kKindTrue;
 }
@@ -202,11 +205,51 @@ void ScreenWriter::Invalidate() {
   margin_top_ = margin_bottom_ = 0;
   cursor_shown_ = -1;
   shape_sent_ = false;  // a resumed terminal has its own shape back
+  bold_ = -1;
 }
 
 uint32_t ScreenWriter::ColourCode(const Rgb& c, int vga_colour) const { return ColourCodeFor(mode_, c, vga_colour); }
 
-void ScreenWriter::AppendSgr(uint32_t fg, uint32_t bg, std::string& out) { AppendSgrFor(fg, bg, cur_fg_, cur_bg_, out); }
+void ScreenWriter::AppendSgr(uint32_t fg, uint32_t bg, std::string& out) {
+  if (Bbs())
+    AppendSgrBbs(fg, bg, out);
+  else
+    AppendSgrFor(fg, bg, cur_fg_, cur_bg_, out);
+}
+
+void ScreenWriter::AppendSgrBbs(uint32_t fg, uint32_t bg, std::string& out) {
+  // Bright foregrounds are bold ones; ANSI.SYS knows no SGR 22, so the way
+  // back to a dark foreground is SGR 0, which resets the background too.
+  // Backgrounds are the eight dark colours (no iCE colours).
+  if (bg != kAny) bg = kKindBbs | (bg & 7);
+  const bool set_fg = fg != kAny && fg != cur_fg_;
+  if (!set_fg && (bg == kAny || bg == cur_bg_)) return;
+  out += "\x1b[";
+  const size_t start = out.size();
+  auto param = [&](unsigned v) {
+    if (out.size() > start) out.push_back(';');
+    AppendNum(out, v);
+  };
+  if (set_fg) {
+    const bool bright = (fg & 8) != 0;
+    if (!bright && bold_ != 0) {
+      param(0);  // grey on black
+      bold_ = 0;
+      cur_fg_ = kKindBbs | 7;
+      cur_bg_ = kKindBbs | 0;
+    } else if (bright && bold_ != 1) {
+      param(1);
+      bold_ = 1;
+    }
+    if ((cur_fg_ & 7) != (fg & 7) || cur_fg_ == kUnknown) param(30 + (fg & 7));
+    cur_fg_ = fg;
+  }
+  if (bg != kAny && bg != cur_bg_) {
+    param(40 + (bg & 7));
+    cur_bg_ = bg;
+  }
+  out.push_back('m');
+}
 
 void ScreenWriter::AppendColour(uint32_t code, bool background, std::string& out) const {
   AppendColourParams(code, background, out);
@@ -230,7 +273,7 @@ bool ScreenWriter::RowsEqual(const Drawn* a, const Drawn* b) const {
 
 bool ScreenWriter::LineFeedSafe() const {
   // A line feed at the bottom margin (or the last line) would scroll.
-  return margin_top_ != 0 && cur_row_ != 0 && cur_row_ != margin_bottom_ && cur_row_ < term_rows_;
+  return !Bbs() && margin_top_ != 0 && cur_row_ != 0 && cur_row_ != margin_bottom_ && cur_row_ < term_rows_;
 }
 
 void ScreenWriter::AppendMove(int screen_row, int screen_col, std::string& out) const {
@@ -251,7 +294,10 @@ void ScreenWriter::AppendMove(int screen_row, int screen_col, std::string& out) 
     if (col == 1) {
       h = "\r";
     } else {
-      AppendCsi(h, static_cast<unsigned>(col), 'G');
+      if (Bbs())
+        h = best;  // no CHA: the absolute move, unless a relative one is shorter
+      else
+        AppendCsi(h, static_cast<unsigned>(col), 'G');
       if (from_col > 0) {
         std::string rel;
         if (col > from_col) {
@@ -259,7 +305,7 @@ void ScreenWriter::AppendMove(int screen_row, int screen_col, std::string& out) 
             rel = "\x1b[C";
           else
             AppendCsi(rel, static_cast<unsigned>(col - from_col), 'C');
-        } else if (from_col - col <= 3) {
+        } else if (from_col - col <= 3 && !Bbs()) {  // some BBS clients draw BS as a glyph
           rel.assign(static_cast<size_t>(from_col - col), '\b');
         } else {
           AppendCsi(rel, static_cast<unsigned>(from_col - col), 'D');
@@ -273,7 +319,7 @@ void ScreenWriter::AppendMove(int screen_row, int screen_col, std::string& out) 
     if (s.size() < best.size()) best = std::move(s);
   };
 
-  if (cur_row_ == row) {
+  if (cur_row_ == row && (cur_col_ != 0 || !Bbs())) {
     std::string s;
     horizontal(cur_col_, s);
     consider(std::move(s));
@@ -282,7 +328,7 @@ void ScreenWriter::AppendMove(int screen_row, int screen_col, std::string& out) 
     std::string s = "\n";
     horizontal(cur_col_, s);
     consider(std::move(s));
-  } else if (cur_row_ != 0 && margin_top_ == 1 && margin_bottom_ == term_rows_) {
+  } else if (cur_row_ != 0 && cur_col_ != 0 && margin_top_ == 1 && margin_bottom_ == term_rows_) {
     std::string s;
     if (row > cur_row_)
       AppendCsi(s, static_cast<unsigned>(row - cur_row_), 'B');
@@ -302,9 +348,9 @@ void ScreenWriter::MoveTo(int row, int col, std::string& out) {
 
 void ScreenWriter::EmitCell(const Drawn& d, std::string& out) {
   AppendSgr(d.fg, d.bg, out);
-  out += GlyphBytes(d.ch, raw_cp437_);
+  out += GlyphBytes(d.ch, raw_cp437_ || Bbs());
   if (cur_col_ == term_columns_)
-    cur_col_ = 0;  // wrap pending
+    cur_col_ = 0, cur_row_ = Bbs() ? 0 : cur_row_;  // wrap pending (or done, on a BBS client)
   else if (cur_col_ != 0)
     ++cur_col_;
 }
@@ -390,6 +436,32 @@ void ScreenWriter::ApplyScroll(int top, int bottom, int n, bool up, std::string&
   }
 }
 
+void ScreenWriter::ScrollWholeScreenIfWorthIt(std::string& out) {
+  // ANSI.SYS has no scroll region, but a line feed on the last row scrolls
+  // the whole screen up on every client: worth it when most rows moved up
+  // together (the info screen), counting the rows it disturbs.
+  bool in_place[kScreenRows];
+  for (int r = 0; r < kScreenRows; ++r) in_place[r] = want_hash_[r] == sent_hash_[r] && RowsEqual(want_[r], sent_[r]);
+  int best_n = 0, best_net = 0;
+  for (int n = 1; n < kScreenRows; ++n) {
+    int net = 0;
+    for (int r = 0; r < kScreenRows; ++r) {
+      const bool arrives = r + n < kScreenRows && want_hash_[r] == sent_hash_[r + n] &&
+                           sent_[r + n][0].fg != kUnknown && RowsEqual(want_[r], sent_[r + n]);
+      net += (arrives && !in_place[r] ? 1 : 0) - (!arrives && in_place[r] ? 1 : 0);
+    }
+    if (net > best_net) best_net = net, best_n = n;
+  }
+  if (best_n == 0) return;
+  // The rows that scroll in are blank in the current background: black.
+  AppendSgrBbs(kAny, kKindBbs | 0, out);
+  ApplyScroll(1, kScreenRows, best_n, true, out);
+  for (int r = kScreenRows - best_n; r < kScreenRows; ++r) {
+    for (auto& cell : sent_[r]) cell = {kAny, kKindBbs | 0, ' '};
+    sent_hash_[r] = RowHash(sent_[r]);
+  }
+}
+
 void ScreenWriter::ScrollIfWorthIt(std::string& out) {
   bool in_place[kScreenRows];
   bool any_changed = false;
@@ -468,7 +540,7 @@ void ScreenWriter::DrawRow(int r, std::string& out) {
       if (d - c - 1 <= 8 && cur_col_ != 0) {
         trial.clear();
         const uint32_t fg = cur_fg_, bg = cur_bg_;
-        const int col = cur_col_;
+        const int col = cur_col_, row = cur_row_, bold = bold_;
         for (int g = c + 1; g < d; ++g) EmitCell(sent[g], trial);
         if (trial.size() <= move.size()) {
           out += trial;
@@ -477,6 +549,8 @@ void ScreenWriter::DrawRow(int r, std::string& out) {
           cur_fg_ = fg;
           cur_bg_ = bg;
           cur_col_ = col;
+          cur_row_ = row;
+          bold_ = bold;
         }
       }
       if (!filled) MoveTo(r + 1, d + 1, out);
@@ -495,7 +569,21 @@ void ScreenWriter::Render(const Frame& f, std::string& out) {
   have_last_ = true;
 
   std::string body;
-  if (clear_pending_) {
+  if (clear_pending_ && Bbs()) {
+    // ANSI.SYS clears in the current colours and homes the cursor; say
+    // where it is anyway, for the clients that do not.
+    body += "\x1b[0m\x1b[2J\x1b[H";
+    clear_pending_ = false;
+    cur_row_ = cur_col_ = 1;
+    margin_top_ = 1;
+    margin_bottom_ = term_rows_;
+    cur_fg_ = kKindBbs | 7;
+    cur_bg_ = kKindBbs | 0;
+    bold_ = 0;
+    for (auto& row : sent_)
+      for (auto& cell : row) cell = {kAny, cur_bg_, ' '};
+    for (int r = 0; r < kScreenRows; ++r) sent_hash_[r] = RowHash(sent_[r]);
+  } else if (clear_pending_) {
     // Margins off (homes the cursor), plain colours, an empty screen.
     body += "\x1b[r\x1b[m\x1b[2J";
     clear_pending_ = false;
@@ -514,10 +602,22 @@ void ScreenWriter::Render(const Frame& f, std::string& out) {
   for (int c = 0; c < 16; ++c) codes[c] = ColourCode(f.colors[c], c);
   for (int r = 0; r < kScreenRows; ++r) {
     for (int c = 0; c < kScreenColumns; ++c) want_[r][c] = Normalize(f.cells[r][c], codes);
+    if (Bbs()) {
+      for (auto& d : want_[r])
+        if (d.bg != kAny) d.bg = kKindBbs | (d.bg & 7);
+      if (r == kScreenRows - 1) want_[r][kScreenColumns - 1] = sent_[r][kScreenColumns - 1];
+    }
     want_hash_[r] = RowHash(want_[r]);
   }
 
-  ScrollIfWorthIt(body);
+  if (!Bbs()) {
+    ScrollIfWorthIt(body);
+  } else {
+    ScrollWholeScreenIfWorthIt(body);
+    // The last cell stays as the terminal has it, scrolled or not.
+    want_[kScreenRows - 1][kScreenColumns - 1] = sent_[kScreenRows - 1][kScreenColumns - 1];
+    want_hash_[kScreenRows - 1] = RowHash(want_[kScreenRows - 1]);
+  }
   for (int r = 0; r < kScreenRows; ++r) DrawRow(r, body);
 
   if (f.cursor_visible) {
@@ -532,7 +632,7 @@ void ScreenWriter::Render(const Frame& f, std::string& out) {
     }
   }
 
-  if (body.size() > kSyncThreshold) {
+  if (body.size() > kSyncThreshold && !Bbs()) {
     out += "\x1b[?2026h";
     out += body;
     out += "\x1b[?2026l";

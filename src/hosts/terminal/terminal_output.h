@@ -32,6 +32,14 @@ enum class ColorMode : uint8_t {
   Ansi16,           // nearest of the 16 VGA colours, as ANSI 30-37 / 90-97
   TerminalPalette,  // ANSI index of the attribute colour; the terminal's
                     // palette entries 0-15 are set with OSC 4: exact
+  AnsiBbs,          // a BBS caller's client (ANSI.SYS and its heirs): the
+                    // nearest of 16 colours as SGR 30-37 / 40-47, bold for
+                    // bright foregrounds; raw code page 437 bytes; cursor
+                    // moves by CUP, CUU/CUD/CUF/CUB and CR only; no scroll
+                    // regions (a whole-screen scroll is a line feed on the
+                    // last row) or synchronized output; the last cell
+                    // is never written, as the client wraps (and scrolls)
+                    // at once after column 80
 };
 
 // VGA colour order (black, blue, green, cyan, red, magenta, brown, grey)
@@ -114,9 +122,12 @@ class ScreenWriter {
  private:
   uint32_t ColourCode(const Rgb& c, int vga_colour) const;
   void AppendSgr(uint32_t fg, uint32_t bg, std::string& out);
+  void AppendSgrBbs(uint32_t fg, uint32_t bg, std::string& out);
+  bool Bbs() const { return mode_ == ColorMode::AnsiBbs; }
   void AppendColour(uint32_t code, bool background, std::string& out) const;
   void ProgramPalette(const Frame& f, std::string& out);
   void ScrollIfWorthIt(std::string& out);
+  void ScrollWholeScreenIfWorthIt(std::string& out);  // AnsiBbs
   void ApplyScroll(int top, int bottom, int n, bool up, std::string& out);
   void DrawRow(int r, std::string& out);
   void EmitCell(const Drawn& d, std::string& out);
@@ -149,6 +160,7 @@ class ScreenWriter {
   bool raw_cp437_ = false;
   bool shape_sent_ = false;  // the underline, as far as we know
   bool shape_touched_ = false;
+  int bold_ = -1;  // AnsiBbs: SGR 1 in effect; -1 unknown
 
   Rgb programmed_[16];
   uint16_t programmed_mask_ = 0;

@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""Bytes the door sends a BBS caller, beside the terminal host's for the
+same steps, as a Markdown table (bench/run appends it to its report).
+
+The door runs on one end of a socket pair (a caller on standard input and
+output, DOOR32.SYS comm type 0, no telnet), this script on the other,
+answering the screen-size probe as an 80 x 25 client. The terminal host
+runs in a pseudo-terminal of 80 x 25 (TERM=xterm-256color,
+COLORTERM=truecolor, no palette answers: its costliest colours). A step's
+bytes are everything sent from the key until the output has been quiet for
+0.4 s.
+    bench/door_bench.py [path/to/quilbex-apply]
+"""
+import os
+import pty
+import select
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+QUIET = 0.4
+program = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else 'build/quilbex-apply')
+tmp = tempfile.mkdtemp(prefix='qbx-door-bench-')
+inbox = os.path.join(tmp, 'inbox')
+os.mkdir(inbox)
+drop = os.path.join(tmp, 'door32.sys')
+with open(drop, 'wb') as f:
+    f.write(b'\r\n'.join([b'0', b'0', b'2400', b'Bench BBS', b'1', b'Bench', b'', b'10', b'30', b'1', b'1']) + b'\r\n')
+
+
+class Door:
+    def __init__(self):
+        self.ours, theirs = socket.socketpair()
+        self.proc = subprocess.Popen([program, '--door', drop, '--inbox', inbox], stdin=theirs, stdout=theirs,
+                                     stderr=subprocess.DEVNULL, cwd=tmp)
+        theirs.close()
+        self.fd = self.ours.fileno()
+
+    def write(self, b):
+        self.ours.sendall(b)
+
+    def answer(self, data):
+        if b'\x1b[6n' in data:
+            self.write(b'\x1b[25;80R')
+
+    def close(self):
+        self.ours.close()
+        self.proc.wait()
+
+
+class Terminal:
+    def __init__(self):
+        pid, self.fd = pty.fork()
+        if pid == 0:
+            os.chdir(tmp)
+            env = dict(os.environ, TERM='xterm-256color', COLORTERM='truecolor', LC_ALL='C.UTF-8')
+            os.execve(program, [program], env)
+        import fcntl
+        import struct
+        import termios
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack('HHHH', 25, 80, 0, 0))
+        self.pid = pid
+
+    def write(self, b):
+        os.write(self.fd, b)
+
+    def answer(self, data):
+        pass
+
+    def close(self):
+        os.close(self.fd)
+        os.waitpid(self.pid, 0)
+
+
+def quiet_bytes(s, first_wait=5.0, chunks=None):
+    """Reads until the output has been quiet for QUIET seconds; `chunks`
+    gets (time, bytes) of each read."""
+    got = b''
+    deadline = time.monotonic() + first_wait
+    while True:
+        timeout = QUIET if got else max(0.0, deadline - time.monotonic())
+        r, _, _ = select.select([s.fd], [], [], timeout)
+        if not r:
+            return got
+        try:
+            data = os.read(s.fd, 65536)
+        except OSError:
+            return got
+        if not data:
+            return got
+        s.answer(data)
+        got += data
+        if chunks is not None:
+            chunks.append((time.monotonic(), data))
+
+
+def first_frame_bytes(chunks):
+    """The bytes up to the first pause of a frame time (14 ms) after the
+    screen was cleared: the first frame; the rest is the fade."""
+    total, cleared, last = 0, False, None
+    for at, data in chunks:
+        if cleared and last is not None and at - last > 0.014:
+            return total
+        total += len(data)
+        cleared |= b'\x1b[2J' in data
+        last = at
+    return total
+
+
+def run(kind):
+    s = kind()
+    fig = {}
+    chunks = []
+    fig['first'] = len(quiet_bytes(s, chunks=chunks))
+    fig['fade'] = fig['first'] - first_frame_bytes(chunks)
+    s.write(b' ')
+    fig['menu'] = len(quiet_bytes(s))
+    s.write(b'\r')
+    fig['form'] = len(quiet_bytes(s))
+    s.write(b'a')
+    fig['typed_first'] = len(quiet_bytes(s))
+    s.write(b'b')
+    fig['typed'] = len(quiet_bytes(s))
+    s.write(b'\x1b[6~')
+    fig['page'] = len(quiet_bytes(s))
+    s.close()
+    # The info screen: one tap of Down scrolls a row.
+    s = kind()
+    quiet_bytes(s)
+    s.write(b' ')
+    quiet_bytes(s)
+    s.write(b'\x1b[B\x1b[B\r')
+    quiet_bytes(s)
+    s.write(b'\x1b[B')
+    fig['scroll'] = len(quiet_bytes(s))
+    s.close()
+    return fig
+
+
+RUNS = 3
+door = [run(Door) for _ in range(RUNS)]
+term = [run(Terminal) for _ in range(RUNS)]
+med = lambda runs, k: statistics.median(r[k] for r in runs)
+
+rows = [
+    ('First screen: start until the title stands, the fade included', 'first'),
+    ('The fade: what follows the first frame until the title stands', 'fade'),
+    ('Menu drawn over the title', 'menu'),
+    ('Artist form page 1 drawn over the menu', 'form'),
+    ('Typed character, first in the field', 'typed_first'),
+    ('Typed character, cursor in place', 'typed'),
+    ('Page change (artist form page 1 → 2, PgDn)', 'page'),
+    ('One-row scroll (a tap of Down, info screen)', 'scroll'),
+]
+print('Serving a BBS caller (`--door`): the bytes the door sends for the same')
+print('steps as the terminal host (24-bit colour, the palette unanswered, so')
+print('its fade repaints), medians of %d runs. The door draws code page 437' % RUNS)
+print('bytes in 16 colours, and its fade is a few coarse steps; with no scroll')
+print('region in ANSI.SYS it scrolls the whole screen by a line feed.\n')
+print('| Figure | door | terminal host |')
+print('|---|--:|--:|')
+for name, key in rows:
+    print('| %s | %d B | %d B |' % (name, med(door, key), med(term, key)))
+first = med(door, 'first')
+print('\nAt 2400 bytes a second (a modem-speed caller) the door\'s first screen')
+print('takes %.1f s to arrive (goal: readable in under 4 s, at most 9600 B).' % (first / 2400))

@@ -1,0 +1,32 @@
+// The door host: the emulated PC presented to a BBS caller over a socket,
+// a pipe or standard input and output, in code page 437 and 16 ANSI colours.
+#pragma once
+
+#include <string>
+
+namespace qbx::door {
+
+struct DoorOptions {
+  std::string drop_file;  // --door: DOOR32.SYS or DOOR.SYS
+  bool telnet = false;    // --telnet: the caller's bytes speak telnet
+  std::string inbox;      // --inbox: where applications go
+  double idle_minutes = 5;  // --idle: 0 never; fractions allowed
+};
+
+// Exit codes besides the program's own (0 quit, 255 Ctrl-Break, a DOS error
+// number after a failed file write).
+inline constexpr int kExitCannotStart = 1;      // bad options, drop file or inbox
+inline constexpr int kExitLineDropped = 10;     // end of input, EPIPE, ECONNRESET, SIGHUP
+inline constexpr int kExitTimeUp = 11;          // the minutes left ran out
+inline constexpr int kExitIdle = 12;            // no key for --idle minutes
+inline constexpr int kExitClientCannotShow = 13;  // under 80 x 25, or no ANSI
+
+// Sends the run's applications to the caller's own directory in the inbox
+// `dir`, made when the first one is written (inbox.h).
+bool EnterInbox(const std::string& dir, int node, std::string& error);
+
+// Runs `program` for one caller; returns only when it could not start
+// (having said why on standard error): the exit code.
+int RunDoor(const DoorOptions& options, void (*program)());
+
+}  // namespace qbx::door

@@ -1,0 +1,49 @@
+// The group's inbox: where a remote caller's confirmed application goes.
+//
+// Each caller gets a directory of their own inside the sysop's inbox, made
+// when their first application is written and then the current directory,
+// so the program writes <HANDLE>.QBX there exactly as it does anywhere else
+// (temporary file, fsync, rename).
+// A directory rather than a suffix on the name: the file keeps the 8.3 name
+// the group's tools and the exit texts know, two callers with the same
+// handle can never meet (they never share a directory), and a caller who
+// confirms again replaces only their own earlier file, as at home. The
+// directory's name sorts by the call's start and says who it was:
+//   YYYYMMDD-HHMMSS-n<node>-<pid>[-<k>]
+// A caller who writes nothing leaves no directory behind, however the call
+// ends.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+namespace qbx::door {
+
+// The name of a caller's directory; `attempt` > 0 adds "-<attempt>".
+std::string CallerDirectoryName(std::time_t when, int node, pid_t pid, int attempt);
+
+class Inbox {
+ public:
+  // Checks that `inbox` is a writable directory, for a call starting now.
+  // False, with `error`, if not.
+  bool Open(const std::string& inbox, int node, std::string& error);
+  // Makes the caller's own directory (the first time) and changes into it;
+  // 0 or a DOS error number.
+  uint16_t Enter();
+  // Removes the caller's directory if it is still empty (a failed write).
+  // Only rmdir() on a prebuilt path: safe in a signal handler.
+  void Close() const;
+  // Empty until Enter() made it.
+  const char* caller_directory() const { return path_; }
+
+ private:
+  std::string base_;
+  int node_ = 0;
+  std::time_t since_ = 0;
+  char path_[4096] = {};
+};
+
+}  // namespace qbx::door

@@ -1,0 +1,125 @@
+// The inbox: a directory per caller, the handle preset, the exit notice.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "forms/application_file.h"
+#include "forms/form_tables.h"
+#include "hosts/door/inbox.h"
+#include "hosts/scripted/scripted_host.h"
+#include "platform/pc.h"
+#include "shell/program_flow.h"
+#include "test_support.h"
+
+namespace qbx {
+namespace {
+
+namespace fs = std::filesystem;
+
+door::Inbox* g_caller = nullptr;
+
+TEST(Inbox, NamesSortByTimeAndSayNodeAndProcess) {
+  std::tm t{};
+  t.tm_year = 126;
+  t.tm_mon = 11;
+  t.tm_mday = 12;
+  t.tm_hour = 23;
+  t.tm_min = 5;
+  t.tm_sec = 9;
+  t.tm_isdst = -1;
+  const std::time_t when = std::mktime(&t);
+  EXPECT_EQ(door::CallerDirectoryName(when, 3, 4711, 0), "20261212-230509-n3-4711");
+  EXPECT_EQ(door::CallerDirectoryName(when, 0, 4711, 2), "20261212-230509-n0-4711-2");
+}
+
+TEST(Inbox, EachCallerWritesIntoADirectoryOfTheirOwn) {
+  test_support::TempWorkDir work;
+  fs::create_directory("inbox");
+  const fs::path inbox = fs::canonical("inbox");
+  std::string error;
+  door::Inbox first, second, idle;
+  ASSERT_TRUE(first.Open("inbox", 1, error)) << error;
+  ASSERT_TRUE(second.Open(inbox.string(), 1, error)) << error;  // same node, same second, same process
+  ASSERT_TRUE(idle.Open("inbox", 2, error)) << error;
+  EXPECT_EQ(std::string(first.caller_directory()), "");  // nothing made yet
+
+  // Two callers, one handle: two files, each in its caller's directory,
+  // made when the application is written.
+  ClearFormAnswers();
+  PresetHandle("Zyx");
+  PrepareApplicationDirectory = [] { return g_caller->Enter(); };
+  for (door::Inbox* c : {&first, &second}) {
+    g_caller = c;
+    WriteArtistApplication();
+    EXPECT_EQ(fs::current_path(), fs::path(c->caller_directory()));
+    EXPECT_EQ(fs::path(c->caller_directory()).parent_path(), inbox);
+    EXPECT_TRUE(fs::is_regular_file(fs::path(c->caller_directory()) / "Zyx.QBX"));
+  }
+  EXPECT_NE(std::string(first.caller_directory()), second.caller_directory());
+  // Writing again goes to the same place.
+  g_caller = &first;
+  WriteBoardApplication();
+  EXPECT_EQ(fs::current_path(), fs::path(first.caller_directory()));
+  PrepareApplicationDirectory = nullptr;
+
+  // A caller who wrote nothing made nothing.
+  idle.Close();
+  first.Close();
+  EXPECT_TRUE(fs::exists(fs::path(first.caller_directory()) / "Zyx.QBX"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(inbox), fs::directory_iterator()), 2);
+  fs::current_path(work.path());
+}
+
+TEST(Inbox, RefusesWhatIsNoDirectory) {
+  test_support::TempWorkDir work;
+  std::ofstream("file") << "x";
+  std::string error;
+  door::Inbox inbox;
+  EXPECT_FALSE(inbox.Open("missing", 1, error));
+  EXPECT_EQ(error, "the inbox missing is not a directory (it does not exist)");
+  EXPECT_FALSE(inbox.Open("file", 1, error));
+  EXPECT_EQ(error, "the inbox file is not a directory");
+}
+
+TEST(PresetHandle, TheAliasStartsInBothHandleFields) {
+  struct Case {
+    std::string alias, value;
+  };
+  const Case cases[] = {
+      {"Zyx", "Zyx"},
+      {"", ""},
+      {"a\x01" "b\x7f\xaf\xb0" "c", "ab\x7f\xaf" "c"},  // 32 to 175 only
+      {std::string(30, 'q'), std::string(25, 'q')},    // cut to the field
+  };
+  for (const auto& c : cases) {
+    ClearFormAnswers();
+    PresetHandle(c.alias);
+    EXPECT_EQ(ArtistForm.Field(1, 1).value, c.value);
+    EXPECT_EQ(BoardForm.Field(1, 1).value, c.value);
+    EXPECT_EQ(ArtistForm.Field(1, 2).value, "");
+  }
+  ClearFormAnswers();
+}
+
+TEST(InboxReceivedText, FollowsTheExitLinesOnceAnApplicationWasWritten) {
+  test_support::TempWorkDir work;
+  ScriptedHost host;
+  PowerOn(host);
+  ClearFormAnswers();
+  WriteArtistApplication();
+  InboxReceivedText = "\xFE Your application was received by Cold Static BBS.";
+  host.Type("x").AfterFrames(100).Type("\x1b");
+  auto end = RunUntilEnd([] { RunProgram(); });
+  InboxReceivedText.clear();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(ScreenText(1, 3, 51), "\xFE Your application was received by Cold Static BBS.");
+  EXPECT_EQ(ScreenText(1, 4, 11), std::string(kCreditsText.substr(0, 11)));
+}
+
+}  // namespace
+}  // namespace qbx
