@@ -78,7 +78,9 @@ def main():
     firsts.sort()
     idle.sort()
     kb = lambda n: f"{n / 1024:.1f} KB"  # noqa: E731
-    print("### Web page (headless chromium)\n")
+    print("### The web page (`bench/web`)\n")
+    print("Debian's chromium, headless, the page from Python's static server on 127.0.0.1; time from navigation "
+          "to the first frame on the canvas, CPU of every chromium process while the menu waits.\n")
     print("| figure | value |")
     print("|---|---|")
     for f in FILES:
