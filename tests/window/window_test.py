@@ -68,6 +68,26 @@ def scrolled_by(before, after):
     return None
 
 
+def hold_down(app, start):
+    """Down held until ten rows have scrolled, then let go: never more than
+    one row a frame (each sample has moved at most as many rows as frames
+    have passed since the first)."""
+    app.keydown("Down")
+    samples = []
+
+    def sample(f):
+        moved = scrolled_by(start, f)
+        if moved:
+            samples.append((f.number, moved))
+        return (moved or 0) >= 10
+    app.wait_frame(sample, "ten rows scrolled while Down is held")
+    app.keyup("Down")
+    first = samples[0]
+    for number, moved in samples:
+        if moved - first[1] > number - first[0]:
+            fail(f"{moved - first[1]} rows in {number - first[0]} frames: {samples}")
+
+
 def screens(build, display):
     """Title after the fade, the menu and the info screen, as a VGA draws them."""
     with App(build, display) as app:
@@ -136,22 +156,7 @@ def viewer_held(build, display):
     """Held keys scroll the info viewer while down and stop on release."""
     with App(build, display) as app:
         start = to_viewer(app)
-        app.keydown("Down")
-        # Never more than one row a frame: each sample has moved at most as
-        # many rows as frames have passed since the first.
-        samples = []
-
-        def sample(f):
-            moved = scrolled_by(start, f)
-            if moved:
-                samples.append((f.number, moved))
-            return (moved or 0) >= 10
-        app.wait_frame(sample, "ten rows scrolled while Down is held")
-        app.keyup("Down")
-        first = samples[0]
-        for number, moved in samples:
-            if moved - first[1] > number - first[0]:
-                fail(f"{moved - first[1]} rows in {number - first[0]} frames: {samples}")
+        hold_down(app, start)
         # Once let go, the window comes to rest and stays there.
         rest = app.wait_rest("the viewer at rest after the release")
         moved = scrolled_by(start, rest)
@@ -165,20 +170,31 @@ def viewer_held(build, display):
         app.wait_frame(lambda f: f.text(55, 19, 16) == "apply for artist", "the menu after the viewer")
 
 
+# A whole artist application: each page's fields (column, row, answer)
+# as typed, and the file the terminal program writes for those keys.
+ARTIST_PAGES = [
+    [(20, 13, "Zo\u00eb Ann"), (20, 14, "ZA "), (20, 15, "Zo\u00eb Annerstedt"), (20, 16, "17"),
+     (20, 17, "Storgatan 5"), (20, 18, "Malm\u00f6, Sweden"), (20, 19, "+46 40 555 0123"),
+     (20, 20, "zoe@example.se")],
+    [(22, 13, "y"), (22, 14, "Cold Caf\u00e9 BBS"), (22, 15, "+46 40 555 0199"), (22, 16, ""),
+     (22, 17, "quilbex"), (22, 18, "5"), (22, 20, "ansi & ascii")],
+    [(2, 17, "I draw logos."), (2, 18, ""), (2, 19, ""), (2, 20, "Thanks!")],
+]
+_ARTIST_QA = [("handle", "Zo\u00eb Ann"), ("abbreviation", "ZA "), ("real name", "Zo\u00eb Annerstedt"), ("age", "17"),
+              ("street address", "Storgatan 5"), ("city, country", "Malm\u00f6, Sweden"),
+              ("phone number", "+46 40 555 0123"), ("e-mail", "zoe@example.se"), ("are you a sysop", "y"),
+              ("boardname", "Cold Caf\u00e9 BBS"), ("board number", "+46 40 555 0199"), ("previous groups", ""),
+              ("active groups", "quilbex"), ("years drawing", "5"), ("what do you draw", "ansi & ascii"),
+              ("info #1", "I draw logos."), ("info #2", ""), ("info #3", ""), ("info #4", "Thanks!")]
+ARTIST_FILE = ("applying for artist : \r\n" + "".join(f"{q}\r\n    > {a}\r\n" for q, a in _ARTIST_QA)).encode("cp437")
+
+
 def application(build, display):
     """A whole artist application typed into the window reaches its file byte for byte."""
     with App(build, display) as app:
         to_menu(app)
         app.key("Return")
-        pages = [
-            [(20, 13, "Zo\u00eb Ann"), (20, 14, "ZA "), (20, 15, "Zo\u00eb Annerstedt"), (20, 16, "17"),
-             (20, 17, "Storgatan 5"), (20, 18, "Malm\u00f6, Sweden"), (20, 19, "+46 40 555 0123"),
-             (20, 20, "zoe@example.se")],
-            [(22, 13, "y"), (22, 14, "Cold Caf\u00e9 BBS"), (22, 15, "+46 40 555 0199"), (22, 16, ""),
-             (22, 17, "quilbex"), (22, 18, "5"), (22, 20, "ansi & ascii")],
-            [(2, 17, "I draw logos."), (2, 18, ""), (2, 19, ""), (2, 20, "Thanks!")],
-        ]
-        for page in pages:
+        for page in ARTIST_PAGES:
             for col, row, text in page:
                 app.wait_frame(lambda f, c=col, r=row: (f.cursor_col, f.cursor_row) == (c, r),
                                f"the cursor at {col},{row}")
@@ -191,16 +207,9 @@ def application(build, display):
         path = os.path.join(app.cwd, "Zo\u00eb_Ann.QBX")
         wait_until(lambda: os.path.exists(path), "the application file")
         app.wait_frame(lambda f: f.text(55, 19, 16) == "apply for artist", "the menu again")
-        qa = [("handle", "Zo\u00eb Ann"), ("abbreviation", "ZA "), ("real name", "Zo\u00eb Annerstedt"), ("age", "17"),
-              ("street address", "Storgatan 5"), ("city, country", "Malm\u00f6, Sweden"),
-              ("phone number", "+46 40 555 0123"), ("e-mail", "zoe@example.se"), ("are you a sysop", "y"),
-              ("boardname", "Cold Caf\u00e9 BBS"), ("board number", "+46 40 555 0199"), ("previous groups", ""),
-              ("active groups", "quilbex"), ("years drawing", "5"), ("what do you draw", "ansi & ascii"),
-              ("info #1", "I draw logos."), ("info #2", ""), ("info #3", ""), ("info #4", "Thanks!")]
-        expected = "applying for artist : \r\n" + "".join(f"{q}\r\n    > {a}\r\n" for q, a in qa)
         got = open(path, "rb").read()
-        if got != expected.encode("cp437"):
-            fail(f"the file differs:\n{got!r}\nexpected:\n{expected.encode('cp437')!r}")
+        if got != ARTIST_FILE:
+            fail(f"the file differs:\n{got!r}\nexpected:\n{ARTIST_FILE!r}")
         app.key("Escape")
         saved = "quilbex-apply: saved " + path
         f = at_exit_screen(app)

@@ -1,6 +1,8 @@
 #include "hosts/window/vga_font.h"
 
+#if !defined(__EMSCRIPTEN__)
 #include <zlib.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -155,6 +157,8 @@ std::optional<VgaFont> ParsePsf(std::string_view bytes, std::string& error) {
   return font;
 }
 
+// The web page has its font built in (see src/hosts/web/): no files, no zlib.
+#if !defined(__EMSCRIPTEN__)
 std::optional<VgaFont> LoadFont(const std::string& path, std::string& error) {
   // gzread reads plain files as they are, so both kinds work.
   gzFile f = gzopen(path.c_str(), "rb");
@@ -180,5 +184,7 @@ std::optional<VgaFont> LoadFont(const std::string& path, std::string& error) {
   if (!font) error = path + ": " + error;
   return font;
 }
+
+#endif
 
 }  // namespace qbx::window

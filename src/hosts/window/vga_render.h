@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "hosts/window/vga_font.h"
 #include "platform/frame.h"
@@ -50,6 +51,12 @@ std::optional<CursorLines> CursorScanLines(uint16_t shape);
 // cursor is drawn when the frame shows it and `cursor_phase` is the
 // visible half of its blink.
 void RenderScreen(const Frame& frame, bool cursor_phase, const VgaFont& font, uint32_t* pixels, int pitch);
+
+// The frame as the hosts' tests read it: 4000 bytes of cells, 16 x 3 bytes
+// of RGB, the cursor's column, row, first and last scan line as drawn
+// (FFh FFh when it is not), then `number`, the 70 Hz frame it was
+// presented in (32 bits, little-endian).
+std::string FrameRecord(const Frame& frame, bool cursor_phase, uint32_t number);
 
 // The cursor's blink phase in frame number `frame` (70 a second).
 constexpr bool CursorPhase(uint64_t frame) { return (frame / kCursorBlinkFrames) % 2 == 0; }

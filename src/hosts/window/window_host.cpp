@@ -231,17 +231,8 @@ void WindowHost::Draw() {
 // line (FFh FFh when none is drawn), then the number of the 70 Hz frame it
 // was presented in (32 bits, little-endian).
 void WindowHost::WriteFrameFile() {
-  std::string bytes(reinterpret_cast<const char*>(frame_.cells), sizeof frame_.cells);
-  for (const Rgb& c : frame_.colors)
-    for (uint8_t v : {c.r, c.g, c.b}) bytes.push_back(static_cast<char>(v));
-  std::optional<window::CursorLines> cursor;
-  if (frame_.cursor_visible && drawn_phase_) cursor = window::CursorScanLines(frame_.cursor_shape);
-  bytes.push_back(static_cast<char>(frame_.cursor_column));
-  bytes.push_back(static_cast<char>(frame_.cursor_row));
-  bytes.push_back(static_cast<char>(cursor ? cursor->first : 0xFF));
-  bytes.push_back(static_cast<char>(cursor ? cursor->last : 0xFF));
-  const auto frame = static_cast<uint32_t>(NowMicros() / kMicrosPerFrame);
-  for (int shift : {0, 8, 16, 24}) bytes.push_back(static_cast<char>((frame >> shift) & 0xFF));
+  const std::string bytes =
+      window::FrameRecord(frame_, drawn_phase_, static_cast<uint32_t>(NowMicros() / kMicrosPerFrame));
   const std::string temp = std::string(frame_file_) + ".new";
   if (FILE* f = std::fopen(temp.c_str(), "wb")) {
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();

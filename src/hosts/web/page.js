@@ -1,0 +1,125 @@
+// The page's side of the web host (appended to the program's script): the
+// canvas, the keyboard, the waits the program yields in, and the files it
+// saves. web_host.cpp has the other side.
+(function () {
+  const canvas = document.getElementById('screen');
+  const context = canvas.getContext('2d', { alpha: false });
+  const image = context.createImageData(720, 400);
+  const status = document.getElementById('status');
+  const files = document.getElementById('files');
+  const again = document.getElementById('again');
+  // For the page's tests (#test): every frame presented, in order.
+  const testing = location.hash === '#test';
+  Module.qbxFrames = [];
+  Module.qbxEvents = [];
+  Module.qbxFirstFrame = 0;
+
+  // ------------------------------------------------------------ drawing
+  // The picture at the largest whole scale that fits: every pixel of the
+  // card becomes k x k pixels, never blended (image-rendering: pixelated).
+  function fit() {
+    const ratio = window.devicePixelRatio || 1;
+    const room = document.getElementById('room');
+    const k = Math.max(1, Math.floor(Math.min(room.clientWidth * ratio / 720, (window.innerHeight - 80) * ratio / 400)));
+    canvas.style.width = (720 * k / ratio) + 'px';
+    canvas.style.height = (400 * k / ratio) + 'px';
+  }
+  window.addEventListener('resize', fit);
+  fit();
+
+  let pending = null;
+  Module.qbxPresent = function (rgba, frame, size) {
+    // Copied now: the program goes on changing its buffers.
+    image.data.set(HEAPU8.subarray(rgba, rgba + 720 * 400 * 4));
+    if (testing) Module.qbxFrames.push(HEAPU8.slice(frame, frame + size));
+    Module.qbxPresentedAt = performance.now();
+    if (pending === null) pending = requestAnimationFrame(draw);
+  };
+  function draw() {
+    pending = null;
+    context.putImageData(image, 0, 0);
+    if (!Module.qbxFirstFrame) Module.qbxFirstFrame = performance.now();
+  }
+
+  // ------------------------------------------------------------ waiting
+  let wake = null;
+  Module.qbxSleep = function (ms) {
+    return new Promise((resolve) => {
+      let timer = null;
+      wake = () => { wake = null; if (timer !== null) clearTimeout(timer); resolve(); };
+      if (Module.qbxEvents.length) wake();
+      else if (ms >= 0) timer = setTimeout(wake, ms);
+    });
+  };
+  function post(event) {
+    Module.qbxEvents.push(event);
+    if (wake) wake();
+  }
+
+  // ------------------------------------------------------------ keys
+  function flags(e) {
+    return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey && e.code !== 'AltRight' && !e.getModifierState('AltGraph') ? 4 : 0) |
+      (e.getModifierState('CapsLock') ? 8 : 0) | (e.getModifierState('NumLock') ? 16 : 0) | (e.repeat ? 32 : 0);
+  }
+  // Left to the browser: reload (Ctrl-R, Ctrl-F5), tabs and windows
+  // (Ctrl-Tab, Ctrl-PgUp/PgDn, Ctrl-1..9, Ctrl-T/W/N/Q), history (Alt-Left
+  // and Right), full screen and developer tools (F11, F12), the OS key.
+  const ctrlKept = new Set(['KeyR', 'F5', 'Tab', 'PageUp', 'PageDown', 'KeyT', 'KeyW', 'KeyN', 'KeyQ',
+    'Digit1', 'Digit2', 'Digit3', 'Digit4', 'Digit5', 'Digit6', 'Digit7', 'Digit8', 'Digit9']);
+  function browserKeeps(e) {
+    return e.metaKey || e.code === 'F11' || e.code === 'F12' ||
+      (e.altKey && ['ArrowLeft', 'ArrowRight', 'F4'].includes(e.code)) || (e.ctrlKey && ctrlKept.has(e.code));
+  }
+  let ended = false;
+  function onKey(e) {
+    if (ended || browserKeeps(e)) return;
+    // Everything else is the program's: arrows and PgUp/PgDn do not scroll
+    // the page, Tab does not leave the canvas, Backspace does not go back,
+    // F1-F10, Esc and Ctrl-Y do nothing of the browser's.
+    e.preventDefault();
+    post({ type: e.type === 'keydown' ? 1 : 2, code: e.code, key: e.key, flags: flags(e) });
+  }
+  window.addEventListener('keydown', onKey);
+  window.addEventListener('keyup', onKey);
+  window.addEventListener('blur', () => post({ type: 1, code: '', key: '', flags: 64 }));
+
+  // ------------------------------------------------------------ files
+  // Kept in the tab's session storage: a new run (a reload) lists them
+  // again, closing the tab forgets them.
+  function kept() {
+    try { return JSON.parse(sessionStorage.getItem('qbx-files') || '[]'); } catch (err) { return []; }
+  }
+  function link(name, base64) {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    a.download = name;
+    a.textContent = name;
+    a.className = 'file';
+    const item = document.createElement('li');
+    item.append(a, ' (' + bytes.length + ' bytes)');
+    files.prepend(item);
+    files.parentElement.hidden = false;
+    return a;
+  }
+  Module.qbxSaved = function (name, bytes) {
+    let binary = '';
+    for (const b of bytes) binary += String.fromCharCode(b);
+    const base64 = btoa(binary);
+    const list = kept();
+    list.push({ name: name, data: base64 });
+    try { sessionStorage.setItem('qbx-files', JSON.stringify(list)); } catch (err) { /* kept on this page only */ }
+    link(name, base64).click();  // the download itself
+  };
+  for (const f of kept()) link(f.name, f.data);
+
+  // ------------------------------------------------------------ the end
+  Module.qbxEnded = function (report) {
+    ended = true;
+    status.textContent = report || 'The program has ended.';
+    again.hidden = false;
+    again.focus();
+  };
+  again.addEventListener('click', () => location.reload());
+  canvas.focus();
+})();

@@ -1,0 +1,185 @@
+# Helpers for the web page's tests: the page served from 127.0.0.1 by
+# Python's static file server, Debian's chromium in headless mode driven by
+# Selenium through Debian's chromedriver, real keydown and keyup events.
+#
+# The page, opened as index.html#test, keeps every frame it presents in
+# Module.qbxFrames, in the window host's frame record (cells, colours, the
+# cursor drawn, the 70 Hz frame number), so the window tests' Frame and
+# reference renderer read it; tests wait on those frames, never for a
+# fixed time.
+import base64
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "window"))
+from window_lib import TIMEOUT, WIDTH, HEIGHT, Frame, fail, load_font, render, save_png, wait_until  # noqa: E402,F401
+
+from selenium import webdriver  # noqa: E402
+from selenium.webdriver.chrome.service import Service  # noqa: E402
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
+
+CHROMIUM = "/usr/bin/chromium"
+CHROMEDRIVER = "/usr/bin/chromedriver"
+
+KEYS = {"Down": Keys.ARROW_DOWN, "Up": Keys.ARROW_UP, "Return": Keys.ENTER, "Escape": Keys.ESCAPE,
+        "space": " ", "Tab": Keys.TAB, "BackSpace": Keys.BACKSPACE, "PgDn": Keys.PAGE_DOWN}
+
+
+def free_port():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+class Page:
+    """The page in a fresh browser, served from `build` (build/web)."""
+
+    def __init__(self, build):
+        self.dir = tempfile.mkdtemp(prefix="qbx-web-")
+        self.downloads = os.path.join(self.dir, "downloads")
+        os.mkdir(self.downloads)
+        self.port = free_port()
+        self.server = subprocess.Popen(
+            [sys.executable, "-m", "http.server", "--bind", "127.0.0.1", str(self.port)], cwd=build,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.url = f"http://127.0.0.1:{self.port}/"
+        options = webdriver.ChromeOptions()
+        options.binary_location = CHROMIUM
+        for a in ("--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1600,1000",
+                  f"--user-data-dir={os.path.join(self.dir, 'profile')}"):
+            options.add_argument(a)
+        options.add_experimental_option("prefs", {"download.default_directory": self.downloads,
+                                                  "download.prompt_for_download": False})
+        self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+        self.driver.execute_cdp_cmd("Page.setDownloadBehavior", {"behavior": "allow", "downloadPath": self.downloads})
+        self.font = load_font()
+        self.seen = 0
+        self.last = None
+        # The server answers once it listens.
+        wait_until(self._serving, "the page's server")
+
+    def _serving(self):
+        try:
+            socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+            return True
+        except OSError:
+            return False
+
+    def open(self):
+        self.driver.get(self.url + "index.html#test")
+        return self
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    # ---------------------------------------------------------- keys
+    def key(self, *names):
+        for n in names:
+            ActionChains(self.driver).send_keys(KEYS.get(n, n)).perform()
+
+    def keydown(self, name):
+        ActionChains(self.driver).key_down(KEYS.get(name, name)).perform()
+
+    def keyup(self, name):
+        ActionChains(self.driver).key_up(KEYS.get(name, name)).perform()
+
+    def type(self, text):
+        ActionChains(self.driver).send_keys(text).perform()
+
+    # ---------------------------------------------------------- frames
+    def frames(self):
+        """The frames presented since the last call, oldest first."""
+        got = self.js("const f = (Module.qbxFrames || []).slice(arguments[0]);"
+                      "return f.map(a => { let s = ''; for (const b of a) s += String.fromCharCode(b); return btoa(s); });",
+                      self.seen)
+        self.seen += len(got)
+        out = [Frame(base64.b64decode(g)) for g in got]
+        if out:
+            self.last = out[-1]
+        return out
+
+    def wait_frame(self, pred, what):
+        """The first frame presented (from the last one seen on) that `pred` accepts."""
+        def check():
+            candidates = ([self.last] if self.last else []) + self.frames()
+            for f in candidates:
+                if pred(f):
+                    return f
+            return None
+        return wait_until(check, what)
+
+    def wait_text(self, text, what=None):
+        return self.wait_frame(lambda f: text in f.screen_text(), what or repr(text))
+
+    def canvas(self):
+        """The canvas's pixels (RGB, 720 x 400) once drawn, and the frame
+        they were drawn from."""
+        got = self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "requestAnimationFrame(() => requestAnimationFrame(() => {"
+            "  const c = document.getElementById('screen');"
+            "  const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;"
+            "  let s = ''; for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);"
+            "  const f = Module.qbxFrames[Module.qbxFrames.length - 1]; let t = '';"
+            "  for (const b of f) t += String.fromCharCode(b);"
+            "  done([btoa(s), btoa(t), c.width, c.height]);"
+            "}));")
+        if (got[2], got[3]) != (WIDTH, HEIGHT):
+            fail(f"the canvas is {got[2]} x {got[3]}, not {WIDTH} x {HEIGHT}")
+        return base64.b64decode(got[0]), Frame(base64.b64decode(got[1]))
+
+    def matches_reference(self, name, out_dir=None):
+        """Waits until the canvas shows exactly the window tests' reference
+        render of the frame the page presented last; saves both as PNG and
+        a screenshot of the whole page under out_dir."""
+        last = {}
+
+        def same():
+            shot, frame = self.canvas()
+            ref = render(frame, self.font)
+            last.update(shot=shot, ref=ref, frame=frame)
+            return shot == ref
+        end = time.monotonic() + TIMEOUT
+        while not same() and time.monotonic() < end:
+            time.sleep(0.05)
+        shot, ref = last["shot"], last["ref"]
+        if out_dir:
+            os.makedirs(out_dir, exist_ok=True)
+            save_png(shot, WIDTH, HEIGHT, os.path.join(out_dir, name + ".png"))
+            save_png(ref, WIDTH, HEIGHT, os.path.join(out_dir, name + "-reference.png"))
+            self.driver.save_screenshot(os.path.join(out_dir, name + "-page.png"))
+        if shot != ref:
+            n = sum(1 for i in range(0, len(ref), 3) if shot[i:i + 3] != ref[i:i + 3])
+            fail(f"{name}: the canvas differs from the reference render in {n} pixels")
+        return last["frame"]
+
+    def close(self):
+        try:
+            self.driver.quit()
+        finally:
+            self.server.terminate()
+            self.server.wait()
+            shutil.rmtree(self.dir, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def run(cases):
+    if len(sys.argv) != 3 or sys.argv[1] not in cases:
+        fail(f"usage: {sys.argv[0]} {{{'|'.join(cases)}}} BUILD_DIR")
+    for tool in (CHROMIUM, CHROMEDRIVER):
+        if not shutil.which(tool):
+            fail(f"{tool} is missing (Debian packages chromium, chromium-driver: scripts/setup --test web)")
+    cases[sys.argv[1]](sys.argv[2])
