@@ -32,7 +32,9 @@ TEST(WebKeys, CodesArePcKeysWithTheirMakeBytes) {
     EXPECT_EQ(PcKeyOfCode(c.code), c.key);
     const ScanBytes make = MakeBytes(c.key);
     EXPECT_EQ(make.bytes[0], c.make0);
-    if (c.make1) EXPECT_EQ(make.bytes[1], c.make1);
+    if (c.make1) {
+      EXPECT_EQ(make.bytes[1], c.make1);
+    }
   }
 }
 

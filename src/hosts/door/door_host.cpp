@@ -35,6 +35,7 @@
 #include "hosts/door/drop_file.h"
 #include "hosts/door/inbox.h"
 #include "hosts/door/telnet.h"
+#include "hosts/real_clock.h"
 #include "hosts/terminal/held_keys.h"
 #include "hosts/terminal/input_decoder.h"
 #include "hosts/terminal/terminal_output.h"
@@ -72,9 +73,7 @@ class DoorHost final : public Host {
  public:
   DoorHost(int in, int out, bool telnet, uint64_t seconds_left, uint64_t idle_us)
       : in_(in), out_fd_(out), telnet_(telnet), synth_(kNetworkTuning) {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    origin_ns_ = static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000ULL + static_cast<uint64_t>(ts.tv_nsec);
+    origin_ns_ = MonotonicNanos();
     time_up_at_ = seconds_left ? seconds_left * 1'000'000ULL : kForever;
     idle_us_ = idle_us;
     idle_at_ = idle_us_ ? idle_us_ : kForever;
@@ -85,21 +84,8 @@ class DoorHost final : public Host {
   // Greets the client and learns its screen size; false if it is too small.
   bool Start();
 
-  uint64_t NowMicros() override {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000ULL + static_cast<uint64_t>(ts.tv_nsec) - origin_ns_) /
-           1000;
-  }
-  uint64_t MicrosSinceMidnight() override {
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    tm local;
-    localtime_r(&ts.tv_sec, &local);
-    const uint64_t s = static_cast<uint64_t>(local.tm_hour) * 3600 + static_cast<uint64_t>(local.tm_min) * 60 +
-                       static_cast<uint64_t>(local.tm_sec);
-    return s * 1'000'000ULL + static_cast<uint64_t>(ts.tv_nsec) / 1000;
-  }
+  uint64_t NowMicros() override { return (MonotonicNanos() - origin_ns_) / 1000; }
+  uint64_t MicrosSinceMidnight() override { return LocalMicrosSinceMidnight(); }
   void Wait(uint64_t deadline) override;
   void DiscardPendingInput() override;
   void KeyboardHandlerChanged(bool installed) override {
