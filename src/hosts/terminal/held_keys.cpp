@@ -94,4 +94,12 @@ std::optional<uint64_t> HeldKeySynthesizer::Deadline() const {
   return first;
 }
 
+bool HeldKeySynthesizer::DeliverDue(uint64_t now_us, std::vector<KeyStroke>& scratch) {
+  if (auto d = Deadline(); !d || *d > now_us) return false;
+  scratch.clear();
+  Flush(now_us, scratch);
+  for (const auto& s : scratch) DeliverKeyStroke(s);
+  return !scratch.empty();
+}
+
 }  // namespace qbx::term

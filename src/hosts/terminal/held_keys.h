@@ -45,6 +45,9 @@ class HeldKeySynthesizer {
   // Releases every held key at once (focus lost, handler removed).
   void ReleaseAll(std::vector<KeyStroke>& out);
   std::optional<uint64_t> Deadline() const;
+  // Delivers to the PC the releases due by `now_us` (`scratch` is reused);
+  // whether there were any.
+  bool DeliverDue(uint64_t now_us, std::vector<KeyStroke>& scratch);
 
  private:
   struct Held {

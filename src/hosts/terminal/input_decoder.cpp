@@ -630,4 +630,11 @@ std::optional<uint64_t> InputDecoder::Deadline() const {
   return std::nullopt;
 }
 
+bool InputDecoder::FlushDue(uint64_t now_us, std::vector<InputEvent>& out) {
+  if (auto d = Deadline(); !d || *d > now_us) return false;
+  out.clear();
+  Flush(now_us, out);
+  return true;
+}
+
 }  // namespace qbx::term

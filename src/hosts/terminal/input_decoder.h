@@ -78,6 +78,9 @@ class InputDecoder {
   // When Flush() must be called if no bytes arrive, if anything is pending
   // or a paste is open.
   std::optional<uint64_t> Deadline() const;
+  // Flush() into a cleared `out` if Deadline() has come by `now_us`;
+  // whether it had.
+  bool FlushDue(uint64_t now_us, std::vector<InputEvent>& out);
   // Bytes held back as the beginning of an unfinished sequence or character
   // (at most kMaxSequenceBytes + 1).
   size_t PendingBytes() const { return tokenizer_.PendingBytes(); }

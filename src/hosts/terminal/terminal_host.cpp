@@ -581,19 +581,8 @@ bool TerminalHost::DeliverDueReleases() {
 
 bool TerminalHost::SettleTimers(uint64_t now) {
   bool delivered = handler_installed_ && DeliverDueReleases();
-  if (auto d = decoder_.Deadline(); d && *d <= now) {
-    events_.clear();
-    decoder_.Flush(now, events_);
-    delivered |= HandleEvents(now, true);
-  }
-  if (handler_installed_) {
-    if (auto d = synth_.Deadline(); d && *d <= now) {
-      strokes_.clear();
-      synth_.Flush(now, strokes_);
-      for (const auto& s : strokes_) DeliverKeyStroke(s);
-      delivered |= !strokes_.empty();
-    }
-  }
+  if (decoder_.FlushDue(now, events_)) delivered |= HandleEvents(now, true);
+  if (handler_installed_) delivered |= synth_.DeliverDue(now, strokes_);
   return delivered;
 }
 
