@@ -11,8 +11,8 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "window"))
 from web_lib import Page, fail, run, wait_until  # noqa: E402
 # The window tests' journeys take any driver with key() and wait_frame().
-from window_test import (ANSWERS, ARTIST_FILE, ARTIST_PAGES, CREDITS, STANDARD, hold_down,  # noqa: E402
-                         scrolled_by, to_menu, to_viewer)
+from window_test import (ANSWERS, ARTIST_FILE, CREDITS, STANDARD, hold_down,  # noqa: E402
+                         scrolled_by, to_menu, to_viewer, type_artist_application)
 
 SHOTS = os.environ.get("QBX_WEB_SHOTS")
 
@@ -67,16 +67,7 @@ def application(build):
     """A whole artist application typed in: the download holds the terminal program's bytes, the page keeps a link."""
     with Page(build).open() as page:
         to_menu(page)
-        page.key("Return")
-        for fields in ARTIST_PAGES:
-            for col, row, text in fields:
-                page.wait_frame(lambda f, c=col, r=row: (f.cursor_col, f.cursor_row) == (c, r),
-                                f"the cursor at {col},{row}")
-                if text:
-                    page.type(text)
-                    page.wait_frame(lambda f, c=col, r=row, t=text: f.text(c, r, len(t)) == t, f"{text!r} typed")
-                page.key("Return")
-        page.wait_text("Are you done?")
+        type_artist_application(page)
         page.key("Return")
         name = "Zo\u00eb_Ann.QBX"
         path = os.path.join(page.downloads, name)

@@ -189,20 +189,25 @@ _ARTIST_QA = [("handle", "Zo\u00eb Ann"), ("abbreviation", "ZA "), ("real name",
 ARTIST_FILE = ("applying for artist : \r\n" + "".join(f"{q}\r\n    > {a}\r\n" for q, a in _ARTIST_QA)).encode("cp437")
 
 
+def type_artist_application(app):
+    """From the menu with "apply for artist" chosen: every field of ARTIST_PAGES
+    typed and left with Enter, until the form asks "Are you done?"."""
+    app.key("Return")
+    for fields in ARTIST_PAGES:
+        for col, row, text in fields:
+            app.wait_frame(lambda f, c=col, r=row: (f.cursor_col, f.cursor_row) == (c, r), f"the cursor at {col},{row}")
+            if text:
+                app.type(text)
+                app.wait_frame(lambda f, c=col, r=row, t=text: f.text(c, r, len(t)) == t, f"{text!r} typed")
+            app.key("Return")
+    app.wait_text("Are you done?")
+
+
 def application(build, display):
     """A whole artist application typed into the window reaches its file byte for byte."""
     with App(build, display) as app:
         to_menu(app)
-        app.key("Return")
-        for page in ARTIST_PAGES:
-            for col, row, text in page:
-                app.wait_frame(lambda f, c=col, r=row: (f.cursor_col, f.cursor_row) == (c, r),
-                               f"the cursor at {col},{row}")
-                if text:
-                    app.type(text)
-                    app.wait_frame(lambda f, c=col, r=row, t=text: f.text(c, r, len(t)) == t, f"{text!r} typed")
-                app.key("Return")
-        app.wait_text("Are you done?")
+        type_artist_application(app)
         app.key("Return")
         path = os.path.join(app.cwd, "Zo\u00eb_Ann.QBX")
         wait_until(lambda: os.path.exists(path), "the application file")
