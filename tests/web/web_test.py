@@ -11,8 +11,9 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "window"))
 from web_lib import Page, fail, run, wait_until  # noqa: E402
 # The window tests' journeys take any driver with key() and wait_frame().
-from window_test import (ANSWERS, ARTIST_FILE, CREDITS, STANDARD, hold_down,  # noqa: E402
-                         scrolled_by, to_menu, to_viewer, type_artist_application)
+from window_test import (ARTIST_FILE, CREDITS, STANDARD, hold_down,  # noqa: E402
+                         scrolled_by, to_menu, to_viewer, type_artist_application,
+                         type_first_answers)
 
 SHOTS = os.environ.get("QBX_WEB_SHOTS")
 
@@ -24,13 +25,7 @@ def screens(build):
         page.matches_reference("title", SHOTS)
         to_menu(page)
         page.matches_reference("menu", SHOTS)
-        page.key("Return")
-        for i, answer in enumerate(ANSWERS):
-            page.wait_frame(lambda f, i=i: (f.cursor_col, f.cursor_row) == (20, 13 + i), f"field {i + 1}")
-            page.type(answer)
-            page.wait_frame(lambda f, i=i, a=answer: f.text(20, 13 + i, len(a)) == a, f"answer {i + 1} on screen")
-            page.key("Return")
-        page.wait_frame(lambda f: (f.cursor_col, f.cursor_row) == (20, 19), "the phone number field")
+        type_first_answers(page)
         page.matches_reference("form", SHOTS)
         # The cursor blinks: both halves come by.
         page.wait_frame(lambda f: f.cursor_first == 13 and f.cursor_last == 14, "the cursor's underline")

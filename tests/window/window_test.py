@@ -107,17 +107,23 @@ def screens(build, display):
 ANSWERS = ["Zo\u00eb Ann", "ZA", "Zo\u00eb Annerstedt", "17", "Storgatan 5", "Malm\u00f6, Sweden"]
 
 
+def type_first_answers(app):
+    """From the menu with "apply for artist" chosen: ANSWERS typed into the
+    first fields, the cursor left on the phone number field."""
+    app.key("Return")
+    for i, answer in enumerate(ANSWERS):
+        app.wait_frame(lambda f, i=i: (f.cursor_col, f.cursor_row) == (20, 13 + i), f"field {i + 1}")
+        app.type(answer)
+        app.wait_frame(lambda f, i=i, a=answer: f.text(20, 13 + i, len(a)) == a, f"answer {i + 1} on screen")
+        app.key("Return")
+    app.wait_frame(lambda f: (f.cursor_col, f.cursor_row) == (20, 19), "the phone number field")
+
+
 def form(build, display):
     """The artist form's first page with typed answers, the cursor blinking on the next field."""
     with App(build, display) as app:
         to_menu(app)
-        app.key("Return")
-        for i, answer in enumerate(ANSWERS):
-            app.wait_frame(lambda f, i=i: (f.cursor_col, f.cursor_row) == (20, 13 + i), f"field {i + 1}")
-            app.type(answer)
-            app.wait_frame(lambda f, i=i, a=answer: f.text(20, 13 + i, len(a)) == a, f"answer {i + 1} on screen")
-            app.key("Return")
-        app.wait_frame(lambda f: (f.cursor_col, f.cursor_row) == (20, 19), "the phone number field")
+        type_first_answers(app)
         app.matches_reference("form", SHOTS)
         # Both halves of the blink come by.
         app.wait_frame(lambda f: f.cursor_first == 13 and f.cursor_last == 14, "the cursor's underline, lines 13-14")
