@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
   RawTerminal terminal;
   qbx::call::TelnetCaller caller;
   const char* why = "the door hung up";
+  int status = 0;
   bool hung_up_here = false;
   char buffer[4096];
   while (!g_signal) {
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
     if (poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       why = std::strerror(errno);
+      status = 1;
       break;
     }
     if (fds[0].revents) {
@@ -146,6 +148,7 @@ int main(int argc, char** argv) {
       caller.FromDoor(std::string_view(buffer, static_cast<size_t>(n)), screen, replies);
       if (!WriteAll(STDOUT_FILENO, screen)) {
         why = "the terminal is gone";
+        status = 1;
         break;
       }
       if (!WriteAll(door, replies)) break;
@@ -155,6 +158,7 @@ int main(int argc, char** argv) {
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         why = "the terminal is gone";
+        status = 1;
         break;
       }
       std::string_view keys(buffer, static_cast<size_t>(n));
@@ -177,5 +181,5 @@ int main(int argc, char** argv) {
     raise(g_signal);
   }
   std::fprintf(stderr, "\r\nquilbex-apply-call: %s\n", hung_up_here ? "hung up" : why);
-  return 0;
+  return status;
 }
