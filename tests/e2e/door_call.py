@@ -10,7 +10,8 @@ terminal: the door behind socat on loopback (--telnet), the call in tmux.
 3. Quitting: the door hangs up, the call ends with status 0, and the
    terminal's settings, modes, cursor and colours are as before.
 4. Ctrl-] mid-form hangs up: the call ends with status 0, the door drops
-   its line and leaves nothing, the terminal as before.
+   its line and leaves nothing, the terminal as before. SIGTERM likewise,
+   the call dying of it.
 
     python3 door_call.py <quilbex-apply> <quilbex-apply-call>
 """
@@ -18,6 +19,7 @@ import glob
 import os
 import re
 import shlex
+import signal
 import socket
 import subprocess
 import sys
@@ -83,6 +85,17 @@ class Call:
         tmux('-f', conf, 'new-session', '-d', '-s', name, '-x', '80', '-y', '25', '-c', self.dir, 'bash run.sh')
         self.modes_before = self.modes()
         tmux('wait-for', '-S', 'go-' + name)
+
+    def pid(self):
+        """quilbex-apply-call's process."""
+        for pid in filter(str.isdigit, os.listdir('/proc')):
+            try:
+                with open('/proc/%s/cmdline' % pid, 'rb') as f:
+                    if f.read().split(b'\0')[0] == call.encode() and os.readlink('/proc/%s/cwd' % pid) == self.dir:
+                        return int(pid)
+            except OSError:
+                continue
+        raise ScreenError('no quilbex-apply-call running in ' + self.dir)
 
     def modes(self):
         return tmux('display', '-p', '-t', self.target, ' '.join('#{%s}' % m for m in MODES))
@@ -171,18 +184,21 @@ try:
     wait_until('the door to end', lambda: not doors())
 
     # ---------------------------------------------------------------- 4
-    c = Call('hangup')
-    wait_until('the title', lambda: blocks(c.screen()) > 100)
-    c.send('Space')
-    c.wait_text('quit this shit')
-    c.send('Enter')
-    c.wait_text('apply for artist, page 1/3')
-    c.send('-l', 'Half')
-    c.wait_text('Half')
-    c.send('C-]')
-    assert c.ended() == 0
-    wait_until('the door to end', lambda: not doors())
-    assert len(os.listdir(inbox)) == 1, 'the hung-up caller left %s' % os.listdir(inbox)
+    # Hung up mid-form by Ctrl-], or ended by SIGTERM (then it dies of it).
+    for name, hang_up, status in (('hangup', lambda c: c.send('C-]'), 0),
+                                  ('sigterm', lambda c: os.kill(c.pid(), signal.SIGTERM), 128 + signal.SIGTERM)):
+        c = Call(name)
+        wait_until('the title', lambda: blocks(c.screen()) > 100)
+        c.send('Space')
+        c.wait_text('quit this shit')
+        c.send('Enter')
+        c.wait_text('apply for artist, page 1/3')
+        c.send('-l', 'Half')
+        c.wait_text('Half')
+        hang_up(c)
+        assert c.ended() == status, name
+        wait_until('the door to end', lambda: not doors())
+        assert len(os.listdir(inbox)) == 1, 'the hung-up caller left %s' % os.listdir(inbox)
 except Exception as e:  # noqa: BLE001
     failed = True
     print('FAIL:', e)
