@@ -15,14 +15,10 @@ if(NOT CPACK_QBX_STRIP)
   message(FATAL_ERROR "no strip program was found when the build was configured")
 endif()
 # Each package's files are staged in a directory of its own below the
-# temporary one; the programs are the ELF files in bin and libexec.
+# temporary one; the programs are those in bin and libexec.
 file(GLOB_RECURSE staged LIST_DIRECTORIES false "${CPACK_TEMPORARY_DIRECTORY}/*")
 foreach(program ${staged})
   if(NOT program MATCHES "/usr/(bin|libexec/quilbex-apply)/[^/]+$")
-    continue()
-  endif()
-  file(READ ${program} magic LIMIT 4 HEX)
-  if(NOT magic STREQUAL "7f454c46")
     continue()
   endif()
   execute_process(
