@@ -2,10 +2,20 @@
 // blink, colours through the palette, and reading console fonts.
 #include "hosts/window/vga_render.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hosts/window/vga_font.h"
@@ -146,6 +156,53 @@ TEST(LoadFont, TheDefaultFontHasEveryCharacter) {
   EXPECT_EQ(font->rows[0xDB], (std::array<uint8_t, 16>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
   EXPECT_EQ(font->rows[0x20], (std::array<uint8_t, 16>{}));
+}
+
+// What cannot be read as a font is refused at once, with the file's name
+// and the reason in words: a gzip whose data is damaged, a FIFO that no one
+// writes to (opening it must not wait for a writer), a directory, a device.
+TEST(LoadFont, WhatCannotBeReadIsRefusedAtOnceWithItsReason) {
+  char dir_template[] = "/tmp/qbx-font.XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::filesystem::path dir = dir_template;
+  // A gzip header, then a deflate block of the reserved type 3.
+  const std::string damaged("\x1f\x8b\x08\0\0\0\0\0\0\x03\x07\0\0\0\0\0\0\0\0\0", 20);
+  std::FILE* f = std::fopen((dir / "damaged.psf.gz").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(damaged.data(), 1, damaged.size(), f);
+  std::fclose(f);
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {(dir / "damaged.psf.gz").string(), "invalid block type"},
+      {(dir / "fifo").string(), "not a regular file"},
+      {dir.string(), std::strerror(EISDIR)},
+      {"/dev/null", "not a regular file"},
+      {(dir / "missing.psf.gz").string(), std::strerror(ENOENT)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto loading = std::async(std::launch::async, [&c] {
+      std::string error;
+      const bool loaded = LoadFont(c.path, error).has_value();
+      return std::make_pair(loaded, error);
+    });
+    // A guard against a hang, not a speed requirement: a loader stuck
+    // opening the FIFO is let go by a writer, and the case fails.
+    if (loading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << "LoadFont did not return";
+      const int writer = open(c.path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) close(writer);
+    }
+    const auto [loaded, error] = loading.get();
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(error, c.path + ": " + c.reason);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 # info viewer; a typed application reaching its file; every way out.
 #   window_test.py CASE BUILD_DIR        (QBX_WINDOW_SHOTS=DIR keeps the PNGs)
 import os
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from window_lib import App, close_window, fail, run, save_png, wait_until  # noqa: E402
@@ -302,11 +304,16 @@ def exits(build, display):
 
 
 def no_display(build, display):
-    """No display, or no font: one clear line on standard error, exit code 1."""
+    """No display, or no font (none there, or a FIFO no one writes to): one
+    clear line on standard error, exit code 1."""
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+    fifo_dir = tempfile.mkdtemp(prefix="qbx-window.")
+    fifo = os.path.join(fifo_dir, "font.psf")
+    os.mkfifo(fifo)
     cases = [
         (env, "no display"),
         (dict(env, DISPLAY=display.name, QBX_FONT="/nonexistent/font.psf.gz"), "font"),
+        (dict(env, DISPLAY=display.name, QBX_FONT=fifo), fifo + ": not a regular file"),
         (dict(env, DISPLAY=":999"), "cannot open a window on display :999"),
     ]
     for e, words in cases:
@@ -315,6 +322,7 @@ def no_display(build, display):
         lines = p.stderr.splitlines()
         if p.returncode != 1 or len(lines) != 1 or words not in lines[0] or p.stdout:
             fail(f"{words}: exit {p.returncode}, stderr {p.stderr!r}, stdout {p.stdout!r}")
+    shutil.rmtree(fifo_dir)
 
 
 def aspect(build, display):
