@@ -96,6 +96,33 @@ TEST(RenderScreen, CellsColoursCursorAndBlink) {
   EXPECT_EQ(at(18 + 4, 13), argb(0));
 }
 
+// The picture in an output of any size: as large as fits in its shape,
+// centred; square pixels at whole multiples where one fits.
+TEST(FitPicture, AsLargeAsFitsInItsShapeCentred) {
+  struct Case {
+    int width, height;
+    bool square;
+    PictureRect want;
+  };
+  const Case cases[] = {
+      {720, 540, false, {0, 0, 720, 540, 1}},
+      {1376, 1032, false, {0, 0, 1376, 1032, 2}},
+      {1920, 1080, false, {240, 0, 1440, 1080, 2}},
+      {1600, 900, false, {200, 0, 1200, 900, 2}},
+      {1024, 1000, false, {0, 116, 1024, 768, 2}},
+      {1920, 1080, true, {240, 140, 1440, 800, 2}},
+      {1000, 700, true, {140, 150, 720, 400, 1}},
+      {500, 500, true, {2, 112, 495, 275, 1}},  // smaller than the screen: its shape, smoothed
+  };
+  for (const Case& c : cases) {
+    const PictureRect got = FitPicture(c.width, c.height, c.square);
+    EXPECT_EQ(got, c.want) << c.width << " x " << c.height << (c.square ? " square: " : " 4:3: ") << got.x << ","
+                           << got.y << " " << got.width << " x " << got.height << " scale " << got.scale;
+  }
+  EXPECT_FALSE(FitPicture(1440, 800, true).Stretched());
+  EXPECT_TRUE(FitPicture(1440, 1080, false).Stretched());
+}
+
 TEST(CursorPhase, SixteenFramesOnSixteenOff) {
   EXPECT_TRUE(CursorPhase(0));
   EXPECT_TRUE(CursorPhase(15));
