@@ -238,7 +238,7 @@ def application(build, display):
 def exits(build, display):
     """Quit, the close button, a run-time error, Ctrl-C and Ctrl-Break: exit codes and what stays behind."""
     # Quit: the exit lines stay in the window (and go to standard output)
-    # until a key.
+    # until a key; Alt-Enter there is full screen, not that key.
     with App(build, display) as app:
         to_menu(app)
         app.key("Escape")
@@ -246,10 +246,29 @@ def exits(build, display):
         out_line = "\u25a0 Or email it to : apply@quilbex.example"
         if app.proc.poll() is not None:
             fail("the window closed before a key")
+        app.key("alt+Return")
+        wait_until(lambda: app.proc.poll() is not None or app.geometry() == (1280, 800), "the full screen")
+        if app.proc.poll() is not None:
+            fail("Alt-Enter closed the window")
         app.key("space")
         code, out, err = app.wait_exit()
         if code != 0 or out_line not in out.decode() or "saved" in out.decode():
             fail(f"quit: exit code {code}, standard output {out!r}, error output {err!r}")
+    # A key struck while the credits line plays closes the window once the
+    # line has ended: no second key is needed.
+    with App(build, display) as app:
+        to_menu(app)
+        app.key("Escape")
+
+        def credits_playing(f):
+            return any(f.text(1, r, 6) == CREDITS[:6] and any(f.attr(c, r) != 0x08 for c in range(1, len(CREDITS) + 1))
+                       for r in range(1, 26))
+        app.wait_frame(credits_playing, "the credits line playing")
+        app.key("space")
+        code, out, _ = app.wait_exit()
+        if code != 0 or CREDITS not in out.decode():
+            fail(f"a key during the credits: exit code {code}, standard output {out!r}")
+        at_exit_screen(app)  # the last frame shown: the whole line, then the close
     # After the exit sequence, the close button closes as a key does.
     with App(build, display) as app:
         to_menu(app)

@@ -90,6 +90,7 @@ class WindowHost final : public Host {
   bool full_by_hand_ = false;
   SDL_Rect windowed_{};
   bool maximized_before_full_ = false;  // full screen by the window manager
+  bool close_after_run_ = false;  // a key was struck during the last lines
 
   bool handler_installed_ = false;
   std::vector<PcKey> down_;  // keys whose make the handler has seen
@@ -318,6 +319,9 @@ bool WindowHost::KeyDownEvent(const SDL_KeyboardEvent& ev, bool deliver_keys) {
     ToggleFullscreen();
     return false;
   }
+  // A key struck while the last lines are written (the credits line plays
+  // on) is taken as the key that closes the window after them.
+  if (ConsoleTextKept() && window::ClosesLastScreen(key, window::ModsOf(ev.keysym.mod))) close_after_run_ = true;
   if (key == PcKey::None || !deliver_keys) return false;
   if (handler_installed_) {
     if (std::find(down_.begin(), down_.end(), key) == down_.end()) down_.push_back(key);
@@ -515,19 +519,40 @@ void WindowHost::Exit(int exit_code, ExitReason reason, std::string_view report)
   if (reason == ExitReason::RuntimeError && !ConsoleTextKept()) PrintAfterRun(std::string(report) + "\n" + files);
   else if (!files.empty()) PrintAfterRun(files);
   // The last screen stays until a key or the close button: a key struck
-  // from now on, not one still queued from before.
+  // while the last lines were written (those still queued included), or
+  // one struck from now on; not one typed ahead of a run-time error.
+  auto closes = [this](const SDL_Event& ev) {
+    switch (ev.type) {
+      case SDL_QUIT:
+        return true;
+      case SDL_WINDOWEVENT:
+        if (ev.window.event == SDL_WINDOWEVENT_CLOSE) return true;
+        [[fallthrough]];
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        Draw();
+        return false;
+      case SDL_KEYDOWN: {
+        if (ev.key.repeat) return false;
+        const PcKey key = window::PcKeyOf(ev.key.keysym.scancode);
+        const KeyMods mods = window::ModsOf(ev.key.keysym.mod);
+        if (key == PcKey::Enter && (mods & kModAlt)) ToggleFullscreen();
+        return window::ClosesLastScreen(key, mods);
+      }
+      default:
+        return false;
+    }
+  };
   SDL_PumpEvents();
-  SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev))
+    if (closes(ev) && (ev.type != SDL_KEYDOWN || ConsoleTextKept())) close_after_run_ = true;
   for (;;) {
     Present();
-    SDL_Event ev;
+    if (close_after_run_) break;
     const uint64_t now = NowMicros();
     const int ms = CursorShown() ? static_cast<int>((NextBlink(now) - now + 999) / 1000) : -1;
-    if (!(ms < 0 ? SDL_WaitEvent(&ev) : SDL_WaitEventTimeout(&ev, ms))) continue;
-    if (ev.type == SDL_QUIT || (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE)) break;
-    if (ev.type == SDL_KEYDOWN && !ev.key.repeat) break;
-    if (ev.type == SDL_WINDOWEVENT || ev.type == SDL_RENDER_TARGETS_RESET || ev.type == SDL_RENDER_DEVICE_RESET)
-      Draw();
+    if (ms < 0 ? SDL_WaitEvent(&ev) : SDL_WaitEventTimeout(&ev, ms)) close_after_run_ = closes(ev);
   }
   Close();
   std::exit(exit_code);
