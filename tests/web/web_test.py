@@ -80,7 +80,7 @@ def application(root):
             fail(f"the page's links: {links}")
         if SHOTS:
             os.makedirs(SHOTS, exist_ok=True)
-            page.driver.set_window_size(760, 760)
+            page.driver.set_window_size(760, 900)
             page.driver.save_screenshot(os.path.join(SHOTS, "end-page.png"))
         # A new run keeps the file listed until the tab closes.
         page.js("document.getElementById('again').click()")
