@@ -52,6 +52,7 @@ std::string SetIdle(Options& o, std::string_view value) {
 
 struct OptionRow {
   std::string_view name;   // "--name"
+  std::string_view short_name;  // "-x", or empty
   std::string_view value;  // what its value is called in the usage; empty: a flag
   std::string_view help;
   // Stores the option; returns an error text, or "" when the value is good.
@@ -59,19 +60,20 @@ struct OptionRow {
 };
 
 constexpr OptionRow kOptions[] = {
-    {"--help", "", "show this help and exit", [](Options& o, std::string_view) { return (o.help = true, std::string()); }},
-    {"--version", "", "show the version and exit",
+    {"--help", "-h", "", "show this help and exit",
+     [](Options& o, std::string_view) { return (o.help = true, std::string()); }},
+    {"--version", "-V", "", "show the version and exit",
      [](Options& o, std::string_view) { return (o.version = true, std::string()); }},
-    {"--door", "DROPFILE", "serve a board's caller from its DOOR32.SYS or DOOR.SYS",
+    {"--door", "", "DROPFILE", "serve a board's caller (DOOR32.SYS or DOOR.SYS)",
      [](Options& o, std::string_view v) { return (o.serve.drop_file = v, o.door = true, std::string()); }},
-    {"--telnet", "", "the caller speaks telnet (on standard input and output)",
+    {"--telnet", "", "", "standard input and output speak telnet",
      [](Options& o, std::string_view) { return (o.serve.telnet = o.door = true, std::string()); }},
-    {"--inbox", "DIR", "write applications to a directory per caller in DIR",
+    {"--inbox", "", "DIR", "write applications to DIR, a directory per caller",
      [](Options& o, std::string_view v) { return (o.serve.inbox = v, std::string()); }},
-    {"--idle", "MINUTES", "a caller idle this long is sent back (default 5)", SetIdle},
-    {"--window", "", "run in a window of its own: the VGA screen itself (SDL2)",
+    {"--idle", "", "MINUTES", "a caller idle this long is sent back (default 5)", SetIdle},
+    {"--window", "", "", "the VGA screen itself, in a window (SDL2)",
      [](Options& o, std::string_view) { return (o.window = true, std::string()); }},
-    {"--aspect", "4:3|square", "with --window: a VGA monitor's shape (the default) or square pixels",
+    {"--aspect", "", "SHAPE", "with --window: 4:3 as a VGA monitor (default) or square",
      [](Options& o, std::string_view v) {
        o.aspect = v;
        return v == "4:3" || v == "square" ? std::string() : "--aspect is 4:3 or square, not '" + std::string(v) + "'";
@@ -91,24 +93,49 @@ constexpr std::string_view kAbout =
     "fails, the answers are kept in $XDG_STATE_HOME/quilbex-apply/ (by default\n"
     "~/.local/state/quilbex-apply/). Files written are named on leaving.\n";
 
+// The usage fits an 80-column terminal: no line is longer than this.
+constexpr size_t kUsageColumns = 79;
+
 std::string Usage() {
-  std::string text = "Usage: quilbex-apply [OPTION]\n\n";
+  std::string text = "Usage: quilbex-apply [OPTION]...\n\n";
   text += kAbout;
   text += "\nOptions:\n";
   auto left_of = [](const OptionRow& o) {
-    std::string left = "  " + std::string(o.name);
+    std::string left = "  " + (o.short_name.empty() ? std::string("    ") : std::string(o.short_name) + ", ");
+    left += o.name;
     if (!o.value.empty()) left += " " + std::string(o.value);
     return left;
   };
   size_t width = 0;
   for (const OptionRow& o : kOptions) width = std::max(width, left_of(o).size() + 2);
   for (const OptionRow& o : kOptions) {
-    std::string left = left_of(o);
-    left.resize(width, ' ');
-    text += left + std::string(o.help) + "\n";
+    std::string line = left_of(o);
+    // The help, word by word, wrapped under itself.
+    std::string_view help = o.help;
+    while (!help.empty()) {
+      line.resize(width, ' ');
+      const size_t room = kUsageColumns - width;
+      size_t cut = help.size();
+      if (cut > room) {
+        cut = help.rfind(' ', room);
+        if (cut == std::string_view::npos || cut == 0) cut = room;
+      }
+      line += help.substr(0, cut);
+      help.remove_prefix(cut);
+      while (!help.empty() && help.front() == ' ') help.remove_prefix(1);
+      text += line + "\n";
+      line.clear();
+    }
   }
   text += "\nSee quilbex-apply(1) for more.\n";
   return text;
+}
+
+// A bad command line: the error and where to look, short enough to stay
+// on the screen; exit status 2.
+int UsageError(const std::string& error) {
+  std::fprintf(stderr, "quilbex-apply: %s\nTry 'quilbex-apply --help' for more.\n", error.c_str());
+  return 2;
 }
 
 // Reads argv into `options`; returns an error line, or "" when all is well.
@@ -119,7 +146,7 @@ std::string Parse(int argc, char** argv, Options& options) {
     const std::string_view name = arg.starts_with("--") ? arg.substr(0, equals) : arg;
     const OptionRow* row = nullptr;
     for (const OptionRow& o : kOptions)
-      if (o.name == name) row = &o;
+      if (o.name == name || (!o.short_name.empty() && o.short_name == name)) row = &o;
     if (!row) {
       return arg.starts_with("-") ? "unknown option '" + std::string(arg) + "'"
                                   : "unexpected argument '" + std::string(arg) + "'";
@@ -184,10 +211,7 @@ int main(int argc, char** argv) {
   if (error.empty() && !options.aspect.empty() && !options.window) error = "--aspect is for the window (--window)";
   if (error.empty() && options.window && (options.door || !options.serve.inbox.empty()))
     error = "--window serves no callers: leave out --door, --telnet and --inbox";
-  if (!error.empty()) {
-    std::fprintf(stderr, "quilbex-apply: %s\n\n%s", error.c_str(), Usage().c_str());
-    return 2;
-  }
+  if (!error.empty()) return UsageError(error);
   if (options.help) {
     std::fputs(Usage().c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
@@ -197,10 +221,7 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   if (options.door) return qbx::door::RunDoor(options.serve, [] { qbx::RunProgram(); });
-  if (options.idle_given) {
-    std::fprintf(stderr, "quilbex-apply: option '--idle' works with --door or --telnet\n\n%s", Usage().c_str());
-    return 2;
-  }
+  if (options.idle_given) return UsageError("option '--idle' works with --door or --telnet");
   if (!options.serve.inbox.empty()) {
     // An SSH caller: the terminal host, the applications into the inbox.
     std::string error;

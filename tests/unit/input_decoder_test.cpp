@@ -1,6 +1,7 @@
 // Terminal input decoding: bytes in, PC key strokes and terminal replies out.
 #include "hosts/terminal/input_decoder.h"
 #include "platform/cp437.h"
+#include "vt_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 
 namespace qbx::term {
 namespace {
+
+namespace da1 = qbx::test_support::da1;
 
 // One event as a short word, so a case reads as a line:
 //   P00:48/48e  press, BIOS word 00h:48h, make code 48h, E0h prefix
@@ -143,10 +146,26 @@ const std::vector<Case> kText = {
     {"impossible bytes", "\xff\xfe\xf5" "d", "P64:20/20"},
 };
 
+std::string Times(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 const std::vector<Case> kReplies = {
     {"focus", "\x1b[I\x1b[O", "focus-in focus-out"},
     {"kitty flags", "\x1b[?11u\x1b[?u", "kitty=11 kitty=0"},
     {"device attributes", "\x1b[?62;22c", "da=62"},
+    // Each terminal's answer to DA1 as it gives it, however many fields.
+    {"device attributes, Debian's xterm", std::string(da1::kXterm), "da=64"},
+    {"device attributes, VTE", std::string(da1::kVte), "da=65"},
+    {"device attributes, kitty", std::string(da1::kKitty), "da=62"},
+    {"device attributes, foot with and without sixels", std::string(da1::kFoot) + "\x1b[?62;22;28c", "da=62 da=62"},
+    {"device attributes, Konsole", std::string(da1::kKonsole), "da=62"},
+    {"device attributes, Alacritty", std::string(da1::kAlacritty), "da=6"},
+    {"device attributes, tmux and screen", std::string(da1::kTmux) + std::string(da1::kScreen), "da=1 da=1"},
+    {"device attributes, Windows Terminal", "\x1b[?61;6;7;22;23;24;28;32;42c", "da=61"},
+    {"device attributes, a hundred fields and sub-fields", "\x1b[?64" + Times(";1:2", 50) + "c" + "a", "da=64 P61:1E/1E"},
     {"cursor position", "\x1b[25;80R", "cpr=25,80"},
     {"row;column R is a report, even where old kitty meant Shift+F3", "\x1b[1;2R", "cpr=1,2"},
     {"palette, four digits, ST", "\x1b]4;1;rgb:ffff/0000/8080\x1b\\", "color1=ffff/0000/8080"},
@@ -156,12 +175,6 @@ const std::vector<Case> kReplies = {
     {"other osc, dcs, apc", "\x1b]11;rgb:0/0/0\x07\x1bP>|kitty\x1b\\\x1b_Gi=1\x1b\\", ""},
     {"secondary device attributes", "\x1b[>1;4000;29c", ""},
 };
-
-std::string Times(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
 
 const std::vector<Case> kGarbage = {
     {"unknown csi", "\x1b[?1049h\x1b[1;2;3;4;5;6;7;8;9z" "a", "P61:1E/1E"},

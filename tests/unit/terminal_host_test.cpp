@@ -173,6 +173,31 @@ TEST(TerminalHostTest, ThePaletteTheFadeTouchedIsTheUsersAgainOnEveryWayOut) {
   }
 }
 
+// Terminals that tell their palette, each answering the device-attributes
+// query that closes the start-up questions in its own words (Debian's
+// xterm with twelve fields): the answer is understood, and the fade sets
+// the terminal's palette rather than painting 24-bit colours.
+TEST(TerminalHostTest, EachTerminalsDeviceAttributesLetTheFadeUseItsPalette) {
+  namespace da1 = qbx::test_support::da1;
+  const std::pair<const char*, std::string_view> kTerminals[] = {
+      {"xterm", da1::kXterm},     {"VTE", da1::kVte},             {"kitty", da1::kKitty}, {"foot", da1::kFoot},
+      {"Konsole", da1::kKonsole}, {"Alacritty", da1::kAlacritty}, {"tmux", da1::kTmux},   {"screen", da1::kScreen}};
+  for (const auto& [name, reply] : kTerminals) {
+    SCOPED_TRACE(name);
+    auto options = Terminal(/*palette=*/true, /*kitty=*/false);
+    options.kind.device_attributes = reply;
+    PtySession term(options);
+    ASSERT_TRUE(term.ReadUntil("\x1b[2J")) << "no first frame";
+    // A key waits for the end of the fade, then the menu comes: by then
+    // the fade has set the palette, or it never will.
+    term.Send(" ");
+    const auto palette_set = [&] { return term.output().find("\x1b]4;0;rgb:") != std::string::npos; };
+    ASSERT_TRUE(term.ReadUntil([&] { return palette_set() || term.output().find("apply for artist") != std::string::npos; },
+                               10000));
+    EXPECT_TRUE(palette_set()) << "the fade did not use the palette";
+  }
+}
+
 // The field editor shows the cursor: the terminal is asked for an underline
 // once, not with every typed character, and both ways out -- Ctrl-C and a
 // signal -- give the terminal its own shape back before leaving the

@@ -358,7 +358,8 @@ void DispatchCsi(Sink& sink, std::string_view body, char final, unsigned extra) 
     if (final == 'c') sink.Emit(InputEvent::Type::DeviceAttributes, std::max(0, p.Get(0, 0, 0)));
     return;
   }
-  if (marker != 0) return;
+  // No key has more fields than are kept.
+  if (marker != 0 || p.count > CsiParams::kMaxFields) return;
 
   unsigned mods = 0;
   Action action = Action::Press;

@@ -357,6 +357,20 @@ void WebHost::Exit(int /*exit_code*/, ExitReason reason, std::string_view report
 }  // namespace
 }  // namespace qbx
 
+// For the page (page.js): where the picture goes in a room of `width` x
+// `height` device pixels, placed as the window places it (FitPicture): x,
+// y, width, height and the whole scale before any smoothing.
+extern "C" EMSCRIPTEN_KEEPALIVE const int* qbx_fit_picture(int width, int height, int square_pixels) {
+  static int place[5];
+  const qbx::window::PictureRect r = qbx::window::FitPicture(width, height, square_pixels != 0);
+  place[0] = r.x;
+  place[1] = r.y;
+  place[2] = r.width;
+  place[3] = r.height;
+  place[4] = r.scale;
+  return place;
+}
+
 int main() {
   static qbx::WebHost host;
   if (!host.Start()) return 1;

@@ -15,6 +15,22 @@ KeyDownAction OnKeyDown(PcKey key, KeyMods mods) {
   return {Kind::Word, word};
 }
 
+bool ClosesLastScreen(PcKey key, KeyMods mods) {
+  switch (key) {
+    case PcKey::None:
+    case PcKey::LeftShift: case PcKey::RightShift:
+    case PcKey::LeftCtrl: case PcKey::RightCtrl:
+    case PcKey::LeftAlt: case PcKey::RightAlt:
+    case PcKey::CapsLock: case PcKey::NumLock: case PcKey::ScrollLock:
+      return false;
+    case PcKey::Enter:
+    case PcKey::KpEnter:
+      return !(mods & kModAlt);
+    default:
+      return true;
+  }
+}
+
 void Typematic::Press(PcKey key, const KeyStroke& stroke, uint64_t now) {
   key_ = key;
   stroke_ = stroke;

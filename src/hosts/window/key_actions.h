@@ -25,6 +25,11 @@ struct KeyDownAction {
 };
 KeyDownAction OnKeyDown(PcKey key, KeyMods mods);
 
+// Whether a key struck on the program's last screen (the exit lines, after
+// the credits line) closes it: any key the PC knows but a modifier or lock
+// key alone, and not Alt-Enter, which switches to full screen there too.
+bool ClosesLastScreen(PcKey key, KeyMods mods);
+
 // The PC's typematic repeat: the key pressed last repeats its stroke after
 // 500 ms, then about 10.9 times a second, until it is released (another key
 // still held does not take over).

@@ -1,5 +1,7 @@
 #include "hosts/window/vga_render.h"
 
+#include <algorithm>
+
 namespace qbx::window {
 
 std::optional<CursorLines> CursorScanLines(uint16_t shape) {
@@ -54,6 +56,30 @@ void RenderScreen(const Frame& frame, bool cursor_phase, const VgaFont& font, ui
       }
     }
   }
+}
+
+PictureRect FitPicture(int width, int height, bool square_pixels) {
+  width = std::max(width, 4);
+  height = std::max(height, 3);
+  PictureRect r;
+  if (square_pixels && width >= kScreenWidth && height >= kScreenHeight) {
+    r.scale = std::min(width / kScreenWidth, height / kScreenHeight);
+    r.width = kScreenWidth * r.scale;
+    r.height = kScreenHeight * r.scale;
+  } else {
+    // The largest rectangle of the shape, 4:3 or 9:5, in whole pixels.
+    const int across = square_pixels ? 9 : 4, down = square_pixels ? 5 : 3;
+    const int units = std::min(width / across, height / down);
+    r.width = std::max(1, units) * across;
+    r.height = std::max(1, units) * down;
+    // Enlarged by whole pixels to at least the width, then smoothed to
+    // the size: narrowing a little keeps the text sharper than widening
+    // by a fraction would.
+    r.scale = std::max(1, (r.width + kScreenWidth - 1) / kScreenWidth);
+  }
+  r.x = (width - r.width) / 2;
+  r.y = (height - r.height) / 2;
+  return r;
 }
 
 std::string FrameRecord(const Frame& frame, bool cursor_phase, uint32_t number) {
