@@ -189,10 +189,12 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   if (options.door) return qbx::door::RunDoor(options.serve, [] { qbx::RunProgram(); });
-  if (options.idle_given) {
-    std::fprintf(stderr, "quilbex-apply: option '--idle' works with --door or --telnet\n\n%s", Usage().c_str());
+  if (options.idle_given && options.serve.inbox.empty()) {
+    std::fprintf(stderr, "quilbex-apply: option '--idle' works with --inbox, --door or --telnet\n\n%s",
+                 Usage().c_str());
     return 2;
   }
+  static qbx::RemoteCaller caller;
   if (!options.serve.inbox.empty()) {
     // An SSH caller: the terminal host, the applications into the inbox.
     std::string error;
@@ -201,7 +203,9 @@ int main(int argc, char** argv) {
       return qbx::door::kExitCannotStart;
     }
     qbx::InboxReceivedText = "\xFE Your application was received by the group's inbox: nothing to upload.";
+    caller.idle_minutes = options.serve.idle_minutes;
   }
   if (options.window) return RunWindowProgram(options);
-  return qbx::RunInTerminal(STDIN_FILENO, STDOUT_FILENO, [] { qbx::RunProgram(); });
+  return qbx::RunInTerminal(STDIN_FILENO, STDOUT_FILENO, [] { qbx::RunProgram(); },
+                            options.serve.inbox.empty() ? nullptr : &caller);
 }
