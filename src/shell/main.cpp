@@ -151,7 +151,15 @@ int RunWindowProgram(const Options& options) {
   if (dir.find('/') == std::string::npos) dir = "/nonexistent/";  // never a program from the working directory
   dir.erase(dir.rfind('/') + 1);
   const std::string beside = dir + std::string(kName);
-  const std::string installed = dir + QBX_WINDOW_FROM_BIN "/" + std::string(kName);
+  // bin/../libexec/... named as libexec/..., for the message below.
+  std::string installed = dir;
+  std::string_view from_bin = QBX_WINDOW_FROM_BIN;
+  while (from_bin.starts_with("../") && installed.size() > 1) {
+    installed.pop_back();
+    installed.erase(installed.rfind('/') + 1);
+    from_bin.remove_prefix(3);
+  }
+  installed += std::string(from_bin) + "/" + std::string(kName);
   std::string aspect = "--aspect=" + std::string(options.aspect.empty() ? "4:3" : options.aspect);
   for (const std::string& path : {beside, installed}) {
     if (access(path.c_str(), X_OK) != 0) continue;
@@ -163,7 +171,7 @@ int RunWindowProgram(const Options& options) {
   }
   std::fprintf(stderr,
                "quilbex-apply: the window is not available: %s is not installed "
-               "(it is built where SDL2 is, Debian package libsdl2-dev)\n",
+               "(Debian package quilbex-apply-window; a build makes it where SDL2 is, libsdl2-dev)\n",
                installed.c_str());
   return 1;
 }
