@@ -484,9 +484,7 @@ bool TerminalHost::ReadInput(bool deliver_keys) {
   const uint64_t now = NowMicros();
   events_.clear();
   decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), now, events_);
-  if (idle_us_)
-    for (const term::InputEvent& ev : events_)
-      if (ev.type == term::InputEvent::Type::Key) idle_at_ = now + idle_us_;
+  if (idle_us_) idle_at_ = now + idle_us_;  // the caller typed (a lone Esc is a key only later)
   return HandleEvents(now, deliver_keys);
 }
 
