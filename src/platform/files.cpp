@@ -24,12 +24,31 @@ bool PlainName(std::string_view name) {
 
 uint16_t LastError(uint16_t fallback) { return DosErrorFromErrno(errno, fallback); }
 
+// The temporary file being written, by its full path, for
+// RemoveUnfinishedFile: marked once the file exists, unmarked once it is
+// renamed into place or dropped.
+char unfinished_path[4096];
+volatile sig_atomic_t unfinished = 0;
+
 // Drops the temporary file after a failure; the target is left as it was.
 void Abandon(DosFile& file) {
   if (file.fd >= 0) ::close(file.fd);
   file.fd = -1;
+  unfinished = 0;
   if (!file.temp_path.empty()) ::unlink(file.temp_path.c_str());
   file.temp_path.clear();
+}
+
+// Notes the temporary file `temp` in the current directory as unfinished.
+void NoteUnfinished(const std::string& temp) {
+  unfinished = 0;
+  size_t at = 0;
+  if (::getcwd(unfinished_path, sizeof unfinished_path - 1) != nullptr) {
+    at = std::strlen(unfinished_path);
+    if (at > 0 && unfinished_path[at - 1] != '/') unfinished_path[at++] = '/';
+  }
+  if (at + temp.size() >= sizeof unfinished_path) at = 0;  // too deep to name: by its name in this directory
+  std::memcpy(unfinished_path + at, temp.c_str(), temp.size() + 1);
 }
 
 // Opens a fresh temporary file in the current directory. Its name is short
@@ -38,8 +57,10 @@ int OpenTemporary(DosFile& file, mode_t mode) {
   static unsigned serial = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = ".qbx-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
+    NoteUnfinished(temp);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd >= 0) {
+      unfinished = 1;
       file.temp_path = std::move(temp);
       return fd;
     }
@@ -160,36 +181,26 @@ std::string RescueDirectory() {
   return base + ".local/state/quilbex-apply";
 }
 
-std::string FileRecordLines(std::string_view line_end) {
-  const FileRecords& files = Files();
-  std::string lines;
-  auto line = [&](std::string_view what, std::string_view path) {
-    lines += "quilbex-apply: ";
-    lines += what;
-    // A name is shown, never obeyed: no control codes reach the terminal.
-    for (char c : path) lines.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c);
-    lines += line_end;
-  };
-  if (files.rescue_tried) {
-    if (!files.rescued.empty())
-      line("the answers are kept in ", files.rescued);
-    else
-      line("the answers could not be kept elsewhere either: ", files.rescue_error);
-  }
-  for (const std::string& path : files.saved) line("saved ", path);
-  return lines;
+namespace {
+
+std::string first_rescue_directory;
+
+// One line naming a file to the user. A name is shown, never obeyed: no
+// control codes reach the terminal.
+std::string RecordLine(std::string_view what, std::string_view path, std::string_view line_end) {
+  std::string line = "quilbex-apply: ";
+  line += what;
+  for (char c : path) line.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c);
+  line += line_end;
+  return line;
 }
 
-void KeepRescueCopy(std::string_view name, std::string_view bytes) {
-  records.rescue_tried = true;
-  const std::string dir = RescueDirectory();
-  if (dir.empty()) {
-    records.rescue_error = "no home directory (HOME is not set)";
-    return;
-  }
+// Keeps `bytes` as a new file named after `name` in `dir`; its path, or ""
+// with `error` set.
+std::string KeepIn(const std::string& dir, std::string_view name, std::string_view bytes, std::string& error) {
   if (!MakeDirectories(dir)) {
-    records.rescue_error = dir + ": " + std::strerror(errno);
-    return;
+    error = dir + ": " + std::strerror(errno);
+    return {};
   }
   std::string host_name = Cp437NameToHost(name);
   if (!PlainName(host_name)) host_name = "NO_NAME.QBX";
@@ -198,14 +209,63 @@ void KeepRescueCopy(std::string_view name, std::string_view bytes) {
   const std::string extension = dot == 0 || dot == std::string::npos ? "" : host_name.substr(dot);
   for (int n = 0; n < 1000; ++n) {
     const std::string path = dir + "/" + (n == 0 ? host_name : stem + "-" + std::to_string(n) + extension);
-    if (WriteNewFile(path, bytes)) {
-      records.rescued = path;
+    if (WriteNewFile(path, bytes)) return path;
+    error = path + ": " + std::strerror(errno);
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string RescueRecordLine(std::string_view line_end) {
+  const FileRecords& files = Files();
+  if (!files.rescue_tried) return {};
+  if (!files.rescued.empty()) return RecordLine("the answers are kept in ", files.rescued, line_end);
+  return RecordLine("the answers could not be kept elsewhere either: ", files.rescue_error, line_end);
+}
+
+std::string FileRecordLines(std::string_view line_end) {
+  std::string lines = RescueRecordLine(line_end);
+  for (const std::string& path : Files().saved) lines += RecordLine("saved ", path, line_end);
+  return lines;
+}
+
+std::string KeptForCallerLine(std::string_view keeper, std::string_view line_end) {
+  const FileRecords& files = Files();
+  if (!files.rescue_tried) return {};
+  std::string line = files.rescued.empty() ? std::string("Your answers could not be kept; please apply again later.")
+                                           : std::string(keeper) + " kept your answers; its sysop will pass them on.";
+  if (line[0] >= 'a' && line[0] <= 'z') line[0] = static_cast<char>(line[0] - 'a' + 'A');
+  return line += line_end;
+}
+
+void SetFirstRescueDirectory(std::string dir) { first_rescue_directory = std::move(dir); }
+
+void KeepRescueCopy(std::string_view name, std::string_view bytes) {
+  records.rescue_tried = true;
+  std::string errors;
+  const std::string places[] = {first_rescue_directory, RescueDirectory()};
+  for (const std::string& dir : places) {
+    std::string error;
+    if (dir.empty()) {
+      if (&dir == &places[0]) continue;
+      error = "no home directory (HOME is not set)";
+    } else if (std::string path = KeepIn(dir, name, bytes, error); !path.empty()) {
+      records.rescued = std::move(path);
       records.rescue_error.clear();
       return;
     }
-    records.rescue_error = path + ": " + std::strerror(errno);
-    if (errno != EEXIST) return;
+    if (!errors.empty()) errors += "; ";
+    errors += error;
   }
+  records.rescue_error = errors;
+}
+
+void RemoveUnfinishedFile() {
+  if (!unfinished) return;
+  unfinished = 0;
+  ::unlink(unfinished_path);
 }
 
 std::string Cp437NameToHost(std::string_view name) {
@@ -362,6 +422,7 @@ uint16_t DosClose(DosFile& file) {
     Abandon(file);
     return error;
   }
+  unfinished = 0;
   file.temp_path.clear();
   RecordSaved(file.path);
   // Make the new name itself durable; the bytes already are, and the file is

@@ -69,15 +69,35 @@ void ForgetFileRecords();
 // The files this run wrote or rescued, one line each ending in `line_end`,
 // for the user's screen after the run ("quilbex-apply: saved PATH").
 std::string FileRecordLines(std::string_view line_end);
+// The first of those lines alone: where the answers were kept, or why they
+// could not be; "" when nothing had to be kept.
+std::string RescueRecordLine(std::string_view line_end);
+// For a caller from afar, who is never shown the server's paths: whether
+// `keeper` ("Cold Static BBS") kept the answers, or that they could not be
+// kept, in one line ending in `line_end`; "" when nothing had to be kept.
+std::string KeptForCallerLine(std::string_view keeper, std::string_view line_end);
 
-// Keeps `bytes`, meant for the file `name` that could not be written, in the
-// user's state directory ($XDG_STATE_HOME/quilbex-apply, else
-// ~/.local/state/quilbex-apply; made 0700 if missing) as a new 0600 file that
-// never replaces another: `name`, or `name` with -1, -2, ... before its
-// extension. The outcome goes into Files().
+// Keeps `bytes`, meant for the file `name` that could not be written, as a
+// new 0600 file that never replaces another: `name`, or `name` with -1,
+// -2, ... before its extension. It goes to the first rescue directory when
+// a host set one, else (or when that fails too) to the user's state
+// directory ($XDG_STATE_HOME/quilbex-apply, else
+// ~/.local/state/quilbex-apply). Missing directories are made 0700. The
+// outcome goes into Files().
 void KeepRescueCopy(std::string_view name, std::string_view bytes);
-// The directory KeepRescueCopy uses, or "" when neither variable gives one.
+// The state directory KeepRescueCopy uses, or "" when neither variable
+// gives one.
 std::string RescueDirectory();
+// Where a host that writes applications elsewhere than the user's own
+// directory keeps them first when that place fails (the door's inbox: a
+// rescue directory beside it); "" for none.
+void SetFirstRescueDirectory(std::string dir);
+
+// Removes the temporary file of an application being written, if there is
+// one: for the hosts' signal handlers and sudden ends, so that a run cut
+// short between the file's creation and its rename leaves nothing behind.
+// Safe in a signal handler.
+void RemoveUnfinishedFile();
 
 // The host's name for a code page 437 file name: UTF-8.
 std::string Cp437NameToHost(std::string_view name);

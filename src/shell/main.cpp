@@ -221,7 +221,9 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   if (options.door) return qbx::door::RunDoor(options.serve, [] { qbx::RunProgram(); });
-  if (options.idle_given) return UsageError("option '--idle' works with --door or --telnet");
+  if (options.idle_given && options.serve.inbox.empty())
+    return UsageError("option '--idle' works with --inbox, --door or --telnet");
+  static qbx::RemoteCaller caller;
   if (!options.serve.inbox.empty()) {
     // An SSH caller: the terminal host, the applications into the inbox.
     std::string error;
@@ -230,7 +232,9 @@ int main(int argc, char** argv) {
       return qbx::door::kExitCannotStart;
     }
     qbx::InboxReceivedText = "\xFE Your application was received by the group's inbox: nothing to upload.";
+    caller.idle_minutes = options.serve.idle_minutes;
   }
   if (options.window) return RunWindowProgram(options);
-  return qbx::RunInTerminal(STDIN_FILENO, STDOUT_FILENO, [] { qbx::RunProgram(); });
+  return qbx::RunInTerminal(STDIN_FILENO, STDOUT_FILENO, [] { qbx::RunProgram(); },
+                            options.serve.inbox.empty() ? nullptr : &caller);
 }

@@ -31,9 +31,13 @@ void RunIntro() {
 [[noreturn]] void RunExitSequence() {
   KeepConsoleText();
   SetTextColor(8);
-  WriteLine(kExitUploadText);
-  WriteLine(kExitEmailText);
-  if (!InboxReceivedText.empty() && !Files().saved.empty()) WriteLine(InboxReceivedText);
+  if (!InboxReceivedText.empty() && !Files().saved.empty()) {
+    // The application reached the group already: nothing to upload or mail.
+    WriteLine(InboxReceivedText);
+  } else {
+    WriteLine(kExitUploadText);
+    WriteLine(kExitEmailText);
+  }
   HideCursor();
   WaveWrite(std::string(kCreditsText));
   SetTextColor(7);

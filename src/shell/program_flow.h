@@ -13,8 +13,8 @@ inline constexpr std::string_view kExitEmailText = "\xFE Or email it to : apply@
 inline constexpr std::string_view kCreditsText = "\xFE Code by : mrk/quilbex";
 
 // Set when confirmed applications go straight to the group's inbox (a
-// board's caller, an SSH caller): the exit sequence then says, after the
-// two lines on where to send the file, that it arrived, if any was written.
+// board's caller, an SSH caller): once one was written, the exit sequence
+// says so in this line instead of the two on where to send the file.
 // Starts with the bullet like the exit texts.
 extern std::string InboxReceivedText;
 

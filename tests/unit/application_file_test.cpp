@@ -456,5 +456,89 @@ TEST_F(ApplicationFileTest, NothingAppearsUntilTheFileIsClosed) {
   EXPECT_EQ(DosWrite(file, "more"), 6);  // the handle is closed
 }
 
+// What a host's signal handler calls: the temporary file of a write cut
+// short goes, by its full path wherever the run is now; a file already in
+// place, or an in-place write that has no temporary file, is left alone.
+TEST_F(ApplicationFileTest, AnUnfinishedFileIsRemovedForASignalHandler) {
+  RemoveUnfinishedFile();  // nothing to remove
+  fs::create_directory("sub");
+  fs::current_path("sub");
+  DosFile file;
+  ASSERT_EQ(DosCreate(file, "x.QBX"), 0);
+  ASSERT_EQ(DosWrite(file, "abc\r\n"), 0);
+  const fs::path temp = fs::absolute(file.temp_path);
+  ASSERT_TRUE(fs::exists(temp));
+  fs::current_path(dir.path());
+  RemoveUnfinishedFile();
+  EXPECT_FALSE(fs::exists(temp));
+  EXPECT_TRUE(fs::is_empty("sub"));
+  ::close(file.fd);
+
+  ASSERT_EQ(DosCreate(file, "y.QBX"), 0);
+  ASSERT_EQ(DosWrite(file, "abc\r\n"), 0);
+  ASSERT_EQ(DosClose(file), 0);
+  RemoveUnfinishedFile();
+  EXPECT_EQ(ReadFile("y.QBX"), "abc\r\n");
+  EXPECT_EQ(Names(), (std::set<std::string>{"sub", "y.QBX"}));
+}
+
+// A host that writes elsewhere (the door's inbox) names a rescue directory
+// of its own: it is tried first, made if missing; where it fails too, the
+// state directory takes the answers, and where both fail, both say why.
+TEST_F(ApplicationFileTest, AFirstRescueDirectoryComesBeforeTheStateDirectory) {
+  fs::create_directory("NO_NAME.QBX");  // the file cannot be written
+  std::ofstream("in-the-way") << "x";
+  struct Case {
+    const char* name;
+    std::string first;
+    std::string rescued;  // "" when nothing could be kept
+    std::vector<std::string> errors;
+  };
+  const std::string cwd = fs::current_path().string();
+  const Case cases[] = {
+      {"made and used", cwd + "/inbox-rescue/caller", cwd + "/inbox-rescue/caller/NO_NAME.QBX", {}},
+      {"used again: a second name", cwd + "/inbox-rescue/caller", cwd + "/inbox-rescue/caller/NO_NAME-1.QBX", {}},
+      {"unusable: the state directory", cwd + "/in-the-way/caller", (state / "quilbex-apply/NO_NAME.QBX").string(),
+       {}},
+      {"both unusable", cwd + "/in-the-way/caller", "", {cwd + "/in-the-way/caller: ", "plain-file/quilbex-apply: "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.rescued.empty()) {
+      std::ofstream(state / "plain-file") << "x";
+      setenv("XDG_STATE_HOME", (state / "plain-file").c_str(), 1);
+    }
+    SetFirstRescueDirectory(c.first);
+    PowerOn(host);
+    const auto end = RunUntilEnd(&WriteArtistApplication);
+    SetFirstRescueDirectory("");
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->exit_code, 5);
+    EXPECT_EQ(Files().rescued, c.rescued);
+    if (!c.rescued.empty()) {
+      EXPECT_EQ(ReadFile(c.rescued).substr(0, 24), "applying for artist : \r\n");
+    }
+    for (const std::string& e : c.errors)
+      EXPECT_NE(Files().rescue_error.find(e), std::string::npos) << Files().rescue_error;
+  }
+}
+
+// The lines a caller from afar gets: whether the answers were kept, never
+// where; nothing when nothing had to be kept.
+TEST_F(ApplicationFileTest, ACallerHearsThatTheAnswersWereKeptButNotWhere) {
+  fs::create_directory("kept.QBX");
+  ArtistForm.Field(1, 1).value = "kept";
+  EXPECT_EQ(KeptForCallerLine("the board", "\r\n"), "");
+  ASSERT_TRUE(RunUntilEnd(&WriteArtistApplication));
+  EXPECT_EQ(KeptForCallerLine("the board", "\r\n"), "The board kept your answers; its sysop will pass them on.\r\n");
+  EXPECT_EQ(RescueRecordLine("\n"), "quilbex-apply: the answers are kept in " + Files().rescued + "\n");
+  std::ofstream(state / "plain-file") << "x";
+  setenv("XDG_STATE_HOME", (state / "plain-file").c_str(), 1);
+  PowerOn(host);
+  ASSERT_TRUE(RunUntilEnd(&WriteArtistApplication));
+  EXPECT_EQ(KeptForCallerLine("the board", "\r\n"), "Your answers could not be kept; please apply again later.\r\n");
+  EXPECT_EQ(RescueRecordLine("\n").rfind("quilbex-apply: the answers could not be kept elsewhere either: ", 0), 0u);
+}
+
 }  // namespace
 }  // namespace qbx

@@ -106,19 +106,46 @@ TEST(PresetHandle, TheAliasStartsInBothHandleFields) {
   ClearFormAnswers();
 }
 
-TEST(InboxReceivedText, FollowsTheExitLinesOnceAnApplicationWasWritten) {
+// Once an application reached the inbox, the received line stands in place
+// of the two on where to upload or mail it; before, those two stand.
+TEST(InboxReceivedText, StandsInPlaceOfTheUploadLinesOnceAnApplicationWasWritten) {
   test_support::TempWorkDir work;
   ScriptedHost host;
-  PowerOn(host);
-  ClearFormAnswers();
-  WriteArtistApplication();
   InboxReceivedText = "\xFE Your application was received by Cold Static BBS.";
-  host.Type("x").AfterFrames(100).Type("\x1b");
-  auto end = RunUntilEnd([] { RunProgram(); });
+  for (bool written : {false, true}) {
+    SCOPED_TRACE(written ? "written" : "nothing written");
+    PowerOn(host);
+    ClearFormAnswers();
+    if (written) WriteArtistApplication();
+    host.Type("x").AfterFrames(100).Type("\x1b");
+    auto end = RunUntilEnd([] { RunProgram(); });
+    ASSERT_TRUE(end);
+    const std::string_view first = written ? InboxReceivedText : kExitUploadText;
+    EXPECT_EQ(ScreenText(1, 1, static_cast<int>(first.size())), first);
+    const int credits = written ? 2 : 3;
+    EXPECT_EQ(ScreenText(1, credits, 11), std::string(kCreditsText.substr(0, 11)));
+    EXPECT_EQ(ScreenText(1, credits + 1, 80), std::string(80, ' '));
+    EXPECT_EQ(ScreenText(1, 2, static_cast<int>(kExitEmailText.size())) == kExitEmailText, !written);
+  }
   InboxReceivedText.clear();
-  ASSERT_TRUE(end);
-  EXPECT_EQ(ScreenText(1, 3, 51), "\xFE Your application was received by Cold Static BBS.");
-  EXPECT_EQ(ScreenText(1, 4, 11), std::string(kCreditsText.substr(0, 11)));
+}
+
+// Where the inbox cannot take a caller's answers: beside it, in a
+// directory named as the caller's own would be (or is).
+TEST(Inbox, TheRescueDirectoryMirrorsTheCallersDirectoryBesideTheInbox) {
+  test_support::TempWorkDir work;
+  fs::create_directory("inbox");
+  const std::string inbox = fs::canonical("inbox").string();
+  std::string error;
+  door::Inbox caller;
+  ASSERT_TRUE(caller.Open("inbox", 4, error)) << error;
+  const std::string before = caller.RescueDirectory();
+  EXPECT_EQ(before.rfind(inbox + "-rescue/", 0), 0u) << before;
+  EXPECT_NE(before.find("-n4-" + std::to_string(getpid())), std::string::npos) << before;
+  ASSERT_EQ(caller.Enter(), 0);
+  EXPECT_EQ(caller.RescueDirectory(),
+            inbox + "-rescue/" + fs::path(caller.caller_directory()).filename().string());
+  fs::current_path(work.path());
 }
 
 }  // namespace

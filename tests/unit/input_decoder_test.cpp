@@ -47,8 +47,9 @@ std::string Describe(const std::vector<InputEvent>& events) {
 
 // Feeds the chunks one after another, `step_us` apart, then lets every
 // pending decision settle.
-std::string Decode(const std::vector<std::string>& chunks, uint64_t step_us = 0) {
+std::string Decode(const std::vector<std::string>& chunks, uint64_t step_us = 0, bool ansi_bbs_keys = false) {
   InputDecoder d;
+  if (ansi_bbs_keys) d.AcceptAnsiBbsKeys();
   std::vector<InputEvent> out;
   uint64_t now = 1'000'000;
   for (const std::string& c : chunks) {
@@ -237,6 +238,33 @@ TEST(InputDecoderTest, SplitAtEveryByteDecodesTheSame) {
       std::vector<std::string> bytes;
       for (char b : c.bytes) bytes.emplace_back(1, b);
       EXPECT_EQ(Decode(bytes, 1'000), c.expect) << c.name << " byte by byte";
+    }
+  }
+}
+
+// ANSI-BBS clients' own codes for End, Ins, PgUp and PgDn (and Home, which
+// is xterm's too) are keys where asked for -- the door -- and nothing for a
+// terminal, which never sends them as keys. The VT forms work for both.
+TEST(InputDecoderTest, AnsiBbsKeysOnlyWhereAskedFor) {
+  struct BbsCase {
+    const char* name;
+    std::string bytes;
+    std::string bbs, terminal;
+  };
+  const std::string vt = "P00:47/47e P00:4F/4Fe P00:52/52e P00:49/49e P00:51/51e";
+  const BbsCase cases[] = {
+      {"home end ins pgup pgdn", "\x1b[H\x1b[K\x1b[@\x1b[V\x1b[U", vt, "P00:47/47e"},
+      {"the vt forms", "\x1b[1~\x1b[4~\x1b[2~\x1b[5~\x1b[6~", vt, vt},
+      {"with parameters they are no keys", "\x1b[2K\x1b[1;5V\x1b[3U", "", ""},
+      {"rxvt's ctrl+shift+ins stays", "\x1b[2@", "P00:92/52e", "P00:92/52e"},
+      {"alt+end", "\x1b\x1b[K", "P00:9F/4Fe", ""},
+  };
+  for (const BbsCase& c : cases) {
+    for (size_t at = 0; at < c.bytes.size(); ++at) {
+      SCOPED_TRACE(std::string(c.name) + " split at " + std::to_string(at));
+      const std::vector<std::string> chunks = {c.bytes.substr(0, at), c.bytes.substr(at)};
+      EXPECT_EQ(Decode(chunks, 5'000, /*ansi_bbs_keys=*/true), c.bbs);
+      EXPECT_EQ(Decode(chunks, 5'000), c.terminal);
     }
   }
 }

@@ -321,6 +321,19 @@ def exits(build, display):
             code, out, _ = app.wait_exit()
             if code != 255 or out.decode().strip() != "^C":
                 fail(f"{keys}: exit code {code}, standard output {out!r}")
+    # A signal just as the file is about to be renamed into place (a
+    # preloaded rename() raises it): the run ends by it, no temporary file
+    # left behind.
+    shim = os.path.join(build, "tests", "libqbx_signal_at_rename.so")
+    with App(build, display, env={"LD_PRELOAD": shim, "QBX_SIGNAL_AT_RENAME": str(int(signal.SIGTERM)),
+                                  "ASAN_OPTIONS": "verify_asan_link_order=0"}) as app:
+        to_first_field(app)
+        app.key("Escape")
+        app.wait_text("Are you done?")
+        app.key("Return")
+        code, _, _ = app.wait_exit()
+        if code != -signal.SIGTERM or os.listdir(app.cwd):
+            fail(f"a signal before the rename: exit {code}, left behind {os.listdir(app.cwd)}")
 
 
 def no_display(build, display):

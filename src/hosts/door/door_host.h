@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "hosts/terminal/caller_line.h"
+
 namespace qbx::door {
 
 struct DoorOptions {
@@ -16,9 +18,10 @@ struct DoorOptions {
 // Exit codes besides the program's own (0 quit, 255 Ctrl-Break, a DOS error
 // number after a failed file write).
 inline constexpr int kExitCannotStart = 1;      // bad options, drop file or inbox
-inline constexpr int kExitLineDropped = 10;     // end of input, EPIPE, ECONNRESET, SIGHUP
-inline constexpr int kExitTimeUp = 11;          // the minutes left ran out
-inline constexpr int kExitIdle = 12;            // no key for --idle minutes
+inline constexpr int kExitLineDropped = term::kExitLineDropped;  // end of input, EPIPE, ECONNRESET,
+                                                                // SIGHUP, no output taken for a minute
+inline constexpr int kExitTimeUp = term::kExitTimeUp;           // the minutes left ran out
+inline constexpr int kExitIdle = term::kExitIdle;               // no key for --idle minutes
 inline constexpr int kExitClientCannotShow = 13;  // under 80 x 25, or no ANSI
 
 // Sends the run's applications to the caller's own directory in the inbox

@@ -71,6 +71,12 @@ uint16_t Inbox::Enter() {
   return kDosAccessDenied;
 }
 
+std::string Inbox::RescueDirectory() const {
+  const char* slash = std::strrchr(path_, '/');
+  const std::string caller = slash ? std::string(slash + 1) : CallerDirectoryName(since_, node_, ::getpid(), 0);
+  return base_ + "-rescue/" + caller;
+}
+
 void Inbox::Close() const {
   if (path_[0]) ::rmdir(path_);  // fails, as wanted, once a file is in it
 }

@@ -12,6 +12,11 @@
 //   YYYYMMDD-HHMMSS-n<node>-<pid>[-<k>]
 // A caller who writes nothing leaves no directory behind, however the call
 // ends.
+//
+// Where the inbox cannot take an application (full, read-only, gone), its
+// answers are kept in the rescue directory beside it, <inbox>-rescue, in a
+// directory of the same name as the caller's: the sysop finds them there
+// and moves them into the inbox as they are.
 #pragma once
 
 #include <sys/types.h>
@@ -38,6 +43,8 @@ class Inbox {
   void Close() const;
   // Empty until Enter() made it.
   const char* caller_directory() const { return path_; }
+  // Where this caller's answers are kept when the inbox cannot take them.
+  std::string RescueDirectory() const;
 
  private:
   std::string base_;

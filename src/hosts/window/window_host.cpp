@@ -41,6 +41,14 @@ namespace {
 using window::kScreenHeight;
 using window::kScreenWidth;
 
+// A signal that ends the run takes no half-written file with it; then it
+// ends the run as it would have.
+void OnEndingSignal(int sig) {
+  RemoveUnfinishedFile();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
 class WindowHost final : public Host {
  public:
   bool Start(const WindowOptions& options);
@@ -171,6 +179,12 @@ bool WindowHost::Start(const WindowOptions& options) {
   if (frame_file_ && !*frame_file_) frame_file_ = nullptr;
   // Exit lines go to standard output, which may be a closed pipe.
   signal(SIGPIPE, SIG_IGN);
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+    struct sigaction sa {}, old {};
+    sa.sa_handler = OnEndingSignal;
+    sigfillset(&sa.sa_mask);
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(sig, &sa, nullptr);
+  }
   return true;
 }
 
