@@ -41,7 +41,7 @@ def free_port():
 
 class Page:
     """The page in a fresh browser, served from `root`, the page's directory
-    (build/web/page)."""
+    (build-web/page)."""
 
     def __init__(self, root):
         self.dir = tempfile.mkdtemp(prefix="qbx-web-")

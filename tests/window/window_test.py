@@ -324,7 +324,7 @@ def exits(build, display):
     # A signal just as the file is about to be renamed into place (a
     # preloaded rename() raises it): the run ends by it, no temporary file
     # left behind.
-    shim = os.path.join(build, "tests", "libqbx_signal_at_rename.so")
+    shim = build.signal_at_rename
     with App(build, display, env={"LD_PRELOAD": shim, "QBX_SIGNAL_AT_RENAME": str(int(signal.SIGTERM)),
                                   "ASAN_OPTIONS": "verify_asan_link_order=0"}) as app:
         to_first_field(app)
@@ -350,7 +350,7 @@ def no_display(build, display):
         (dict(env, DISPLAY=":999"), "cannot open a window on display :999"),
     ]
     for e, words in cases:
-        p = subprocess.run([os.path.join(build, "quilbex-apply"), "--window"], env=e, capture_output=True,
+        p = subprocess.run([build.program, "--window"], env=e, capture_output=True,
                            text=True, timeout=30)
         lines = p.stderr.splitlines()
         if p.returncode != 1 or len(lines) != 1 or words not in lines[0] or p.stdout:

@@ -56,7 +56,7 @@ qbx::test_support::SessionOptions Terminal(bool palette, bool kitty, const std::
                                            bool utf8 = true, Start start = {}) {
   TerminalKind kind{.tells_palette = palette, .kitty_keyboard = kitty, .utf8 = utf8};
   for (int i = 0; i < 16; ++i) kind.palette[static_cast<size_t>(i)] = {uint8_t(i), uint8_t(i), uint8_t(i)};
-  qbx::test_support::SessionOptions options{.argv = {qbx::test_support::BuiltProgram()},
+  qbx::test_support::SessionOptions options{.argv = {QBX_PROGRAM},
                                             .kind = kind,
                                             .env = {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}},
                                             .nonblocking = start.nonblocking,

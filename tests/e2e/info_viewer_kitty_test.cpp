@@ -29,7 +29,7 @@ using test_support::VtScreen;
 // keyboard protocol (a legacy terminal when `kitty` is false); with
 // `nonblocking`, the tty is handed over with O_NONBLOCK set.
 test_support::SessionOptions KittyTerminal(bool kitty = true, bool nonblocking = false) {
-  return {.argv = {test_support::BuiltProgram()},
+  return {.argv = {QBX_PROGRAM},
           .kind = {.tells_palette = true, .kitty_keyboard = kitty},
           .env = {{"TERM", "xterm-kitty"}, {"COLORTERM", "truecolor"}},
           .unset = {"TMUX"},
