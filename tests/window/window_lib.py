@@ -261,20 +261,6 @@ class App:
                 print("--- screen:\n" + f.screen_text(), file=sys.stderr)
             raise
 
-    def wait_rest(self, what):
-        """Waits until the screen (the cursor's blink aside) has stayed the
-        same for a second."""
-        seen = {"cells": None, "since": time.monotonic()}
-
-        def at_rest():
-            f = self.frame()
-            cells = f.raw[:4048] if f else None
-            if cells != seen["cells"]:
-                seen.update(cells=cells, since=time.monotonic())
-                return None
-            return f if time.monotonic() - seen["since"] >= 1.0 else None
-        return wait_until(at_rest, what)
-
     def wait_text(self, text, what=None):
         return self.wait_frame(lambda f: text in f.screen_text(), what or repr(text))
 

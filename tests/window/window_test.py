@@ -149,15 +149,21 @@ def layout(build, display):
 
 
 def typematic(build, display):
-    """A key held in a form repeats as a PC's does, and stops on release."""
+    """A key held in a form repeats as a PC's does, and stops on release: a
+    y typed after the release, and a z once the y shows, follow the x's
+    with nothing between."""
     with App(build, display) as app:
         to_first_field(app)
         app.keydown("x")
         app.wait_frame(lambda f: f.text(20, 13, 5) == "xxxxx", "five x from one held key")
         app.keyup("x")
-        rest = app.wait_rest("the field at rest after the release")
-        typed = len(rest.text(20, 13, 25).rstrip("."))
-        if not 5 <= typed < 25 or rest.text(20, 13, typed) != "x" * typed:
+        app.key("y")
+        app.wait_frame(lambda f: "y" in f.text(20, 13, 25), "the y after the release")
+        app.key("z")
+        rest = app.wait_frame(lambda f: "z" in f.text(20, 13, 25), "the z after the y")
+        typed = rest.text(20, 13, 25).rstrip(".")
+        xs = len(typed) - 2
+        if not 5 <= xs <= 23 or typed != "x" * xs + "yz":
             fail(f"after the release the field holds {rest.text(20, 13, 25)!r}")
 
 
@@ -166,15 +172,21 @@ def viewer_held(build, display):
     with App(build, display) as app:
         start = to_viewer(app)
         hold_down(app, start)
-        # Once let go, the window comes to rest and stays there.
-        rest = app.wait_rest("the viewer at rest after the release")
-        moved = scrolled_by(start, rest)
-        if moved is None or moved >= 23:
-            fail(f"the viewer kept scrolling after the release ({moved})")
-        # Up held brings it back to the top.
+        # Once let go, the window stops: Up, held at once, brings it back to
+        # the top, and on the way it never went a page down.
+        furthest = [0]
+
+        def back_at_top(f):
+            moved = scrolled_by(start, f)
+            if moved is None:
+                fail("the viewer scrolled more than a page after the release")
+            furthest[0] = max(furthest[0], moved)
+            return f.cells == start.cells
         app.keydown("Up")
-        app.wait_frame(lambda f: f.cells == start.cells, "the top again while Up is held")
+        app.wait_frame(back_at_top, "the top again while Up is held")
         app.keyup("Up")
+        if furthest[0] >= 23:
+            fail(f"the viewer kept scrolling after the release ({furthest[0]} rows)")
         app.key("Escape")
         app.wait_frame(lambda f: f.text(55, 19, 16) == "apply for artist", "the menu after the viewer")
 
