@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "hosts/terminal/caller_line.h"
+#include "hosts/ansi/caller_line.h"
 
 namespace qbx::door {
 

@@ -28,15 +28,15 @@
 #include <string>
 #include <vector>
 
+#include "hosts/web/web_host.h"
 #include "hosts/web/web_keys.h"
-#include "hosts/window/key_actions.h"
-#include "hosts/window/vga_font.h"
-#include "hosts/window/vga_render.h"
+#include "hosts/vga/key_actions.h"
+#include "hosts/vga/vga_font.h"
+#include "hosts/vga/vga_render.h"
 #include "platform/files.h"
 #include "platform/frame.h"
 #include "platform/host.h"
 #include "platform/pc.h"
-#include "shell/program_flow.h"
 
 namespace qbx::web_font {
 extern const unsigned char default8x16[];
@@ -371,9 +371,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE const int* qbx_fit_picture(int width, int height
   return place;
 }
 
-int main() {
-  static qbx::WebHost host;
+namespace qbx {
+
+int RunInPage(void (*program)()) {
+  static WebHost host;
   if (!host.Start()) return 1;
-  qbx::PowerOn(host);
-  qbx::RunProgram();
+  PowerOn(host);
+  program();
+  host.Exit(0, ExitReason::Quit, {});
 }
+
+}  // namespace qbx

@@ -25,8 +25,8 @@
 
 #include "hosts/real_clock.h"
 #include "hosts/window/window_manager.h"
-#include "hosts/window/vga_font.h"
-#include "hosts/window/vga_render.h"
+#include "hosts/vga/vga_font.h"
+#include "hosts/vga/vga_render.h"
 #include "hosts/window/window_keys.h"
 #include "platform/cp437.h"
 #include "platform/files.h"

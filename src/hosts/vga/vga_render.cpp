@@ -1,4 +1,4 @@
-#include "hosts/window/vga_render.h"
+#include "hosts/vga/vga_render.h"
 
 #include <algorithm>
 

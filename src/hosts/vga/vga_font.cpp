@@ -1,4 +1,4 @@
-#include "hosts/window/vga_font.h"
+#include "hosts/vga/vga_font.h"
 
 #if !defined(__EMSCRIPTEN__)
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "hosts/window/key_actions.h"
+#include "hosts/vga/key_actions.h"
 
 namespace qbx::window {
 

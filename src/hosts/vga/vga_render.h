@@ -18,7 +18,7 @@
 #include <optional>
 #include <string>
 
-#include "hosts/window/vga_font.h"
+#include "hosts/vga/vga_font.h"
 #include "platform/frame.h"
 #include "platform/pc.h"
 

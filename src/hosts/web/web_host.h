@@ -1,0 +1,11 @@
+// The web host: the emulated PC's VGA text screen on a browser page.
+#pragma once
+
+namespace qbx {
+
+// Runs `program` on the page; returns only when it cannot start (the
+// built-in font unreadable): the exit code. Every other way out ends the
+// run inside the host.
+int RunInPage(void (*program)());
+
+}  // namespace qbx
