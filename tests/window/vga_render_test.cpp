@@ -1,6 +1,6 @@
 // The VGA text renderer: the ninth column, the cursor's scan lines and its
 // blink, colours through the palette, and reading console fonts.
-#include "hosts/window/vga_render.h"
+#include "hosts/vga/vga_render.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "hosts/window/vga_font.h"
+#include "hosts/vga/vga_font.h"
 #include "platform/cp437.h"
 
 namespace qbx::window {
