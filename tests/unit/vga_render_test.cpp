@@ -21,7 +21,7 @@
 #include "hosts/vga/vga_font.h"
 #include "platform/cp437.h"
 
-namespace qbx::window {
+namespace qbx::vga {
 namespace {
 
 // A font whose every glyph has its rightmost pixel (bit 0) set on every
@@ -233,4 +233,4 @@ TEST(LoadFont, WhatCannotBeReadIsRefusedAtOnceWithItsReason) {
 }
 
 }  // namespace
-}  // namespace qbx::window
+}  // namespace qbx::vga
