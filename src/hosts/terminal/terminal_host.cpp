@@ -760,7 +760,7 @@ void TerminalHost::TerminalGone() {
 
 }  // namespace
 
-int RunInTerminal(int in_fd, int out_fd, void (*program)(), const RemoteCaller* caller) {
+int RunInTerminal(int in_fd, int out_fd, const std::function<void()>& program, const RemoteCaller* caller) {
   const term::Console console(in_fd, out_fd);
   if (!console.IsTerminal()) {
     std::fputs("quilbex-apply: standard input and output must be a terminal\n", stderr);

@@ -374,7 +374,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const int* qbx_fit_picture(int width, int height
 
 namespace qbx {
 
-int RunInPage(void (*program)()) {
+int RunInPage(const std::function<void()>& program) {
   static WebHost host;
   if (!host.Start()) return 1;
   PowerOn(host);

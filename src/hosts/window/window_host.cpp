@@ -575,7 +575,7 @@ void WindowHost::Exit(int exit_code, ExitReason reason, std::string_view report)
 
 }  // namespace
 
-int RunInWindow(const WindowOptions& options, void (*program)()) {
+int RunInWindow(const WindowOptions& options, const std::function<void()>& program) {
   static WindowHost host;
   if (!host.Start(options)) return 1;
   PowerOn(host);
