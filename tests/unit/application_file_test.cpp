@@ -22,6 +22,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "forms/form_tables.h"
 #include "hosts/scripted/scripted_host.h"
@@ -142,6 +144,80 @@ TEST_F(ApplicationFileTest, EmptyFormWritesEveryLabelWithAnEmptyAnswer) {
   ASSERT_GE(text.size(), end.size());
   EXPECT_EQ(text.substr(text.size() - end.size()), end);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 39);
+}
+
+// The writer on its own: any form's answers into any directory, the error
+// returned, the working directory and the run's records untouched.
+TEST_F(ApplicationFileTest, WritesAValueIntoADirectoryAndReturnsItsError) {
+  fs::create_directories("inbox/a");
+  fs::create_directory("inbox/a/taken.QBX");
+  FillArtistForm();
+  FillBoardForm();
+  const ArtistFormTable artist = ArtistForm;
+  BoardFormTable board = NewBoardForm();
+  for (int page = 1; page <= 2; ++page)
+    for (int field = 1; field <= board.FieldCount(page); ++field)
+      board.Field(page, field).value = BoardForm.Field(page, field).value;
+  ClearFormAnswers();  // the run's tables play no part
+
+  ApplicationResult written = WriteApplicationFile(artist, "inbox/a");
+  EXPECT_TRUE(written);
+  EXPECT_EQ(written.name, "Fl\x84mmche.QBX");
+  EXPECT_EQ(ReadFile("inbox/a/Fl\xC3\xA4mmche.QBX"), Golden("artist.qbx"));
+  written = WriteApplicationFile(board, (dir.path() / "inbox").string());
+  EXPECT_TRUE(written);
+  EXPECT_EQ(ReadFile("inbox/sysop_x.QBX"), Golden("board.qbx"));
+
+  struct Case {
+    const char* name;
+    std::string dir, handle;
+    uint16_t error;
+    ApplicationStep step;
+  };
+  const Case failures[] = {
+      {"no such directory", "missing", "x", 3, ApplicationStep::Create},
+      {"a directory of the file's name", "inbox/a", "taken", 5, ApplicationStep::Create},
+  };
+  for (const Case& c : failures) {
+    SCOPED_TRACE(c.name);
+    ArtistFormTable form = NewArtistForm();
+    form.Field(1, 1).value = c.handle;
+    const ApplicationResult result = WriteApplicationFile(form, c.dir);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.error, c.error);
+    EXPECT_EQ(result.step, c.step);
+  }
+  EXPECT_EQ(fs::current_path(), dir.path());
+  EXPECT_TRUE(Files().saved.empty());
+  EXPECT_FALSE(Files().rescue_tried);
+  EXPECT_EQ(Names(), std::set<std::string>{"inbox"});
+}
+
+// Many applications at once, each into its own directory from a thread of
+// its own: each file whole and its own, nothing left beside them.
+TEST_F(ApplicationFileTest, ConcurrentApplicationsShareNothing) {
+  constexpr int kWriters = 16;
+  std::vector<std::thread> writers;
+  std::vector<ApplicationResult> results(kWriters);
+  for (int i = 0; i < kWriters; ++i) {
+    fs::create_directory("d" + std::to_string(i));
+    writers.emplace_back([i, &results] {
+      ArtistFormTable form = NewArtistForm();
+      form.Field(1, 1).value = "same";
+      form.Field(3, 1).value = "writer " + std::to_string(i);
+      for (int round = 0; round < 20; ++round) results[i] = WriteApplicationFile(form, "d" + std::to_string(i));
+    });
+  }
+  for (auto& t : writers) t.join();
+  for (int i = 0; i < kWriters; ++i) {
+    ASSERT_TRUE(results[i]) << i;
+    ArtistFormTable form = NewArtistForm();
+    form.Field(1, 1).value = "same";
+    form.Field(3, 1).value = "writer " + std::to_string(i);
+    const fs::path sub = "d" + std::to_string(i);
+    EXPECT_EQ(ReadFile(sub / "same.QBX"), ApplicationText(form));
+    EXPECT_EQ(std::distance(fs::directory_iterator(sub), fs::directory_iterator()), 1);
+  }
 }
 
 TEST(ApplicationFileName, NamesFromHandles) {
@@ -482,7 +558,21 @@ TEST_F(ApplicationFileTest, AnUnfinishedFileIsRemovedForASignalHandler) {
   EXPECT_EQ(Names(), (std::set<std::string>{"sub", "y.QBX"}));
 }
 
-// A host that writes elsewhere (the door's inbox) names a rescue directory
+// The working directory, with a rescue directory of its own.
+class RescueFirst final : public FilePlace {
+ public:
+  explicit RescueFirst(std::string rescue) : rescue_(std::move(rescue)) {}
+  uint16_t Directory(std::string& dir) override {
+    dir.clear();
+    return kDosOk;
+  }
+  std::string RescueDirectory() const override { return rescue_; }
+
+ private:
+  std::string rescue_;
+};
+
+// A place that writes elsewhere (the door's inbox) names a rescue directory
 // of its own: it is tried first, made if missing; where it fails too, the
 // state directory takes the answers, and where both fail, both say why.
 TEST_F(ApplicationFileTest, AFirstRescueDirectoryComesBeforeTheStateDirectory) {
@@ -508,10 +598,11 @@ TEST_F(ApplicationFileTest, AFirstRescueDirectoryComesBeforeTheStateDirectory) {
       std::ofstream(state / "plain-file") << "x";
       setenv("XDG_STATE_HOME", (state / "plain-file").c_str(), 1);
     }
-    SetFirstRescueDirectory(c.first);
     PowerOn(host);
+    RescueFirst place(c.first);
+    SetFilePlace(&place);
     const auto end = RunUntilEnd(&WriteArtistApplication);
-    SetFirstRescueDirectory("");
+    SetFilePlace(nullptr);
     ASSERT_TRUE(end);
     EXPECT_EQ(end->exit_code, 5);
     EXPECT_EQ(Files().rescued, c.rescued);

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "hosts/ansi/held_keys.h"
+#include "hosts/ansi/input_decoder.h"
+#include "hosts/ansi/terminal_output.h"
 #include "hosts/door/door_screen.h"
-#include "hosts/terminal/held_keys.h"
-#include "hosts/terminal/input_decoder.h"
-#include "hosts/terminal/terminal_output.h"
 #include "platform/cp437.h"
 #include "platform/pc_keyboard.h"
 #include "vt_screen.h"

@@ -1,5 +1,5 @@
 // Terminal input decoding: bytes in, PC key strokes and terminal replies out.
-#include "hosts/terminal/input_decoder.h"
+#include "hosts/ansi/input_decoder.h"
 #include "platform/cp437.h"
 #include "vt_screen.h"
 

@@ -37,23 +37,20 @@
 #include <string>
 #include <vector>
 
-#include "forms/application_file.h"
-#include "forms/form_tables.h"
 #include "hosts/door/door_screen.h"
 #include "hosts/door/drop_file.h"
 #include "hosts/door/inbox.h"
 #include "hosts/door/telnet.h"
 #include "hosts/real_clock.h"
-#include "hosts/terminal/caller_line.h"
-#include "hosts/terminal/held_keys.h"
-#include "hosts/terminal/input_decoder.h"
-#include "hosts/terminal/terminal_output.h"
+#include "hosts/ansi/caller_line.h"
+#include "hosts/ansi/held_keys.h"
+#include "hosts/ansi/input_decoder.h"
+#include "hosts/ansi/terminal_output.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/frame.h"
 #include "platform/host.h"
 #include "platform/pc.h"
-#include "shell/program_flow.h"
 
 namespace qbx::door {
 
@@ -339,23 +336,10 @@ void DoorHost::Exit(int exit_code, ExitReason reason, std::string_view report) {
 bool ValidFd(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
 
 void CloseInbox() { g_inbox.Close(); }
-uint16_t EnterCallerDirectory() {
-  const uint16_t error = g_inbox.Enter();
-  // Where the answers go if the inbox cannot take them.
-  SetFirstRescueDirectory(g_inbox.RescueDirectory());
-  return error;
-}
 
 }  // namespace
 
-bool EnterInbox(const std::string& dir, int node, std::string& error) {
-  if (!g_inbox.Open(dir, node, error)) return false;
-  PrepareApplicationDirectory = EnterCallerDirectory;
-  std::atexit(CloseInbox);
-  return true;
-}
-
-int RunDoor(const DoorOptions& options, void (*program)()) {
+int RunDoor(const DoorOptions& options, const std::function<void(const Call&)>& program) {
   DropFile drop;
   std::string error;
   if (!options.drop_file.empty() && !ReadDropFile(options.drop_file, drop, error)) {
@@ -375,10 +359,11 @@ int RunDoor(const DoorOptions& options, void (*program)()) {
     }
     in = out = drop.handle;
   }
-  if (!EnterInbox(options.inbox, drop.node, error)) {
+  if (!g_inbox.Open(options.inbox, drop.node, error)) {
     std::fprintf(stderr, "quilbex-apply: %s\n", error.c_str());
     return kExitCannotStart;
   }
+  std::atexit(CloseInbox);
   const bool telnet = options.telnet || drop.comm == CommType::Telnet;
 
   // A dropped line shows as EPIPE from write(), not as a signal.
@@ -416,10 +401,8 @@ int RunDoor(const DoorOptions& options, void (*program)()) {
     LeaveLine();
     return kExitClientCannotShow;
   }
-  PresetHandle(drop.alias);
-  InboxReceivedText = "\xFE Your application was received by " + board + ": nothing to upload.";
   PowerOn(host);
-  program();
+  program({drop.alias, board, &g_inbox});
   host.Exit(0, ExitReason::Quit, {});
 }
 

@@ -35,13 +35,13 @@
 #include <vector>
 
 #include "hosts/real_clock.h"
-#include "hosts/terminal/caller_line.h"
-#include "hosts/terminal/console.h"
-#include "hosts/terminal/escapes.h"
-#include "hosts/terminal/held_keys.h"
-#include "hosts/terminal/input_decoder.h"
+#include "hosts/ansi/caller_line.h"
+#include "hosts/ansi/console.h"
+#include "hosts/ansi/escapes.h"
+#include "hosts/ansi/held_keys.h"
+#include "hosts/ansi/input_decoder.h"
 #include "hosts/terminal/terminal_caps.h"
-#include "hosts/terminal/terminal_output.h"
+#include "hosts/ansi/terminal_output.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/pc.h"
@@ -760,7 +760,7 @@ void TerminalHost::TerminalGone() {
 
 }  // namespace
 
-int RunInTerminal(int in_fd, int out_fd, void (*program)(), const RemoteCaller* caller) {
+int RunInTerminal(int in_fd, int out_fd, const std::function<void()>& program, const RemoteCaller* caller) {
   const term::Console console(in_fd, out_fd);
   if (!console.IsTerminal()) {
     std::fputs("quilbex-apply: standard input and output must be a terminal\n", stderr);

@@ -1,6 +1,8 @@
 // The program's own host: the emulated PC presented in a real terminal.
 #pragma once
 
+#include <functional>
+
 namespace qbx {
 
 // The terminal of a caller from afar (an SSH session whose applications go
@@ -17,6 +19,6 @@ struct RemoteCaller {
 // output), for `caller` when one is given. Returns only when it could not
 // start: then it has printed one line on standard error and the result is
 // the exit code.
-int RunInTerminal(int in_fd, int out_fd, void (*program)(), const RemoteCaller* caller = nullptr);
+int RunInTerminal(int in_fd, int out_fd, const std::function<void()>& program, const RemoteCaller* caller = nullptr);
 
 }  // namespace qbx

@@ -23,11 +23,10 @@ add_custom_command(
   COMMENT "Embedding the VGA font")
 
 set(web_dir ${CMAKE_SOURCE_DIR}/src/hosts/web)
-add_executable(quilbex-apply
-  ${web_dir}/web_host.cpp ${web_dir}/web_keys.cpp
-  ${CMAKE_SOURCE_DIR}/src/hosts/window/vga_render.cpp ${CMAKE_SOURCE_DIR}/src/hosts/window/vga_font.cpp
-  ${CMAKE_SOURCE_DIR}/src/hosts/window/key_actions.cpp ${font_cpp})
-target_link_libraries(quilbex-apply PRIVATE qbx_core)
+add_library(qbx_web STATIC ${web_dir}/web_host.cpp ${web_dir}/web_keys.cpp ${font_cpp})
+target_link_libraries(qbx_web PUBLIC qbx_vga qbx_core)
+add_executable(quilbex-apply ${CMAKE_SOURCE_DIR}/src/app/quilbex_apply_web.cpp)
+target_link_libraries(quilbex-apply PRIVATE qbx_web qbx_vga qbx_core)
 set(QBX_WEB_PAGE_DIR ${CMAKE_BINARY_DIR}/page)
 set_target_properties(quilbex-apply PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${QBX_WEB_PAGE_DIR}
   LINK_DEPENDS ${web_dir}/page.js)

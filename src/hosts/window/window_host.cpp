@@ -24,10 +24,11 @@
 #include <vector>
 
 #include "hosts/real_clock.h"
-#include "hosts/window/window_manager.h"
-#include "hosts/window/vga_font.h"
-#include "hosts/window/vga_render.h"
+#include "hosts/vga/frame_record.h"
+#include "hosts/vga/vga_font.h"
+#include "hosts/vga/vga_render.h"
 #include "hosts/window/window_keys.h"
+#include "hosts/window/window_manager.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/frame.h"
@@ -38,8 +39,8 @@ namespace qbx {
 
 namespace {
 
-using window::kScreenHeight;
-using window::kScreenWidth;
+using vga::kScreenHeight;
+using vga::kScreenWidth;
 
 // A signal that ends the run takes no half-written file with it; then it
 // ends the run as it would have.
@@ -67,7 +68,7 @@ class WindowHost final : public Host {
   void WriteFrameFile();
   // The cursor's blink phase flips at the start of every 16th frame.
   uint64_t NextBlink(uint64_t now) const {
-    const uint64_t period = window::kCursorBlinkFrames * kMicrosPerFrame;
+    const uint64_t period = vga::kCursorBlinkFrames * kMicrosPerFrame;
     return (now / period + 1) * period;
   }
   bool CursorShown() const;
@@ -84,7 +85,7 @@ class WindowHost final : public Host {
 
   uint64_t origin_ns_ = MonotonicNanos();
   bool square_ = false;
-  window::VgaFont font_;
+  vga::VgaFont font_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* screen_texture_ = nullptr;
@@ -102,7 +103,7 @@ class WindowHost final : public Host {
 
   bool handler_installed_ = false;
   std::vector<PcKey> down_;  // keys whose make the handler has seen
-  window::Typematic typematic_;
+  vga::Typematic typematic_;
   PcKey text_key_ = PcKey::None;  // the key whose character the text input brings
   bool last_down_repeat_ = false;  // the text after an autorepeat is the window system's, not ours
 };
@@ -110,9 +111,9 @@ class WindowHost final : public Host {
 bool WindowHost::Start(const WindowOptions& options) {
   square_ = options.square_pixels;
   const char* font_path = std::getenv("QBX_FONT");
-  const std::string path = font_path && *font_path ? font_path : std::string(window::kDefaultFontPath);
+  const std::string path = font_path && *font_path ? font_path : std::string(vga::kDefaultFontPath);
   std::string error;
-  auto font = window::LoadFont(path, error);
+  auto font = vga::LoadFont(path, error);
   if (!font) {
     std::fprintf(stderr, "quilbex-apply: cannot read the VGA font: %s%s\n", error.c_str(),
                  font_path ? "" : " (Debian package console-data)");
@@ -156,8 +157,8 @@ bool WindowHost::Start(const WindowOptions& options) {
   // The work area still has to hold the window's title bar and borders,
   // which SDL cannot tell before the window exists.
   constexpr int kDecorationsAcross = 12, kDecorationsDown = 48;
-  const window::PictureRect size =
-      window::FitPicture(usable.w - kDecorationsAcross, usable.h - kDecorationsDown, square_);
+  const vga::PictureRect size =
+      vga::FitPicture(usable.w - kDecorationsAcross, usable.h - kDecorationsDown, square_);
   window_ = SDL_CreateWindow("quilbex-apply", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                              size.height, SDL_WINDOW_RESIZABLE);
   // No smaller than half the picture at its smallest (720 x 400, or 720 x
@@ -190,12 +191,12 @@ bool WindowHost::Start(const WindowOptions& options) {
 
 bool WindowHost::CursorShown() const {
   const CursorState& c = Cursor();
-  return c.visible() && window::CursorScanLines(c.shape).has_value();
+  return c.visible() && vga::CursorScanLines(c.shape).has_value();
 }
 
 void WindowHost::Present() {
   const bool changed = CaptureFrame(frame_);
-  const bool phase = window::CursorPhase(NowMicros() / kMicrosPerFrame);
+  const bool phase = vga::CursorPhase(NowMicros() / kMicrosPerFrame);
   // The blink only matters while the cursor shows.
   const bool blink_turned = frame_.cursor_visible && phase != drawn_phase_;
   if (!changed && !blink_turned && drawn_) return;
@@ -209,12 +210,12 @@ void WindowHost::Draw() {
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(screen_texture_, nullptr, &pixels, &pitch) == 0) {
-    window::RenderScreen(frame_, drawn_phase_, font_, static_cast<uint32_t*>(pixels), pitch / 4);
+    vga::RenderScreen(frame_, drawn_phase_, font_, static_cast<uint32_t*>(pixels), pitch / 4);
     SDL_UnlockTexture(screen_texture_);
   }
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-  const window::PictureRect fit = window::FitPicture(out_w, out_h, square_);
+  const vga::PictureRect fit = vga::FitPicture(out_w, out_h, square_);
   const SDL_Rect dest{fit.x, fit.y, fit.width, fit.height};
 
   SDL_Texture* source = screen_texture_;
@@ -247,7 +248,7 @@ void WindowHost::Draw() {
 // was presented in (32 bits, little-endian).
 void WindowHost::WriteFrameFile() {
   const std::string bytes =
-      window::FrameRecord(frame_, drawn_phase_, static_cast<uint32_t>(NowMicros() / kMicrosPerFrame));
+      vga::FrameRecord(frame_, drawn_phase_, static_cast<uint32_t>(NowMicros() / kMicrosPerFrame));
   const std::string temp = std::string(frame_file_) + ".new";
   if (FILE* f = std::fopen(temp.c_str(), "wb")) {
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
@@ -335,7 +336,7 @@ bool WindowHost::KeyDownEvent(const SDL_KeyboardEvent& ev, bool deliver_keys) {
   }
   // A key struck while the last lines are written (the credits line plays
   // on) is taken as the key that closes the window after them.
-  if (ConsoleTextKept() && window::ClosesLastScreen(key, window::ModsOf(ev.keysym.mod))) close_after_run_ = true;
+  if (ConsoleTextKept() && vga::ClosesLastScreen(key, window::ModsOf(ev.keysym.mod))) close_after_run_ = true;
   if (key == PcKey::None || !deliver_keys) return false;
   if (handler_installed_) {
     if (std::find(down_.begin(), down_.end(), key) == down_.end()) down_.push_back(key);
@@ -348,8 +349,8 @@ bool WindowHost::KeyDownEvent(const SDL_KeyboardEvent& ev, bool deliver_keys) {
     return true;
   }
   const KeyMods mods = window::ModsOf(ev.keysym.mod);
-  const auto action = window::OnKeyDown(key, mods);
-  using Kind = window::KeyDownAction::Kind;
+  const auto action = vga::OnKeyDown(key, mods);
+  using Kind = vga::KeyDownAction::Kind;
   switch (action.kind) {
     case Kind::Nothing:
       return false;
@@ -551,7 +552,7 @@ void WindowHost::Exit(int exit_code, ExitReason reason, std::string_view report)
         const PcKey key = window::PcKeyOf(ev.key.keysym.scancode);
         const KeyMods mods = window::ModsOf(ev.key.keysym.mod);
         if (key == PcKey::Enter && (mods & kModAlt)) ToggleFullscreen();
-        return window::ClosesLastScreen(key, mods);
+        return vga::ClosesLastScreen(key, mods);
       }
       default:
         return false;
@@ -574,7 +575,7 @@ void WindowHost::Exit(int exit_code, ExitReason reason, std::string_view report)
 
 }  // namespace
 
-int RunInWindow(const WindowOptions& options, void (*program)()) {
+int RunInWindow(const WindowOptions& options, const std::function<void()>& program) {
   static WindowHost host;
   if (!host.Start(options)) return 1;
   PowerOn(host);

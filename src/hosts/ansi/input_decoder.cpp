@@ -52,8 +52,8 @@
 #include <algorithm>
 #include <array>
 
-#include "hosts/terminal/input_decoder.h"
-#include "hosts/terminal/input_tokenizer.h"
+#include "hosts/ansi/input_decoder.h"
+#include "hosts/ansi/input_tokenizer.h"
 #include "platform/cp437.h"
 #include "platform/pc_keyboard.h"
 

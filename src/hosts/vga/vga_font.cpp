@@ -1,4 +1,4 @@
-#include "hosts/window/vga_font.h"
+#include "hosts/vga/vga_font.h"
 
 #if !defined(__EMSCRIPTEN__)
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 
 #include "platform/cp437.h"
 
-namespace qbx::window {
+namespace qbx::vga {
 namespace {
 
 uint32_t U32(std::string_view b, size_t at) {
@@ -212,4 +212,4 @@ std::optional<VgaFont> LoadFont(const std::string& path, std::string& error) {
 
 #endif
 
-}  // namespace qbx::window
+}  // namespace qbx::vga

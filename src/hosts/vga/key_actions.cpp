@@ -1,6 +1,6 @@
-#include "hosts/window/key_actions.h"
+#include "hosts/vga/key_actions.h"
 
-namespace qbx::window {
+namespace qbx::vga {
 
 KeyDownAction OnKeyDown(PcKey key, KeyMods mods) {
   using Kind = KeyDownAction::Kind;
@@ -56,4 +56,4 @@ int Typematic::TakeDue(uint64_t now) {
   return due > 3 ? 3 : static_cast<int>(due);
 }
 
-}  // namespace qbx::window
+}  // namespace qbx::vga

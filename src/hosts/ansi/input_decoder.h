@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/terminal/input_tokenizer.h"
+#include "hosts/ansi/input_tokenizer.h"
 #include "platform/pc.h"
 
 namespace qbx::term {

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "hosts/door/door_host.h"
+#include "hosts/door/inbox.h"
 #include "hosts/terminal/terminal_host.h"
 #include "shell/program_flow.h"
 
@@ -220,21 +221,27 @@ int main(int argc, char** argv) {
     std::fputs("quilbex-apply " QBX_VERSION "\n", stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
-  if (options.door) return qbx::door::RunDoor(options.serve, [] { qbx::RunProgram(); });
+  if (options.door) {
+    return qbx::door::RunDoor(options.serve, [](const qbx::door::Call& call) {
+      qbx::RunProgram({.handle = call.alias, .received_by = call.board, .files = call.inbox});
+    });
+  }
   if (options.idle_given && options.serve.inbox.empty())
     return UsageError("option '--idle' works with --inbox, --door or --telnet");
-  static qbx::RemoteCaller caller;
-  if (!options.serve.inbox.empty()) {
-    // An SSH caller: the terminal host, the applications into the inbox.
-    std::string error;
-    if (!qbx::door::EnterInbox(options.serve.inbox, 0, error)) {
-      std::fprintf(stderr, "quilbex-apply: %s\n", error.c_str());
-      return qbx::door::kExitCannotStart;
-    }
-    qbx::InboxReceivedText = "\xFE Your application was received by the group's inbox: nothing to upload.";
-    caller.idle_minutes = options.serve.idle_minutes;
-  }
   if (options.window) return RunWindowProgram(options);
-  return qbx::RunInTerminal(STDIN_FILENO, STDOUT_FILENO, [] { qbx::RunProgram(); },
-                            options.serve.inbox.empty() ? nullptr : &caller);
+  if (options.serve.inbox.empty()) return qbx::RunInTerminal(STDIN_FILENO, STDOUT_FILENO, [] { qbx::RunProgram(); });
+
+  // An SSH caller: the terminal host, the applications into the inbox.
+  static qbx::door::Inbox inbox;
+  std::string inbox_error;
+  if (!inbox.Open(options.serve.inbox, 0, inbox_error)) {
+    std::fprintf(stderr, "quilbex-apply: %s\n", inbox_error.c_str());
+    return qbx::door::kExitCannotStart;
+  }
+  // A caller who wrote nothing leaves no directory behind.
+  std::atexit([] { inbox.Close(); });
+  const qbx::RemoteCaller caller{.idle_minutes = options.serve.idle_minutes};
+  return qbx::RunInTerminal(
+      STDIN_FILENO, STDOUT_FILENO,
+      [] { qbx::RunProgram({.received_by = "the group's inbox", .files = &inbox}); }, &caller);
 }

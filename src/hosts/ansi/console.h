@@ -22,7 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "hosts/terminal/caller_line.h"
+#include "hosts/ansi/caller_line.h"
 
 namespace qbx::term {
 

@@ -1,4 +1,4 @@
-#include "hosts/terminal/console.h"
+#include "hosts/ansi/console.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "hosts/terminal/input_tokenizer.h"
+#include "hosts/ansi/input_tokenizer.h"
 
 #include <algorithm>
 

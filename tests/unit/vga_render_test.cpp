@@ -1,6 +1,6 @@
 // The VGA text renderer: the ninth column, the cursor's scan lines and its
 // blink, colours through the palette, and reading console fonts.
-#include "hosts/window/vga_render.h"
+#include "hosts/vga/vga_render.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,10 +18,10 @@
 #include <utility>
 #include <vector>
 
-#include "hosts/window/vga_font.h"
+#include "hosts/vga/vga_font.h"
 #include "platform/cp437.h"
 
-namespace qbx::window {
+namespace qbx::vga {
 namespace {
 
 // A font whose every glyph has its rightmost pixel (bit 0) set on every
@@ -233,4 +233,4 @@ TEST(LoadFont, WhatCannotBeReadIsRefusedAtOnceWithItsReason) {
 }
 
 }  // namespace
-}  // namespace qbx::window
+}  // namespace qbx::vga

@@ -1,4 +1,4 @@
-#include "hosts/terminal/caller_line.h"
+#include "hosts/ansi/caller_line.h"
 
 #include <fcntl.h>
 #include <poll.h>

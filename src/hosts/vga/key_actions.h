@@ -10,7 +10,7 @@
 #include "platform/pc.h"
 #include "platform/pc_keyboard.h"
 
-namespace qbx::window {
+namespace qbx::vga {
 
 // What a key-down does outside the viewer.
 struct KeyDownAction {
@@ -53,4 +53,4 @@ class Typematic {
   uint64_t next_ = 0;
 };
 
-}  // namespace qbx::window
+}  // namespace qbx::vga
