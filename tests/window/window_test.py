@@ -91,6 +91,24 @@ def hold_down(app, start):
             fail(f"{moved - first[1]} rows in {number - first[0]} frames: {samples}")
 
 
+def up_to_the_top(app, start):
+    """After hold_down: once let go, the window stops. Up, held at once,
+    brings it back to the top, and on the way it never went a page down."""
+    furthest = [0]
+
+    def back_at_top(f):
+        moved = scrolled_by(start, f)
+        if moved is None:
+            fail("the viewer scrolled more than a page after the release")
+        furthest[0] = max(furthest[0], moved)
+        return f.cells == start.cells
+    app.keydown("Up")
+    app.wait_frame(back_at_top, "the top again while Up is held")
+    app.keyup("Up")
+    if furthest[0] >= 23:
+        fail(f"the viewer kept scrolling after the release ({furthest[0]} rows)")
+
+
 def screens(build, display):
     """Title after the fade, the menu and the info screen, as a VGA draws them."""
     with App(build, display) as app:
@@ -172,21 +190,7 @@ def viewer_held(build, display):
     with App(build, display) as app:
         start = to_viewer(app)
         hold_down(app, start)
-        # Once let go, the window stops: Up, held at once, brings it back to
-        # the top, and on the way it never went a page down.
-        furthest = [0]
-
-        def back_at_top(f):
-            moved = scrolled_by(start, f)
-            if moved is None:
-                fail("the viewer scrolled more than a page after the release")
-            furthest[0] = max(furthest[0], moved)
-            return f.cells == start.cells
-        app.keydown("Up")
-        app.wait_frame(back_at_top, "the top again while Up is held")
-        app.keyup("Up")
-        if furthest[0] >= 23:
-            fail(f"the viewer kept scrolling after the release ({furthest[0]} rows)")
+        up_to_the_top(app, start)
         app.key("Escape")
         app.wait_frame(lambda f: f.text(55, 19, 16) == "apply for artist", "the menu after the viewer")
 
