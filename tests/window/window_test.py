@@ -50,13 +50,15 @@ def in_viewer(f):
 CREDITS = "\u25a0 Code by : mrk/quilbex"
 
 
-def at_exit_screen(app):
+def at_exit_screen(app, closed=False):
     """The exit lines and the credits line written, the cursor shown below
     them (and below the lines naming files written): the program has ended
-    and the window waits for a key."""
+    and the window waits for a key. With `closed`, the window has closed
+    since: its last frame may have come in the dark half of the cursor's
+    blink, so the cursor need only stand below the line."""
     def done(f):
         rows = [r for r in range(1, 26) if f.text(1, r, len(CREDITS)) == CREDITS]
-        return (rows and f.cursor_row > rows[0] and f.cursor_first != 0xFF
+        return (rows and f.cursor_row > rows[0] and (closed or f.cursor_first != 0xFF)
                 and all(f.attr(c, rows[0]) == 0x08 for c in range(1, len(CREDITS) + 1)))
     return app.wait_frame(done, "the credits line and the cursor after it")
 
@@ -284,7 +286,7 @@ def exits(build, display):
         code, out, _ = app.wait_exit()
         if code != 0 or CREDITS not in out.decode():
             fail(f"a key during the credits: exit code {code}, standard output {out!r}")
-        at_exit_screen(app)  # the last frame shown: the whole line, then the close
+        at_exit_screen(app, closed=True)  # the last frame shown: the whole line, then the close
     # After the exit sequence, the close button closes as a key does.
     with App(build, display) as app:
         to_menu(app)
