@@ -221,19 +221,18 @@ class StandardStreams final : public LineChannel {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         return true;
       }
-      if (eof_) {
-        if (pending_.empty()) return false;
-        line.swap(pending_);
-        pending_.clear();
-        ended_ = true;  // Ctrl-D after some text: the line has no end on the screen
-        return true;
-      }
       char buf[4096];
       const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
-        eof_ = true;
-        continue;
+        if (pending_.empty()) return false;
+        // The last line without an end, or Ctrl-D after some text, which
+        // ends the line, not the input (a terminal's end of file is not
+        // final; a pipe's comes again at the next read).
+        line.swap(pending_);
+        pending_.clear();
+        ended_ = true;
+        return true;
       }
       if (pending_.size() < kMaxLineBytes) pending_.append(buf, static_cast<size_t>(n));
       else if (const char* lf_in = static_cast<const char*>(std::memchr(buf, '\n', static_cast<size_t>(n))))
@@ -249,7 +248,6 @@ class StandardStreams final : public LineChannel {
   const bool script_;
   Encoding encoding_;
   std::string pending_;
-  bool eof_ = false;
   bool ended_ = false;
 };
 

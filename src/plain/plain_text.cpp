@@ -96,8 +96,8 @@ CheckedAnswer CheckAnswer(std::string_view line, int width, std::string_view nam
     const std::optional<uint8_t> byte = UnicodeToCp437(c);
     if (!byte || *byte < kFirstFieldCharacter || *byte > kLastFieldCharacter) {
       answer.refusal = "The answer holds \"" + std::string(line.substr(start, i - start)) +
-                       "\", which the forms do not take: letters, digits, punctuation and the accented "
-                       "letters of code page 437 they do.";
+                       "\", which the forms do not take; they take letters, digits, punctuation and "
+                       "the accented letters of code page 437.";
       return answer;
     }
     text.push_back(static_cast<char>(*byte));
