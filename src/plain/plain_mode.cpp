@@ -99,7 +99,7 @@ class PlainRun {
   // them, until "Are you done?" is answered "yes".
   Step RunForm(FormKind form) {
     FormPlace at{1, 1};
-    io_.Say(PageAnnouncement(form, at.page) + "\n");
+    EnterPage(form, at.page);
     io_.Say(kHowToAnswer);
     for (;;) {
       std::string line;
@@ -134,9 +134,14 @@ class PlainRun {
         if (yes) return Save(form);
       }
       const FormMove move = MoveAfterEdit(form, at, key, asked);
-      if (move.pageEntered && move.place.page != at.page) io_.Say(PageAnnouncement(form, move.place.page) + "\n");
+      if (move.pageEntered && move.place.page != at.page) EnterPage(form, move.place.page);
       at = move.place;
     }
+  }
+
+  void EnterPage(FormKind form, int16_t page) {
+    io_.Say(PageAnnouncement(form, page) + "\n");
+    for (const std::string& words : PageWords(form, page)) io_.Say(Cp437ToUtf8(words) + "\n");
   }
 
   Step AskIfDone(bool& yes) {

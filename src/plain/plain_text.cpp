@@ -48,6 +48,24 @@ std::string ControlName(char32_t c) {
 
 bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
+// A row of a picture as words: the row from its first letter or digit up
+// to its first block or line-drawing character, without trailing blanks;
+// "" for a blank row; nothing for a row of the art (it starts otherwise).
+// `first` gets the column where the words begin (0-based).
+std::optional<std::string> RowWords(const ScreenImage& image, int row, size_t& first) {
+  std::string line;
+  for (int column = 1; column <= kScreenColumns; ++column) line.push_back(static_cast<char>(image.At(column, row).ch));
+  first = line.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  const auto lead = static_cast<unsigned char>(line[first]);
+  const bool words = (lead >= 'a' && lead <= 'z') || (lead >= 'A' && lead <= 'Z') || (lead >= '0' && lead <= '9');
+  if (!words) return std::nullopt;
+  const auto art = std::find_if(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 176; });
+  line.erase(art, line.end());
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line;
+}
+
 }  // namespace
 
 std::string PageAnnouncement(FormKind form, int16_t page) {
@@ -176,28 +194,44 @@ std::vector<std::string> ReadableText(const ScreenImage& image) {
   size_t margin = kScreenColumns;
   bool gap = false;
   for (int row = 1; row <= image.rows; ++row) {
-    std::string line;
-    for (int column = 1; column <= kScreenColumns; ++column) line.push_back(static_cast<char>(image.At(column, row).ch));
-    const size_t first = line.find_first_not_of(' ');
-    if (first == std::string::npos) {
+    size_t first = 0;
+    std::optional<std::string> words = RowWords(image, row, first);
+    if (!words) continue;  // a row of the art
+    if (words->empty()) {
       gap = !lines.empty();
       continue;
     }
-    const auto lead = static_cast<unsigned char>(line[first]);
-    const bool words = (lead >= 'a' && lead <= 'z') || (lead >= 'A' && lead <= 'Z') || (lead >= '0' && lead <= '9');
-    if (!words) continue;  // a row of the art
-    // Up to the first block or line-drawing character: a heading's trim.
-    const auto art = std::find_if(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 176; });
-    line.erase(art, line.end());
-    line.erase(line.find_last_not_of(' ') + 1);
     margin = std::min(margin, first);
     if (gap) lines.emplace_back();
     gap = false;
-    lines.push_back(std::move(line));
+    lines.push_back(std::move(*words));
   }
   for (std::string& line : lines)
     if (!line.empty()) line.erase(0, margin);
   return lines;
+}
+
+std::vector<std::string> PageWords(FormKind form, int16_t page) {
+  const ScreenImage& image = form == FormKind::Artist ? ArtistPageImage(page) : BoardPageImage(page);
+  std::vector<std::string> paragraphs;
+  bool open = false;
+  for (int row = 1; row <= image.rows; ++row) {
+    bool field_row = false;
+    for (int16_t i = 1; i <= FormFieldCount(form, page); ++i) field_row |= FormFieldAt(form, {page, i}).row == row;
+    size_t first = 0;
+    const std::optional<std::string> words = field_row ? std::nullopt : RowWords(image, row, first);
+    // A caption ends in ":" (the first line of a two-line one has no field).
+    if (!words || words->empty() || words->ends_with(':')) {
+      open = false;
+      continue;
+    }
+    if (open)
+      paragraphs.back() += " " + words->substr(first);
+    else
+      paragraphs.push_back(words->substr(first));
+    open = true;
+  }
+  return paragraphs;
 }
 
 std::string_view WithoutBullet(std::string_view exit_text) {

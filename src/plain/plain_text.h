@@ -20,6 +20,11 @@ inline constexpr std::string_view kClearLine = "-";  // the answer becomes empty
 // "applying for artist, page 1 of 3"
 std::string PageAnnouncement(FormKind form, int16_t page);
 
+// What the page's picture says besides its fields' captions (artist page
+// 3: what its box is for), one paragraph a line, code page 437; often
+// nothing.
+std::vector<std::string> PageWords(FormKind form, int16_t page);
+
 // The question for the field at `place`, ending in ": ": its name, which row
 // of a text box it is, its limit, and its answer when it has one, e.g.
 //   handle (at most 25 characters, now "Zapper"):

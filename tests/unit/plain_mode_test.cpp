@@ -73,6 +73,12 @@ TEST(PlainTextTest, QuestionsSayTheFieldItsLimitAndItsAnswer) {
   EXPECT_EQ(Question(FormKind::Artist, {3, 2}), "info, row 2 of 4 (at most 78 characters): ");
   EXPECT_EQ(Question(FormKind::Board, {2, 3}), "node 2 (at most 25 characters): ");
   EXPECT_EQ(PageAnnouncement(FormKind::Board, 2), "applying for board, page 2 of 2");
+  // A page's own words, beside its captions: one paragraph a line.
+  EXPECT_EQ(PageWords(FormKind::Artist, 3),
+            std::vector<std::string>{"in this box you can explain why you want to join, and give some additional "
+                                     "info you think you should mention because we forgot to ask you about it"});
+  for (int16_t page : {1, 2}) EXPECT_TRUE(PageWords(FormKind::Artist, page).empty()) << page;
+  for (int16_t page : {1, 2}) EXPECT_TRUE(PageWords(FormKind::Board, page).empty()) << page;
   ClearFormAnswers();
 }
 
