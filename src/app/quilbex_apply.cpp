@@ -19,6 +19,7 @@
 #include "hosts/door/door_host.h"
 #include "hosts/door/inbox.h"
 #include "hosts/terminal/terminal_host.h"
+#include "plain/plain_mode.h"
 #include "plain/plain_terminal.h"
 #include "shell/program_flow.h"
 
@@ -236,9 +237,15 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   if (options.door) {
-    return qbx::door::RunDoor(options.serve, [](const qbx::door::Call& call) {
-      qbx::RunProgram({.handle = call.alias, .received_by = call.board, .files = call.inbox});
-    });
+    options.serve.plain = options.plain;
+    return qbx::door::RunDoor(
+        options.serve,
+        [](const qbx::door::Call& call) {
+          qbx::RunProgram({.handle = call.alias, .received_by = call.board, .files = call.inbox});
+        },
+        [](const qbx::door::Call& call, qbx::plain::LineChannel& channel) {
+          return qbx::plain::RunPlain(channel, {.handle = call.alias, .received_by = call.board, .files = call.inbox});
+        });
   }
   if (options.idle_given && options.serve.inbox.empty())
     return UsageError("option '--idle' works with --inbox, --door or --telnet");
