@@ -49,8 +49,10 @@ struct Ran {
 };
 
 // Runs `quilbex-apply --plain` in `dir` with `input` on a pipe (closed
-// after it) and the environment's LANG set to `lang`.
-Ran RunScript(const fs::path& dir, const std::string& input, const char* lang = "C.UTF-8") {
+// after it), the environment's LANG set to `lang` and `env` (NAME=VALUE)
+// added.
+Ran RunScript(const fs::path& dir, const std::string& input, const char* lang = "C.UTF-8",
+              const std::vector<std::string>& env = {}) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
   const std::string program = test_support::BuiltProgram().string();
@@ -65,6 +67,7 @@ Ran RunScript(const fs::path& dir, const std::string& input, const char* lang = 
     unsetenv("LC_ALL");
     unsetenv("LC_CTYPE");
     setenv("TERM", "dumb", 1);
+    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
     execl(program.c_str(), program.c_str(), "--plain", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -252,6 +255,28 @@ TEST(PlainProgramTest, TheEndOfTheInputBeforeYesWritesNothing) {
     EXPECT_EQ(ran.err, "quilbex-apply: the input ended before the application was confirmed; it was not written\n");
     EXPECT_TRUE(fs::is_empty(dir.path()));
     EXPECT_NE(ran.out.find("handle (at most 25 characters): Zapper\n"), std::string::npos) << ran.out;
+  }
+}
+
+// Ctrl-C, or any signal that ends the program, just as the file is about
+// to be renamed into place: no temporary file is left, and nothing else.
+TEST(PlainProgramTest, ASignalBeforeTheRenameLeavesNoTemporaryFile) {
+  std::string script = "2\n";
+  for (int i = 0; i < 16; ++i) script += "\n";
+  script += "yes\n4\n";
+  for (const int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    test_support::TempWorkDir dir;
+    const Ran ran = RunScript(dir.path(), script, "C.UTF-8",
+                              {"LD_PRELOAD=" QBX_SIGNAL_AT_RENAME, "QBX_SIGNAL_AT_RENAME=" + std::to_string(sig),
+                               "ASAN_OPTIONS=verify_asan_link_order=0"});
+    if (sig == SIGINT) {
+      EXPECT_EQ(ran.status, 255);
+      EXPECT_TRUE(ran.out.ends_with("Are you done? (yes/nah): yes\n^C\n")) << ran.out;
+    } else {
+      EXPECT_EQ(ran.status, 128 + sig);
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path())) << fs::directory_iterator(dir.path())->path();
   }
 }
 
