@@ -258,6 +258,24 @@ TEST(PlainProgramTest, TheEndOfTheInputBeforeYesWritesNothing) {
   }
 }
 
+// A file that cannot be written: the forms' run-time error report and exit
+// code, and the answers kept in the rescue directory, said on standard
+// error.
+TEST(PlainProgramTest, AFileThatCannotBeWrittenIsKeptElsewhere) {
+  test_support::TempWorkDir dir;
+  fs::create_directory(dir.path() / "Zapper.QBX");  // in the way, also for root
+  std::string script = "2\nZapper\n";
+  for (int i = 0; i < 15; ++i) script += "\n";
+  script += "yes\n4\n";
+  const fs::path state = dir.path() / "state";
+  const Ran ran = RunScript(dir.path(), script, "C.UTF-8", {"XDG_STATE_HOME=" + state.string()});
+  EXPECT_EQ(ran.status, 5);
+  const fs::path kept = state / "quilbex-apply" / "Zapper.QBX";
+  EXPECT_EQ(ran.err, "Runtime error 005 at 0001:0B6D.\nquilbex-apply: the answers are kept in " + kept.string() + "\n");
+  EXPECT_TRUE(ReadFile(kept).starts_with("applying for board : \r\nhandle\r\n    > Zapper\r\n"));
+  EXPECT_TRUE(ran.out.ends_with("Are you done? (yes/nah): yes\n")) << ran.out;
+}
+
 // Ctrl-C, or any signal that ends the program, just as the file is about
 // to be renamed into place: no temporary file is left, and nothing else.
 TEST(PlainProgramTest, ASignalBeforeTheRenameLeavesNoTemporaryFile) {
