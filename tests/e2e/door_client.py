@@ -32,6 +32,7 @@ class _Reader:
         self.screen, self._read, self._write = screen, read, write
         self.lock = threading.Lock()
         self.closed = False
+        self.raw = b''  # every byte read, in order (a plain caller's transcript)
         self.thread = threading.Thread(target=self._run, daemon=True)
         self.thread.start()
 
@@ -44,6 +45,7 @@ class _Reader:
                     self.screen.close()  # what it shows stays
                 return
             with self.lock:
+                self.raw += data
                 self.screen.feed(data)
                 replies, self.screen.replies = self.screen.replies, b''
             if replies:
