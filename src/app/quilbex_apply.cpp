@@ -112,9 +112,9 @@ constexpr OptionRow kOptions[] = {
      [](Options& o, std::string_view v) {
        return SetWebCount<&qbx::serve::WebServerOptions::connections, 1, 10000>(o, v, "--connections");
      }},
-    {"--request-timeout", "", "SECONDS", "with --serve-web: time to send a whole request (default 10)",
+    {"--timeout", "", "SECONDS", "with --serve-web: time for a whole request to arrive (default 10)",
      [](Options& o, std::string_view v) {
-       return SetWebCount<&qbx::serve::WebServerOptions::request_seconds, 1, 3600>(o, v, "--request-timeout");
+       return SetWebCount<&qbx::serve::WebServerOptions::request_seconds, 1, 3600>(o, v, "--timeout");
      }},
     {"--trust-proxy", "", "", "with --serve-web: the client is the last X-Forwarded-For entry",
      [](Options& o, std::string_view) { return (o.web.trust_proxy = o.web_option = true, std::string()); }},
@@ -252,7 +252,7 @@ int main(int argc, char** argv) {
   if (error.empty() && options.window && (options.door || !options.serve.inbox.empty()))
     error = "--window serves no callers: leave out --door, --telnet and --inbox";
   if (error.empty() && options.web_option && !options.serve_web)
-    error = "--page, --max-body, --per-hour, --connections, --request-timeout and --trust-proxy are for --serve-web";
+    error = "--page, --max-body, --per-hour, --connections, --timeout and --trust-proxy are for --serve-web";
   if (error.empty() && options.serve_web && (options.door || options.window || options.idle_given))
     error = "--serve-web runs the web server alone: leave out --door, --telnet, --window and --idle";
   if (error.empty() && options.serve_web && options.serve.inbox.empty())

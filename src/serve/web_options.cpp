@@ -48,7 +48,7 @@ std::vector<std::string> ServerArguments(const WebServerOptions& o) {
       "--max-body=" + std::to_string(o.max_body),
       "--per-hour=" + std::to_string(o.per_hour),
       "--connections=" + std::to_string(o.connections),
-      "--request-timeout=" + std::to_string(o.request_seconds),
+      "--timeout=" + std::to_string(o.request_seconds),
   };
   if (!o.page.empty()) args.push_back("--page=" + o.page);
   if (o.trust_proxy) args.push_back("--trust-proxy");
@@ -81,7 +81,7 @@ std::string ReadServerArguments(const std::vector<std::string_view>& args, WebSe
       if ((error = ReadCount(name, value, 0, 1000000, n)).empty()) o.per_hour = static_cast<unsigned>(n);
     } else if (name == "--connections") {
       if ((error = ReadCount(name, value, 1, 10000, n)).empty()) o.connections = static_cast<unsigned>(n);
-    } else if (name == "--request-timeout") {
+    } else if (name == "--timeout") {
       if ((error = ReadCount(name, value, 1, 3600, n)).empty()) o.request_seconds = static_cast<unsigned>(n);
     } else {
       return "unknown argument '" + std::string(arg) + "'";

@@ -300,7 +300,7 @@ def big_bodies(build):
 def slow_client(build):
     """A client sending a byte a second is cut off at the request time (here 3 s) with a log line; one that
     sends nothing is let go without one. The page is served to others meanwhile."""
-    with Server(build, "--request-timeout", "3") as server:
+    with Server(build, "--timeout", "3") as server:
         idle = socket.create_connection(("127.0.0.1", server.port), timeout=TIMEOUT)
         slow = socket.create_connection(("127.0.0.1", server.port), timeout=TIMEOUT)
         request = b"POST /applications HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 10\r\n\r\n"
