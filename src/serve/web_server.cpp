@@ -127,6 +127,7 @@ struct Request {
   std::string client;  // the address it counts under
   std::string method, path;
   bool application = false;  // a POST /applications let through to its body
+  bool page = false;         // anything else, answered once its head is in
   Clock::time_point counted;  // when the rate limit counted it
   std::string body;
 };
@@ -505,6 +506,13 @@ MHD_Result Server::Handle(void* cls, MHD_Connection* c, const char* url, const c
   }
   Request& r = *static_cast<Request*>(*request);
   if (*upload_size > 0) {
+    if (r.page) {
+      // A body sent with a request for the page goes unread, but not
+      // without end.
+      r.body.resize(std::min(r.body.size() + *upload_size, self->options_.max_body + 1));
+      *upload_size = 0;
+      if (r.body.size() <= self->options_.max_body) return MHD_YES;
+    }
     if (r.body.size() + *upload_size > self->options_.max_body) {
       // A body sent without a length (chunked) outgrew the limit: the
       // status can no longer be sent before it, so the line is closed.
@@ -516,13 +524,19 @@ MHD_Result Server::Handle(void* cls, MHD_Connection* c, const char* url, const c
     *upload_size = 0;
     return MHD_YES;
   }
-  return self->Receive(c, r);
+  return r.page ? self->ServeFile(c, r) : self->Receive(c, r);
 }
 
 MHD_Result Server::First(MHD_Connection* c, Request& r) {
   std::string why;
   if (!ClientOf(c, r.client, why)) return Refuse(c, r, MHD_HTTP_BAD_REQUEST, why);
-  if (r.path != kApplications) return ServeFile(c, r);
+  if (r.path != kApplications) {
+    // Answered at the next call: a response queued at the first one
+    // makes the library close the connection after it, and a browser
+    // fetches the page's files over one.
+    r.page = true;
+    return MHD_YES;
+  }
   if (r.method != MHD_HTTP_METHOD_POST)
     return Refuse(c, r, MHD_HTTP_METHOD_NOT_ALLOWED, "applications are sent with POST", MHD_HTTP_HEADER_ALLOW,
                   MHD_HTTP_METHOD_POST);

@@ -236,7 +236,8 @@ def refusals(build):
             got, answer = server.request(method, path, body, headers)
             if got != status:
                 fail(f"{what}: status {got} ({answer!r}), not {status}")
-            lines = [line for line in server.log if f": {status} " in line]
+            wait_until(lambda: len(server.log) - 1 >= n, f"the log line of {what}")
+            lines = server.lines(f": {status} ")
             if len(server.log) - 1 != n or not lines:
                 fail(f"{what}: the log after {n} refusals:\n" + "\n".join(server.log))
             if server.received():
