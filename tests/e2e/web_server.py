@@ -490,6 +490,87 @@ def sigterm(build):
             fail(f"the inbox holds {server.received()}")
 
 
+def free_port():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+def behind_nginx(build):
+    """docs/serve's nginx site in front of the server as its service runs it (--trust-proxy), on the
+    test's ports with a certificate of its own: HTTP is sent to HTTPS; over TLS the page is served and an
+    application lands; the per-address limit holds the client however it forges X-Forwarded-For."""
+    import ssl
+    with Server(build, "--trust-proxy", "--per-hour", "2") as server:
+        conf = os.path.join(server.dir, "nginx")
+        os.mkdir(conf)
+        key, cert = os.path.join(conf, "key.pem"), os.path.join(conf, "cert.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                        "/CN=apply.example.org", "-keyout", key, "-out", cert], check=True, capture_output=True)
+        http_port, https_port = free_port(), free_port()
+        site = open(os.path.join(HERE, "..", "..", "docs", "serve", "quilbex-apply-web.nginx")).read()
+        for old, new in ((r"listen [::]:80;", ""), (r"listen [::]:443 ssl http2;", ""),
+                         ("listen 80;", f"listen 127.0.0.1:{http_port};"),
+                         ("listen 443 ssl http2;", f"listen 127.0.0.1:{https_port} ssl http2;"),
+                         ("/etc/letsencrypt/live/apply.example.org/fullchain.pem", cert),
+                         ("/etc/letsencrypt/live/apply.example.org/privkey.pem", key),
+                         ("http://127.0.0.1:8080", f"http://127.0.0.1:{server.port}")):
+            if old not in site:
+                fail(f"the nginx site has no {old!r}")
+            site = site.replace(old, new)
+        open(os.path.join(conf, "site.conf"), "w").write(site)
+        open(os.path.join(conf, "nginx.conf"), "w").write(
+            f"user root;\nworker_processes 1;\npid {conf}/nginx.pid;\nerror_log {conf}/error.log;\n"
+            f"events {{}}\nhttp {{\n  include /etc/nginx/mime.types;\n  access_log off;\n"
+            f"  client_body_temp_path {conf}/body;\n  proxy_temp_path {conf}/proxy;\n"
+            f"  include {conf}/site.conf;\n}}\n")
+        nginx = subprocess.Popen(["nginx", "-c", os.path.join(conf, "nginx.conf"), "-g", "daemon off;"],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        try:
+            tls = ssl.create_default_context(cafile=cert)
+            tls.check_hostname = False
+
+            def https(method, path, body=None, headers=None):
+                conn = http.client.HTTPSConnection("127.0.0.1", https_port, timeout=TIMEOUT, context=tls)
+                try:
+                    conn.request(method, path, body=body, headers=headers or {})
+                    r = conn.getresponse()
+                    return r.status, r.read()
+                finally:
+                    conn.close()
+
+            def listening():
+                try:
+                    return https("GET", "/")
+                except OSError:
+                    return None
+            status, body = wait_until(listening, "nginx over TLS")
+            if status != 200 or body != server.files["index.html"]:
+                fail(f"the page through nginx: {status}")
+            plain = http.client.HTTPConnection("127.0.0.1", http_port, timeout=TIMEOUT)
+            plain.request("GET", "/")
+            r = plain.getresponse()
+            if r.status != 301 or not r.getheader("Location", "").startswith("https://"):
+                fail(f"plain HTTP: {r.status} {r.getheader('Location')}")
+            plain.close()
+            application = json.dumps(marked(ARTIST)).encode()
+            got = [https("POST", "/applications", application,
+                         {"Content-Type": "application/json", "X-Forwarded-For": f"203.0.113.{i}"})[0]
+                   for i in range(3)]
+            if got != [201, 201, 429]:
+                fail(f"three applications through nginx, each with another forged address: {got}")
+            server.wait_log("127.0.0.1 POST /applications: 429")
+            if len(server.received()) != 2:
+                fail(f"the inbox holds {server.received()}")
+            if https("POST", "/applications", b"x" * 20000, {"Content-Type": "application/json"})[0] != 413:
+                fail("nginx let a body over 16 KB through")
+        finally:
+            nginx.terminate()
+            nginx.wait(timeout=TIMEOUT)
+
+
 def connect_refused(port):
     try:
         socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT).close()
@@ -500,7 +581,7 @@ def connect_refused(port):
 
 if __name__ == "__main__":
     cases = {f.__name__: f for f in (received, refusals, big_bodies, slow_client, many_requests, crowd, full_inbox,
-                                     behind_proxy, connection_limit, sigterm)}
+                                     behind_proxy, behind_nginx, connection_limit, sigterm)}
     if len(sys.argv) != 3 or sys.argv[1] not in cases:
         fail(f"usage: {sys.argv[0]} {{{'|'.join(cases)}}} BUILD_DIR")
     cases[sys.argv[1]](sys.argv[2])
