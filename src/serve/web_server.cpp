@@ -380,6 +380,7 @@ void Server::Watch() {
   while (watching_) {
     const Clock::time_point now = Clock::now();
     Clock::time_point next = kNever;
+    std::vector<std::string> late;
     for (auto& [c, conn] : connections_) {
       if (conn.deadline > now) {
         next = std::min(next, conn.deadline);
@@ -388,12 +389,20 @@ void Server::Watch() {
       conn.deadline = kNever;
       if (BytesReceived(conn.fd) != conn.received_at_start) {
         const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-        Log(AddressText(info ? info->client_addr : nullptr) + ": 408 no whole request within " +
-            std::to_string(options_.request_seconds) + " s: connection closed");
+        late.push_back(AddressText(info ? info->client_addr : nullptr));
       }
       // The library closes the descriptor only after telling Notify,
       // which waits for this lock: it is still this connection's.
       ::shutdown(conn.fd, SHUT_RDWR);
+    }
+    if (!late.empty()) {
+      // Logged without the lock: a slow log holds up no connection.
+      lock.unlock();
+      for (const std::string& client : late)
+        Log(client + ": 408 no whole request within " + std::to_string(options_.request_seconds) +
+            " s: connection closed");
+      lock.lock();
+      continue;
     }
     if (next == kNever) changed_.wait(lock);
     else changed_.wait_until(lock, next);
@@ -642,10 +651,10 @@ int RunWebServer(const WebServerOptions& options) {
     Log(error);
     return 1;
   }
-  int signal = 0;
-  while (sigwait(&ending, &signal) != 0) {
+  int got = 0;
+  while (sigwait(&ending, &got) != 0) {
   }
-  Log(std::string("stopping (") + strsignal(signal) + ")");
+  Log(std::string("stopping (") + strsignal(got) + ")");
   server.Stop();
   Log("stopped");
   return 0;
