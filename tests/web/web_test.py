@@ -102,8 +102,9 @@ def program():
 
 def served(root):
     """Served by the program's own server: a whole artist application typed in and confirmed lands in the
-    inbox, the terminal program's bytes, in a directory of its own; the page says it was received and
-    downloads nothing; on leaving, the screen says so instead of where to send the file."""
+    inbox, the terminal program's bytes, in a directory of its own, and again when confirmed again; the page
+    says it was received and downloads nothing; on leaving, the screen says so instead of where to send the
+    file."""
     with Page(root, program()).open() as page:
         to_menu(page)
         type_artist_application(page)
@@ -117,6 +118,19 @@ def served(root):
         if got != ARTIST_FILE:
             fail(f"the file in the inbox differs:\n{got!r}")
         page.wait_frame(lambda f: f.text(55, 19, 16) == "apply for artist", "the menu again")
+        # Confirmed again (the same handle, so the same file name): sent again, into a directory of its own.
+        page.key("Return")
+        page.wait_frame(lambda f: f.cursor_row == 13 and f.text(20, 13, 7) == "Zo\u00eb Ann", "the form again")
+        page.key("Escape")
+        page.wait_text("Are you done?")
+        page.key("Return")
+        def second_file():
+            others = [d for d in os.listdir(page.server.inbox) if d != dirs[0]]
+            path = others and os.path.join(page.server.inbox, others[0], files[0])
+            return path if path and os.path.exists(path) else None
+        if open(wait_until(second_file, "the second application in the inbox"), "rb").read() != ARTIST_FILE:
+            fail("the second file differs")
+        page.wait_frame(lambda f: f.text(55, 19, 16) == "apply for artist", "the menu once more")
         page.key("Escape")
         page.wait_frame(lambda f: any(f.text(1, r, len(CREDITS)) == CREDITS for r in range(1, 26)), "the credits line")
         received = "\u25a0 Your application was received by quilbex: nothing to upload."
