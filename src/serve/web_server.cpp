@@ -261,7 +261,8 @@ bool Server::LoadPage(std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
       error = "the web page is not in " + options_.page + " (" + std::string(name) +
-              " is missing): build it (scripts/setup web) or install quilbex-apply-web";
+              " is missing): give its directory with --page DIR (a build's is build/web/page, made by "
+              "scripts/setup web), or install quilbex-apply-web";
       return false;
     }
     PageFile file{name, type, std::string(std::istreambuf_iterator<char>(in), {}), {}, nullptr, nullptr};
@@ -647,7 +648,8 @@ int RunWebServer(const WebServerOptions& options) {
 
   Server server(options);
   std::string error;
-  if (!server.LoadPage(error) || !server.Start(error)) {
+  door::Inbox inbox;  // checked once at start; each application checks again
+  if (!inbox.Open(options.inbox, "w0", error) || !server.LoadPage(error) || !server.Start(error)) {
     Log(error);
     return 1;
   }

@@ -571,6 +571,33 @@ def behind_nginx(build):
             nginx.wait(timeout=TIMEOUT)
 
 
+def cannot_start(build):
+    """No inbox, no page, the address taken: one line on standard error saying which, exit status 1."""
+    work = tempfile.mkdtemp(prefix="qbx-serve-")
+    try:
+        page = os.path.join(work, "page")
+        os.mkdir(page)
+        for name in ("index.html", "quilbex-apply.js", "quilbex-apply.wasm"):
+            open(os.path.join(page, name), "w").write(name)
+        taken = socket.socket()
+        taken.bind(("127.0.0.1", 0))
+        taken.listen()
+        cases = [
+            ("no inbox", ["127.0.0.1:0", os.path.join(work, "missing"), page], "is not a directory"),
+            ("no page", ["127.0.0.1:0", work, os.path.join(work, "nothing")], "the web page is not in"),
+            ("the port taken", [f"127.0.0.1:{taken.getsockname()[1]}", work, page], "cannot listen on 127.0.0.1:"),
+        ]
+        for what, (listen, inbox, pg), said in cases:
+            r = subprocess.run([os.path.join(build, "quilbex-apply"), "--serve-web", listen, "--inbox", inbox,
+                                "--page", pg], capture_output=True, timeout=TIMEOUT)
+            lines = r.stderr.decode().splitlines()
+            if r.returncode != 1 or len(lines) != 1 or said not in lines[0]:
+                fail(f"{what}: exit status {r.returncode}, said {lines}")
+        taken.close()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def connect_refused(port):
     try:
         socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT).close()
@@ -581,7 +608,7 @@ def connect_refused(port):
 
 if __name__ == "__main__":
     cases = {f.__name__: f for f in (received, refusals, big_bodies, slow_client, many_requests, crowd, full_inbox,
-                                     behind_proxy, behind_nginx, connection_limit, sigterm)}
+                                     behind_proxy, behind_nginx, connection_limit, sigterm, cannot_start)}
     if len(sys.argv) != 3 or sys.argv[1] not in cases:
         fail(f"usage: {sys.argv[0]} {{{'|'.join(cases)}}} BUILD_DIR")
     cases[sys.argv[1]](sys.argv[2])
