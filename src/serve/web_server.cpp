@@ -216,9 +216,10 @@ class Server {
   MHD_Result First(MHD_Connection* c, Request& r);
   MHD_Result Receive(MHD_Connection* c, Request& r);
   MHD_Result ServeFile(MHD_Connection* c, Request& r);
-  // Answers `r` with `status` and a JSON body; logs the refusal.
+  // Answers `r` with `status` and a JSON body saying `why`; logs the
+  // refusal in one line, with `detail` for the log alone.
   MHD_Result Refuse(MHD_Connection* c, const Request& r, unsigned status, const std::string& why,
-                    const char* header = nullptr, const std::string& value = {});
+                    const char* header = nullptr, const std::string& value = {}, const std::string& detail = {});
   MHD_Result Answer(MHD_Connection* c, unsigned status, const std::string& json, const char* header = nullptr,
                     const std::string& value = {});
   bool ClientOf(MHD_Connection* c, std::string& client, std::string& why) const;
@@ -462,8 +463,9 @@ MHD_Result Server::Answer(MHD_Connection* c, unsigned status, const std::string&
 }
 
 MHD_Result Server::Refuse(MHD_Connection* c, const Request& r, unsigned status, const std::string& why,
-                          const char* header, const std::string& value) {
-  Log(r.client + " " + Shown(r.method) + " " + Shown(r.path) + ": " + std::to_string(status) + " " + why);
+                          const char* header, const std::string& value, const std::string& detail) {
+  Log(r.client + " " + Shown(r.method) + " " + Shown(r.path) + ": " + std::to_string(status) + " " + why +
+      (detail.empty() ? "" : " (" + detail + ")"));
   return Answer(c, status, "{\"error\":" + JsonText(why) + "}", header, value);
 }
 
@@ -607,10 +609,9 @@ MHD_Result Server::Receive(MHD_Connection* c, Request& r) {
   // A directory of its own in the inbox, as a door's caller has.
   door::Inbox inbox;
   std::string error;
-  if (!inbox.Open(options_.inbox, "w" + std::to_string(++serial_), error)) {
-    Log("the inbox: " + error);
-    return Refuse(c, r, MHD_HTTP_INTERNAL_SERVER_ERROR, "the group's inbox cannot take applications now");
-  }
+  if (!inbox.Open(options_.inbox, "w" + std::to_string(++serial_), error))
+    return Refuse(c, r, MHD_HTTP_INTERNAL_SERVER_ERROR, "the group's inbox cannot take applications now", nullptr,
+                  {}, error);
   std::string dir;
   ApplicationResult result;
   if (const uint16_t dir_error = inbox.Directory(dir)) {
@@ -622,10 +623,14 @@ MHD_Result Server::Receive(MHD_Connection* c, Request& r) {
   if (!result) {
     inbox.Close();  // the applicant's directory goes again, empty
     const bool full = result.error == kDosDiskWriteError || result.error == kDosWriteProtected;
-    Log("the inbox " + options_.inbox + " could not take an application: DOS error " + std::to_string(result.error) +
-        (result.error == kDosDiskWriteError ? " (disk full)" : result.error == kDosWriteProtected ? " (read-only)" : ""));
-    return full ? Refuse(c, r, MHD_HTTP_INSUFFICIENT_STORAGE, "the group's inbox is full")
-                : Refuse(c, r, MHD_HTTP_INTERNAL_SERVER_ERROR, "the group's inbox cannot take applications now");
+    const std::string detail = "DOS error " + std::to_string(result.error) +
+                               (result.error == kDosDiskWriteError   ? " (disk full)"
+                                : result.error == kDosWriteProtected ? " (read-only)"
+                                                                     : "") +
+                               " writing into " + options_.inbox;
+    return full ? Refuse(c, r, MHD_HTTP_INSUFFICIENT_STORAGE, "the group's inbox is full", nullptr, {}, detail)
+                : Refuse(c, r, MHD_HTTP_INTERNAL_SERVER_ERROR, "the group's inbox cannot take applications now",
+                         nullptr, {}, detail);
   }
   count.landed = true;
   const char* slash = std::strrchr(inbox.caller_directory(), '/');

@@ -392,16 +392,26 @@ def crowd(build):
 
 
 def full_inbox(build):
-    """A disk that takes no more (a file size limit of 100 bytes): 507, one log line, no file and no
-    directory left in the inbox; the page is served."""
+    """A disk that takes no more (a file size limit of 100 bytes): 507, one log line saying why, no file and
+    no directory left in the inbox; the inbox removed: 500. The page is served throughout."""
     with Server(build, fsize=100) as server:
         status, body = server.apply(marked(ARTIST))
         if status != 507:
             fail(f"status {status}, {body!r}")
-        server.wait_log("could not take an application")
-        server.wait_log("507")
+        line = server.wait_log(": 507 the group's inbox is full")
+        if "DOS error 101 (disk full)" not in line or len(server.log) != 2:
+            fail("the log:\n" + "\n".join(server.log))
         if os.listdir(server.inbox):
             fail(f"the inbox holds {os.listdir(server.inbox)}")
+        server.serves_page()
+        # The inbox gone: 500, one line.
+        os.rmdir(server.inbox)
+        status, body = server.apply(marked(ARTIST))
+        if status != 500:
+            fail(f"with the inbox gone: status {status}, {body!r}")
+        line = server.wait_log(": 500 the group's inbox cannot take applications now")
+        if "is not a directory" not in line or len(server.log) != 3:
+            fail("the log:\n" + "\n".join(server.log))
         server.serves_page()
 
 
