@@ -100,7 +100,7 @@ class DoorHost final : public Host {
     if (seconds_left) limits_.deadline_ms = term::MonotonicMs() + seconds_left * 1000;
     writer_.SetMode(term::ColorMode::AnsiBbs);
     writer_.SetCursorShapes(false);
-    decoder_.AcceptAnsiBbsKeys();
+    decoder_.AcceptAnsiBbs();
   }
 
   // Greets the client and learns its screen size; false if it is too small.
@@ -248,16 +248,8 @@ bool DoorHost::ReadInput(bool deliver_keys) {
   if (data.empty()) return false;
   const uint64_t now = NowMicros();
   if (idle_us_) idle_at_ = now + idle_us_;
-  // The caller's client types code page 437; the decoder reads UTF-8.
-  std::string utf8;
-  for (unsigned char c : data) {
-    if (c < 0x80)
-      utf8.push_back(static_cast<char>(c));
-    else
-      AppendUtf8(utf8, Cp437ToUnicode(c));
-  }
   events_.clear();
-  decoder_.Feed(utf8, now, events_);
+  decoder_.Feed(data, now, events_);
   return HandleEvents(now, deliver_keys);
 }
 
