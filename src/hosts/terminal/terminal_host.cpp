@@ -273,15 +273,6 @@ class TerminalHost final : public Host {
   bool teardown_cursor_shape_ = false;
 
   bool handler_installed_ = false;
-  struct DownKey {
-    uint8_t scan;
-    bool e0;
-    uint64_t frame;      // wait_deadline_ when the press was delivered
-    bool released;       // its release came in that same frame and waits
-    KeyStroke release;   // that release
-  };
-  std::vector<DownKey> down_;  // held keys, from the kitty protocol's events
-  bool DeliverDueReleases();
 
   int columns_ = kScreenColumns, rows_ = kScreenRows;
   bool small_ = false;
@@ -542,24 +533,8 @@ bool TerminalHost::DeliverKey(const KeyStroke& key, uint64_t now) {
     return true;
   }
   if (kitty_events_) {
-    auto it = down_.begin();
-    while (it != down_.end() && !(it->scan == key.scan && it->e0 == key.e0)) ++it;
-    if (key.action == KeyStroke::Action::Release) {
-      if (it == down_.end()) return false;  // a release with no press
-      // A real key is down for at least a frame: a release read in the
-      // frame of its press (a tap typed by a machine, or batched by ssh)
-      // reaches the program in the next one.
-      if (it->frame == wait_deadline_) {
-        it->released = true;
-        it->release = key;
-        return false;
-      }
-      down_.erase(it);
-    } else if (it == down_.end()) {
-      down_.push_back({key.scan, key.e0, wait_deadline_, false, {}});
-    } else {
-      it->released = false;  // pressed again before its release went out
-    }
+    // Presses, repeats and releases as they come: the PC lets each key go
+    // down or up once a frame, so a tap read whole in one frame is seen.
     DeliverKeyStroke(key);
     return true;
   }
@@ -575,35 +550,13 @@ bool TerminalHost::DeliverKey(const KeyStroke& key, uint64_t now) {
 bool TerminalHost::ReleaseHeldKeys() {
   strokes_.clear();
   synth_.ReleaseAll(strokes_);
-  for (const auto& d : down_) {
-    KeyStroke k;
-    k.action = KeyStroke::Action::Release;
-    k.scan = d.scan;
-    k.bios_scan = d.scan;
-    k.e0 = d.e0;
-    strokes_.push_back(k);
-  }
-  down_.clear();
   for (const auto& s : strokes_) DeliverKeyStroke(s);
-  return !strokes_.empty();
-}
-
-bool TerminalHost::DeliverDueReleases() {
-  bool delivered = false;
-  for (auto it = down_.begin(); it != down_.end();) {
-    if (it->released && it->frame != wait_deadline_) {
-      DeliverKeyStroke(it->release);
-      delivered = true;
-      it = down_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  return delivered;
+  qbx::ReleaseHeldKeys();
+  return true;
 }
 
 bool TerminalHost::SettleTimers(uint64_t now) {
-  bool delivered = handler_installed_ && DeliverDueReleases();
+  bool delivered = false;
   if (decoder_.FlushDue(now, events_)) delivered |= HandleEvents(now, true);
   if (handler_installed_) delivered |= synth_.DeliverDue(now, strokes_);
   return delivered;
@@ -643,7 +596,6 @@ void TerminalHost::KeyboardHandlerChanged(bool installed) {
   // Held keys are forgotten without a word: the handler that cared is gone
   // (or new, with a cleared table).
   synth_ = term::HeldKeySynthesizer{};
-  down_.clear();
   UpdateKeyboardProtocol();
 }
 
