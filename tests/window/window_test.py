@@ -179,6 +179,18 @@ def viewer_held(build, display):
         app.wait_frame(lambda f: f.text(55, 19, 16) == "apply for artist", "the menu after the viewer")
 
 
+def viewer_taps(build, display):
+    """Eight quick taps in one batch, each press and release together (as a
+    script or a slow link gives them), move the info viewer eight rows and
+    no more: Up after them leaves it seven rows down."""
+    with App(build, display) as app:
+        start = to_viewer(app)
+        app.x(["key", "--delay", "0", *["Down"] * 8])
+        app.wait_frame(lambda f: scrolled_by(start, f) == 8, "eight rows down")
+        app.x(["key", "--delay", "0", "Up"])
+        app.wait_frame(lambda f: scrolled_by(start, f) == 7, "seven rows down after Up")
+
+
 # A whole artist application: each page's fields (column, row, answer)
 # as typed, and the file the terminal program writes for those keys.
 ARTIST_PAGES = [
@@ -500,6 +512,6 @@ def sizing_bare(build, display):
 
 
 if __name__ == "__main__":
-    run({f.__name__: f for f in (screens, form, layout, typematic, viewer_held, application, exits, no_display,
-                                 sizing_wm, sizing_bare)},
+    run({f.__name__: f for f in (screens, form, layout, typematic, viewer_held, viewer_taps, application, exits,
+                                 no_display, sizing_wm, sizing_bare)},
         screens={"sizing_wm": "1920x1080x24", "sizing_bare": "1920x1080x24"})
