@@ -1,5 +1,7 @@
 #include "hosts/door/door_screen.h"
 
+#include "hosts/ansi/escapes.h"
+
 namespace qbx::door {
 
 namespace {
@@ -17,6 +19,12 @@ int Sum(const Rgb& c) { return c.r + c.g + c.b; }
 void CoarseFade(Frame& frame) {
   for (int c = 0; c < 16; ++c)
     frame.colors[c] = 2 * Sum(frame.colors[c]) >= Sum(kStandard[c]) ? kStandard[c] : Rgb{};
+}
+
+std::string SizeProbe() {
+  std::string probe;
+  term::esc::AppendCsi(probe, 255, 255, 'H');
+  return probe += term::esc::kCursorPositionQuery;
 }
 
 std::string TooSmallMessage(int columns, int rows) {
