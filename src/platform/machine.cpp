@@ -9,6 +9,7 @@
 
 #include "platform/console_internal.h"
 #include "platform/files.h"
+#include "platform/frame.h"
 #include "platform/host.h"
 #include "platform/pc.h"
 #include "platform/typematic.h"
@@ -37,6 +38,14 @@ constexpr DacEntry DefaultDacEntry(int i) {
   const auto v = static_cast<uint8_t>((i - 64) * 63 / 191);
   return {v, v, v};
 }
+
+// The registers and the DAC as mode 3 loads them give the standard colours.
+constexpr bool GivesTheStandardColors() {
+  for (int c = 0; c < 16; ++c)
+    if (!(DacToRgb(DefaultDacEntry(kDefaultPaletteRegisters[c])) == kStandardColors[c])) return false;
+  return true;
+}
+static_assert(GivesTheStandardColors());
 
 struct Machine {
   Host* host = nullptr;

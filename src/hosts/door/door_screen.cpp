@@ -6,19 +6,13 @@ namespace qbx::door {
 
 namespace {
 
-// The mode 3 colours, VGA order: 0, 170 and 255 / 85 levels, brown's green 85.
-constexpr Rgb kStandard[16] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
-                                     {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
-                                     {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
-                                     {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
-
 int Sum(const Rgb& c) { return c.r + c.g + c.b; }
 
 }  // namespace
 
 void CoarseFade(Frame& frame) {
   for (int c = 0; c < 16; ++c)
-    frame.colors[c] = 2 * Sum(frame.colors[c]) >= Sum(kStandard[c]) ? kStandard[c] : Rgb{};
+    frame.colors[c] = 2 * Sum(frame.colors[c]) >= Sum(kStandardColors[c]) ? kStandardColors[c] : Rgb{};
 }
 
 std::string SizeProbe() {
