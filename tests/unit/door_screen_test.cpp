@@ -20,10 +20,8 @@ namespace {
 using term::ColorMode;
 using term::ScreenWriter;
 
-constexpr Rgb kVga[16] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
-                          {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
-                          {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
-                          {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
+// The 16 standard colours of mode 3.
+const auto& kVga = kStandardColors;
 
 // An ANSI.SYS-style client: code page 437 bytes, the wrap at once after the
 // last column, SGR 0/1/30-37/40-47 and the cursor moves ANSI.SYS knows.

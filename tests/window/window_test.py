@@ -12,14 +12,13 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from window_lib import (HEIGHT, WIDTH, App, cell_means, close_window, fail, render, run, save_png,  # noqa: E402
-                        wait_until, x_helper)
+                        standard_colors, wait_until, x_helper)
 
 SHOTS = os.environ.get("QBX_WINDOW_SHOTS")
 
-# The 16 colours of mode 3 once the fade has ended.
-STANDARD = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0, 170), (170, 85, 0),
-            (170, 170, 170), (85, 85, 85), (85, 85, 255), (85, 255, 85), (85, 255, 255), (255, 85, 85),
-            (255, 85, 255), (255, 255, 85), (255, 255, 255)]
+# The 16 colours of mode 3 once the fade has ended: the program's own table
+# (kStandardColors in src/platform/frame.h), read from its source.
+STANDARD = standard_colors()
 
 
 def to_menu(app):
