@@ -4,6 +4,11 @@
 
 namespace qbx::vga {
 
+KeyMods KeyModsOf(bool shift, bool ctrl, bool alt, bool caps_lock, bool num_lock) {
+  return static_cast<KeyMods>((shift ? kModShift : 0) | (ctrl ? kModCtrl : 0) | (alt ? kModAlt : 0) |
+                              (caps_lock ? kModCapsLock : 0) | (num_lock ? kModNumLock : 0));
+}
+
 KeyDownAction OnKeyDown(PcKey key, KeyMods mods) {
   using Kind = KeyDownAction::Kind;
   if (key == PcKey::None) return {};

@@ -14,6 +14,9 @@
 
 namespace qbx::vga {
 
+// The modifier and lock keys a host reports, as the BIOS sees them.
+KeyMods KeyModsOf(bool shift, bool ctrl, bool alt, bool caps_lock, bool num_lock);
+
 // What a key-down does outside the viewer.
 struct KeyDownAction {
   enum class Kind : uint8_t {

@@ -31,6 +31,7 @@
 #include "hosts/vga/key_actions.h"
 #include "hosts/vga/vga_font.h"
 #include "hosts/vga/vga_render.h"
+#include "hosts/vga/vga_host.h"
 #include "hosts/vga/vga_screen.h"
 #include "hosts/web/web_host.h"
 #include "hosts/web/web_keys.h"
@@ -81,25 +82,22 @@ using vga::kScreenWidth;
 constexpr int kFlagShift = 1, kFlagCtrl = 2, kFlagAlt = 4, kFlagCaps = 8, kFlagNum = 16, kFlagRepeat = 32,
               kFlagBlur = 64;
 
-class WebHost final : public Host {
+class WebHost final : public vga::VgaHost {
  public:
   bool Start();
 
   uint64_t NowMicros() override { return static_cast<uint64_t>((qbx_page_now() - origin_ms_) * 1000.0); }
   uint64_t MicrosSinceMidnight() override { return static_cast<uint64_t>(qbx_page_since_midnight() * 1000.0); }
-  void Wait(uint64_t deadline) override;
-  void DiscardPendingInput() override;
-  bool InputRepeats() const override { return false; }
   [[noreturn]] void Exit(int exit_code, ExitReason reason, std::string_view report) override;
 
  private:
-  void Present();
+  void Present() override;
+  bool TakeEvents(bool deliver_keys) override;
+  // The page's event loop runs meanwhile (Asyncify).
+  void Sleep(int ms) override { qbx_page_sleep(ms); }
   void OfferSavedFiles();
-  bool TakeEvents(bool deliver_keys);
 
   double origin_ms_ = qbx_page_now();
-  vga::VgaFont font_;
-  vga::VgaScreen screen_;
   std::vector<uint32_t> pixels_ = std::vector<uint32_t>(kScreenWidth * kScreenHeight);
   std::vector<uint8_t> rgba_ = std::vector<uint8_t>(kScreenWidth * kScreenHeight * 4);
   std::string frame_bytes_;
@@ -120,6 +118,7 @@ bool WebHost::Start() {
 }
 
 void WebHost::Present() {
+  OfferSavedFiles();
   const uint64_t now = NowMicros();
   if (!screen_.Update(now)) return;
   screen_.Render(font_, pixels_.data(), kScreenWidth);
@@ -160,21 +159,6 @@ void WebHost::OfferSavedFiles() {
   }
 }
 
-void WebHost::Wait(uint64_t deadline) {
-  OfferSavedFiles();
-  Present();
-  for (;;) {
-    const bool delivered = TakeEvents(true);
-    const uint64_t now = NowMicros();
-    if (delivered || now >= deadline) return;
-    uint64_t wake = deadline;
-    if (auto blink = screen_.NextBlink(now)) wake = std::min(wake, *blink);
-    // Rounded up to whole milliseconds: waking early would only wait again.
-    qbx_page_sleep(wake == kForever ? -1.0 : static_cast<double>((wake - now + 999) / 1000));
-    Present();
-  }
-}
-
 bool WebHost::TakeEvents(bool deliver_keys) {
   bool delivered = false;
   char code[32], typed[16];
@@ -203,22 +187,13 @@ bool WebHost::TakeEvents(bool deliver_keys) {
       if (web::TypedChar(typed)) delivered |= vga::DeliverText(typed, PcKey::None);
       continue;
     }
-    KeyMods mods = kModNone;
-    if (flags & kFlagShift) mods = mods | kModShift;
-    if (flags & kFlagCtrl) mods = mods | kModCtrl;
-    if (flags & kFlagAlt) mods = mods | kModAlt;
-    if (flags & kFlagCaps) mods = mods | kModCapsLock;
-    if (flags & kFlagNum) mods = mods | kModNumLock;
+    const KeyMods mods = vga::KeyModsOf(flags & kFlagShift, flags & kFlagCtrl, flags & kFlagAlt, flags & kFlagCaps,
+                                        flags & kFlagNum);
     // The layout's character, from KeyboardEvent.key, typed by the key
     // struck; a character code page 437 lacks types nothing.
     delivered |= vga::DeliverKeyDown(key, mods, web::TypedChar(typed)) == vga::KeyDown::Delivered;
   }
   return delivered;
-}
-
-void WebHost::DiscardPendingInput() {
-  // Typed keys go; releases are still seen, so no key stays down.
-  TakeEvents(false);
 }
 
 void WebHost::Exit(int /*exit_code*/, ExitReason reason, std::string_view report) {

@@ -28,6 +28,7 @@
 #include "hosts/vga/key_actions.h"
 #include "hosts/vga/vga_font.h"
 #include "hosts/vga/vga_render.h"
+#include "hosts/vga/vga_host.h"
 #include "hosts/vga/vga_screen.h"
 #include "hosts/window/window_keys.h"
 #include "hosts/window/window_manager.h"
@@ -52,24 +53,24 @@ void OnEndingSignal(int sig) {
   raise(sig);
 }
 
-class WindowHost final : public Host {
+class WindowHost final : public vga::VgaHost {
  public:
   bool Start(const WindowOptions& options);
 
   uint64_t NowMicros() override { return (MonotonicNanos() - origin_ns_) / 1000; }
   uint64_t MicrosSinceMidnight() override { return LocalMicrosSinceMidnight(); }
-
-  void Wait(uint64_t deadline) override;
-  void DiscardPendingInput() override;
-  bool InputRepeats() const override { return false; }
   [[noreturn]] void Exit(int exit_code, ExitReason reason, std::string_view report) override;
 
  private:
-  void Present();
+  void Present() override;
+  // Handles what SDL has queued; true if a key reached the emulated PC.
+  bool TakeEvents(bool deliver_keys) override;
+  void Sleep(int ms) override {
+    if (ms < 0) SDL_WaitEvent(nullptr);
+    else SDL_WaitEventTimeout(nullptr, ms);
+  }
   void Draw();
   void WriteFrameFile();
-  // Handles what SDL has queued; true if a key reached the emulated PC.
-  bool DrainEvents(bool deliver_keys);
   bool HandleEvent(const SDL_Event& ev, bool deliver_keys);
   bool KeyDownEvent(const SDL_KeyboardEvent& key, bool deliver_keys);
   bool KeyUpEvent(const SDL_KeyboardEvent& key);
@@ -80,13 +81,11 @@ class WindowHost final : public Host {
 
   uint64_t origin_ns_ = MonotonicNanos();
   bool square_ = false;
-  vga::VgaFont font_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* screen_texture_ = nullptr;
   SDL_Texture* scaled_texture_ = nullptr;  // the picture at a whole scale, then stretched smoothly
   int scaled_factor_ = 0;
-  vga::VgaScreen screen_;
   const char* frame_file_ = nullptr;
   // Full screen made by hand (no window manager), and the window it replaced.
   bool full_by_hand_ = false;
@@ -236,27 +235,7 @@ void WindowHost::WriteFrameFile() {
   }
 }
 
-void WindowHost::Wait(uint64_t deadline) {
-  Present();
-  // Even a wait that is already over looks at the input once: that is how
-  // a KeyWaiting poll sees a key typed just now.
-  for (;;) {
-    const bool delivered = DrainEvents(true);
-    const uint64_t now = NowMicros();
-    if (delivered || now >= deadline) return;
-    uint64_t wake = deadline;
-    if (auto blink = screen_.NextBlink(now)) wake = std::min(wake, *blink);
-    if (wake == kForever) {
-      SDL_WaitEvent(nullptr);
-    } else if (wake > now) {
-      // Rounded up: waking early would only wait again.
-      SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint64_t>((wake - now + 999) / 1000, 1'000'000)));
-    }
-    Present();  // the blink phase may have turned
-  }
-}
-
-bool WindowHost::DrainEvents(bool deliver_keys) {
+bool WindowHost::TakeEvents(bool deliver_keys) {
   bool delivered = false;
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) delivered |= HandleEvent(ev, deliver_keys);
@@ -374,12 +353,6 @@ void WindowHost::ToggleFullscreen() {
     full_by_hand_ = true;
   }
   if (screen_.drawn()) Draw();
-}
-
-void WindowHost::DiscardPendingInput() {
-  // Typed keys go; releases are still seen, so no key stays down.
-  SDL_PumpEvents();
-  DrainEvents(false);
 }
 
 void WindowHost::Close() {
