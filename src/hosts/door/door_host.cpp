@@ -32,6 +32,7 @@
 #include "hosts/ansi/escapes.h"
 #include "hosts/ansi/stream_host.h"
 #include "hosts/ansi/terminal_output.h"
+#include "hosts/door/door_plain.h"
 #include "hosts/door/door_screen.h"
 #include "hosts/door/drop_file.h"
 #include "hosts/door/inbox.h"
@@ -51,6 +52,7 @@ namespace esc = term::esc;
 constexpr uint64_t kSizeReplyUs = 3'000'000;
 
 constexpr std::string_view kTimeUpText = "Your time on the board is up. Back to the board.";
+constexpr std::string_view kIdleText = "No key for too long. Back to the board.";
 
 // Held keys over a network: packets bunch and spread, so a repeat may come
 // up to a quarter second after the one before and still be the same hold.
@@ -106,7 +108,7 @@ class DoorHost final : public term::StreamHost {
     LeaveLine();
     ::_exit(kExitLineDropped);
   }
-  [[noreturn]] void Idle() override { End(kExitIdle, "No key for too long. Back to the board."); }
+  [[noreturn]] void Idle() override { End(kExitIdle, kIdleText); }
   [[noreturn]] void TimeUp() override { End(kExitTimeUp, kTimeUpText); }
   [[noreturn]] void End(int code, std::string_view message);
 
@@ -223,7 +225,8 @@ void CloseInbox() { g_inbox.Close(); }
 
 }  // namespace
 
-int RunDoor(const DoorOptions& options, const std::function<void(const Call&)>& program) {
+int RunDoor(const DoorOptions& options, const std::function<void(const Call&)>& program,
+            const std::function<int(const Call&, LineChannel&)>& plain) {
   DropFile drop;
   std::string error;
   if (!options.drop_file.empty() && !ReadDropFile(options.drop_file, drop, error)) {
@@ -259,18 +262,26 @@ int RunDoor(const DoorOptions& options, const std::function<void(const Call&)>& 
 
   // One line: the board's name cut to fit.
   const std::string board = drop.bbs_name.empty() ? std::string("the board") : drop.bbs_name.substr(0, 25);
-  static DoorHost host(term::Console(in, out), options.telnet || drop.comm == CommType::Telnet, board);
-  host.Open(!options.drop_file.empty() ? static_cast<uint64_t>(drop.seconds_left) : 0,
-            static_cast<uint64_t>(std::max(0.0, options.idle_minutes) * 60e6));
-  if (!drop.ansi) {
-    host.SayNow("\r\nSorry: quilbex-apply needs an ANSI terminal.\r\n");
-    LeaveLine();
-    return kExitClientCannotShow;
-  }
+  const bool telnet = options.telnet || drop.comm == CommType::Telnet;
+  const uint64_t seconds_left = !options.drop_file.empty() ? static_cast<uint64_t>(drop.seconds_left) : 0;
+  const auto idle_us = static_cast<uint64_t>(std::max(0.0, options.idle_minutes) * 60e6);
+  static DoorHost host(term::Console(in, out), telnet, board);
+  host.Open(seconds_left, idle_us);
   if (!options.drop_file.empty() && drop.seconds_left == 0) {
     host.SayNow("\r\nYour time on the board is up.\r\n");
     LeaveLine();
     return kExitTimeUp;
+  }
+  if (!drop.ansi || options.plain) {
+    // A client that shows no ANSI: the questions as lines of text.
+    const PlainCall call{.console = g_console,
+                         .telnet = telnet,
+                         .seconds_left = seconds_left,
+                         .idle_us = idle_us,
+                         .time_up_text = kTimeUpText,
+                         .idle_text = kIdleText,
+                         .leave = [] { LeaveLine(); }};
+    RunPlainCall(call, [&](LineChannel& channel) { return plain(Call{drop.alias, board, &g_inbox}, channel); });
   }
   if (!host.Start()) {
     LeaveLine();
