@@ -81,7 +81,7 @@ void OnHangup(int sig) {
 class DoorHost final : public term::StreamHost {
  public:
   DoorHost(const term::Console& console, bool telnet, std::string board)
-      : StreamHost(console, {.held_keys = kNetworkTuning, .ansi_bbs = true}), telnet_(telnet), board_(std::move(board)) {
+      : StreamHost(console, {.held_keys = kNetworkTuning, .ansi_bbs = true}), line_(telnet), board_(std::move(board)) {
     writer_.SetMode(term::ColorMode::AnsiBbs);
     writer_.SetCursorShapes(false);
   }
@@ -95,7 +95,7 @@ class DoorHost final : public term::StreamHost {
 
   // Words on the way out: what the line takes at once; the rest is given
   // up rather than waited for.
-  void SayNow(std::string_view text) const { console_.Offer(Wire(text)); }
+  void SayNow(std::string_view text) const { console_.Offer(line_.Out(text)); }
 
  private:
   void Present() override;
@@ -112,17 +112,17 @@ class DoorHost final : public term::StreamHost {
   [[noreturn]] void TimeUp() override { End(kExitTimeUp, kTimeUpText); }
   [[noreturn]] void End(int code, std::string_view message);
 
-  // Bytes for the caller; telnet commands (`data` false) go unescaped.
-  void Send(std::string_view bytes, bool data = true);
-  std::string Wire(std::string_view bytes, bool data = true) const;
+  // Bytes for the caller's screen.
+  void Send(std::string_view bytes) { SendWire(line_.Out(bytes)); }
+  // Bytes as they go on the line.
+  void SendWire(std::string_view wire);
 
-  bool telnet_;
+  CallerBytes line_;
   std::string board_;
   int size_rows_ = 0, size_columns_ = 0;
-  TelnetFilter filter_;
   term::ScreenWriter writer_;
   Frame frame_, shown_;
-  std::string out_, data_, replies_;
+  std::string out_, replies_;
 };
 
 void DoorHost::Open(uint64_t seconds_left, uint64_t idle_us) {
@@ -138,15 +138,7 @@ void DoorHost::Open(uint64_t seconds_left, uint64_t idle_us) {
   console_.SetStallLimit(term::CallerStallMs(idle_us / 1000));
 }
 
-std::string DoorHost::Wire(std::string_view bytes, bool data) const {
-  std::string wire;
-  if (!telnet_ || !data) return wire.assign(bytes);
-  TelnetFilter::Escape(bytes, wire);
-  return wire;
-}
-
-void DoorHost::Send(std::string_view bytes, bool data) {
-  const std::string wire = Wire(bytes, data);
+void DoorHost::SendWire(std::string_view wire) {
   switch (console_.WriteAll(wire.data(), wire.size())) {
     case term::Sent::All:
       return;
@@ -159,16 +151,14 @@ void DoorHost::Send(std::string_view bytes, bool data) {
 }
 
 std::string_view DoorHost::Filter(std::string_view raw) {
-  if (!telnet_) return raw;
-  data_.clear();
   replies_.clear();
-  filter_.Feed(raw, data_, replies_);
-  Send(replies_, false);
-  return data_;
+  const std::string_view data = line_.In(raw, replies_);
+  SendWire(replies_);
+  return data;
 }
 
 bool DoorHost::Start() {
-  if (telnet_) Send(TelnetFilter::Greeting(), false);
+  SendWire(line_.Greeting());
   Send(SizeProbe());
   // The program is not on yet: keys typed now go.
   if (!AwaitReplies(NowMicros() + kSizeReplyUs, [this] { return size_rows_ != 0; })) LineGone();

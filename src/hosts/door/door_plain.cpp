@@ -27,16 +27,14 @@ bool IsControl(uint8_t b) { return b < 0x20 || b == kDelete; }
 
 class CallerChannel final : public LineChannel {
  public:
-  explicit CallerChannel(const PlainCall& call) : call_(call) {
+  explicit CallerChannel(const PlainCall& call) : call_(call), line_(call.telnet) {
     const uint64_t now = term::MonotonicMs();
     if (call.seconds_left) time_up_at_ = now + call.seconds_left * 1000;
     idle_ms_ = call.idle_us / 1000;
     idle_at_ = idle_ms_ ? now + idle_ms_ : kNever;
   }
 
-  void Greet() {
-    if (call_.telnet) SendWire(TelnetFilter::Greeting());
-  }
+  void Greet() { SendWire(line_.Greeting()); }
 
   Got Ask(std::string_view prompt, std::string& line) override {
     Say(prompt);
@@ -134,12 +132,7 @@ class CallerChannel final : public LineChannel {
     return out;
   }
 
-  void Send(std::string_view bytes) {
-    if (!call_.telnet) return SendWire(bytes);
-    std::string wire;
-    TelnetFilter::Escape(bytes, wire);
-    SendWire(wire);
-  }
+  void Send(std::string_view bytes) { SendWire(line_.Out(bytes)); }
 
   void SendWire(std::string_view bytes) {
     if (bytes.empty()) return;
@@ -174,14 +167,9 @@ class CallerChannel final : public LineChannel {
         if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
         Drop();
       }
-      std::string data;
-      if (call_.telnet) {
-        std::string replies;
-        filter_.Feed(std::string_view(buf, static_cast<size_t>(got)), data, replies);
-        SendWire(replies);
-      } else {
-        data.assign(buf, static_cast<size_t>(got));
-      }
+      std::string replies;
+      const std::string_view data = line_.In(std::string_view(buf, static_cast<size_t>(got)), replies);
+      SendWire(replies);
       if (data.empty()) continue;
       if (idle_ms_) idle_at_ = term::MonotonicMs() + idle_ms_;
       pending_ += data;
@@ -204,7 +192,7 @@ class CallerChannel final : public LineChannel {
 
   const PlainCall& call_;
   uint64_t time_up_at_ = kNever, idle_at_ = kNever, idle_ms_ = 0;
-  TelnetFilter filter_;
+  CallerBytes line_;
   std::string pending_;
   size_t next_ = 0;
   bool after_cr_ = false;

@@ -92,4 +92,18 @@ void TelnetFilter::Feed(std::string_view in, std::string& data, std::string& rep
   reader_.Feed(in, data, [&](uint8_t verb, uint8_t option) { Answer(verb, option, &ours_, nullptr, replies); });
 }
 
+std::string CallerBytes::Out(std::string_view data) const {
+  std::string wire;
+  if (!telnet_) return wire.assign(data);
+  TelnetFilter::Escape(data, wire);
+  return wire;
+}
+
+std::string_view CallerBytes::In(std::string_view raw, std::string& replies) {
+  if (!telnet_) return raw;
+  data_.clear();
+  filter_.Feed(raw, data_, replies);
+  return data_;
+}
+
 }  // namespace qbx::door

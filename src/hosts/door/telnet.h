@@ -78,4 +78,24 @@ class TelnetFilter {
   telnet::Options ours_{true, true};  // offered in the greeting
 };
 
+// A caller's line as the door speaks it: telnet (the greeting, FFh doubled
+// going out, commands answered and taken out coming in) or plain bytes.
+class CallerBytes {
+ public:
+  explicit CallerBytes(bool telnet) : telnet_(telnet) {}
+  bool telnet() const { return telnet_; }
+  // What the session opens with: the greeting, or nothing.
+  std::string Greeting() const { return telnet_ ? TelnetFilter::Greeting() : std::string(); }
+  // `data` as it goes on the line.
+  std::string Out(std::string_view data) const;
+  // The caller's data in the bytes `raw`; the answers to the client's
+  // requests are appended to `replies`, to go out as they are.
+  std::string_view In(std::string_view raw, std::string& replies);
+
+ private:
+  bool telnet_;
+  TelnetFilter filter_;
+  std::string data_;
+};
+
 }  // namespace qbx::door
