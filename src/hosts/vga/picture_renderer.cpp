@@ -26,17 +26,56 @@ inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t weight) {
   return odd | even;
 }
 
-// Kept apart so that the compiler sees one plain loop over three arrays.
-void MixLine(const uint32_t* __restrict a, const uint32_t* __restrict b, uint32_t* __restrict out, int n,
-             uint32_t weight) {
-  for (int i = 0; i < n; ++i) out[i] = Mix(a[i], b[i], weight);
+// Eight pixels at a time in the vector registers both compilers offer, two
+// bytes a colour channel: SSE2 on any x86-64, AVX2 where the processor has
+// it (a second copy of each loop, chosen when the program starts); plain
+// code where there are none.
+typedef uint32_t Pixels8 __attribute__((vector_size(32)));
+typedef uint16_t Channels16 __attribute__((vector_size(32)));
+
+#if defined(__x86_64__) && defined(__ELF__) && !defined(__SANITIZE_ADDRESS__)
+#define QBX_EACH_VECTOR_UNIT __attribute__((target_clones("avx2", "default")))
+#else
+#define QBX_EACH_VECTOR_UNIT
+#endif
+
+// (By reference: a 32-byte vector passed by value would take another
+// calling convention in the AVX2 copy.)
+inline void Load8(Pixels8& v, const uint32_t* p) { std::memcpy(&v, p, sizeof v); }
+inline void Store8(uint32_t* p, const Pixels8& v) { std::memcpy(p, &v, sizeof v); }
+
+QBX_EACH_VECTOR_UNIT
+void MixLine(const uint32_t* a, const uint32_t* b, uint32_t* out, int n, uint32_t weight) {
+  const auto keep = static_cast<uint16_t>(256 - weight), take = static_cast<uint16_t>(weight);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    Pixels8 pa, pb;
+    Load8(pa, a + i);
+    Load8(pb, b + i);
+    const auto odd_a = reinterpret_cast<Channels16>(pa & 0x00FF00FFu);
+    const auto odd_b = reinterpret_cast<Channels16>(pb & 0x00FF00FFu);
+    const auto even_a = reinterpret_cast<Channels16>((pa >> 8) & 0x00FF00FFu);
+    const auto even_b = reinterpret_cast<Channels16>((pb >> 8) & 0x00FF00FFu);
+    const Channels16 odd = (odd_a * keep + odd_b * take) >> 8;
+    const Channels16 even = (even_a * keep + even_b * take) & 0xFF00;
+    const Pixels8 mixed = reinterpret_cast<Pixels8>(odd) | reinterpret_cast<Pixels8>(even);
+    Store8(out + i, mixed);
+  }
+  for (; i < n; ++i) out[i] = Mix(a[i], b[i], weight);
 }
 
-void Widen2(const uint32_t* __restrict in, uint32_t* __restrict out, int n) {
-  for (int i = 0; i < n; ++i) {
-    out[2 * i] = in[i];
-    out[2 * i + 1] = in[i];
+QBX_EACH_VECTOR_UNIT
+void Widen2(const uint32_t* in, uint32_t* out, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    Pixels8 v;
+    Load8(v, in + i);
+    const Pixels8 left = __builtin_shufflevector(v, v, 0, 0, 1, 1, 2, 2, 3, 3);
+    const Pixels8 right = __builtin_shufflevector(v, v, 4, 4, 5, 5, 6, 6, 7, 7);
+    Store8(out + 2 * i, left);
+    Store8(out + 2 * i + 8, right);
   }
+  for (; i < n; ++i) out[2 * i] = out[2 * i + 1] = in[i];
 }
 
 }  // namespace
@@ -47,6 +86,7 @@ PictureRenderer::PictureRenderer(const VgaFont& font, PixelLayout layout) : layo
       glyphs_[static_cast<size_t>(ch)][static_cast<size_t>(line)] = NinePixels(font, static_cast<uint8_t>(ch), line);
   changed_x0_.fill(kScreenWidth);
   changed_x1_.fill(0);
+  for (int y = 0; y < kScreenHeight; ++y) line_at_[static_cast<size_t>(y)] = static_cast<int16_t>(y);
   SetOutput(kScreenWidth, kScreenHeight, 1);
 }
 
@@ -116,8 +156,10 @@ void PictureRenderer::DrawCell(int row, int column) {
   const uint32_t diff = fg ^ bg;
   const bool cursor_here = cursor_.row == row && cursor_.column == column;
   const auto& glyph = glyphs_[cell.ch];
-  uint32_t* p = card_.data() + static_cast<ptrdiff_t>(row) * kGlyphHeight * kScreenWidth + column * kCellWidth;
-  for (int line = 0; line < kGlyphHeight; ++line, p += kScreenWidth) {
+  for (int line = 0; line < kGlyphHeight; ++line) {
+    const int y = row * kGlyphHeight + line;
+    uint32_t* p = Line(y) + column * kCellWidth;
+    ink_stale_[static_cast<size_t>(line_at_[static_cast<size_t>(y)])] = true;
     uint16_t bits = glyph[static_cast<size_t>(line)];
     if (cursor_here && line >= cursor_.first && line <= cursor_.last) bits = 0x1FF;
     const uint32_t* mask = kGlyphMasks.masks[bits];
@@ -126,20 +168,25 @@ void PictureRenderer::DrawCell(int row, int column) {
   MarkLines(row * kGlyphHeight, kGlyphHeight, column * kCellWidth, (column + 1) * kCellWidth);
 }
 
-void PictureRenderer::MoveRows(int to_row, int from_row) {
-  // Line by line, and only the lines (and of them the span) that differ:
-  // the background between lines of text moves onto background.
-  for (int line = 0; line < kGlyphHeight; ++line) {
-    uint32_t* to = card_.data() + static_cast<ptrdiff_t>(to_row * kGlyphHeight + line) * kScreenWidth;
-    const uint32_t* from = card_.data() + static_cast<ptrdiff_t>(from_row * kGlyphHeight + line) * kScreenWidth;
-    int x0 = 0, x1 = kScreenWidth;
-    while (x0 < x1 && to[x0] == from[x0]) ++x0;
-    if (x0 == x1) continue;
-    while (to[x1 - 1] == from[x1 - 1]) --x1;
-    std::memcpy(to + x0, from + x0, static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
-    MarkLines(to_row * kGlyphHeight + line, 1, x0, x1);
-  }
-  std::memcpy(cells_[to_row], cells_[from_row], sizeof cells_[to_row]);
+void PictureRenderer::SwapRows(int a, int b) {
+  for (int line = 0; line < kGlyphHeight; ++line)
+    std::swap(line_at_[static_cast<size_t>(a * kGlyphHeight + line)], line_at_[static_cast<size_t>(b * kGlyphHeight + line)]);
+  TextCell held[kScreenColumns];
+  std::memcpy(held, cells_[a], sizeof held);
+  std::memcpy(cells_[a], cells_[b], sizeof held);
+  std::memcpy(cells_[b], held, sizeof held);
+}
+
+void PictureRenderer::FindInk(int stored) {
+  const uint32_t* p = card_.data() + static_cast<ptrdiff_t>(stored) * kScreenWidth;
+  Ink ink{p[0], 0, 0};
+  int x0 = 0, x1 = kScreenWidth;
+  while (x0 < x1 && p[x0] == ink.background) ++x0;
+  while (x1 > x0 && p[x1 - 1] == ink.background) --x1;
+  ink.x0 = static_cast<int16_t>(x0);
+  ink.x1 = static_cast<int16_t>(x1);
+  ink_[static_cast<size_t>(stored)] = ink;
+  ink_stale_[static_cast<size_t>(stored)] = false;
 }
 
 void PictureRenderer::UpdateCard(const Frame& frame, bool cursor_phase) {
@@ -164,12 +211,15 @@ void PictureRenderer::UpdateCard(const Frame& frame, bool cursor_phase) {
     cursor_ = cursor;
     for (int r = 0; r < kScreenRows; ++r)
       for (int c = 0; c < kScreenColumns; ++c) DrawCell(r, c);
+    for (int y = 0; y < kScreenHeight; ++y) FindInk(y);
     card_drawn_ = true;
     return;
   }
 
-  // Rows that moved by one, all the same way, with the same colours: moved
-  // as pixels. A row whose pixels hold the cursor stays where it is.
+  // Rows that moved by one, all the same way, with the same colours: their
+  // lines change places. A row whose pixels hold the cursor stays put.
+  const std::array<int16_t, kScreenHeight> shown = line_at_;
+  bool moved = false;
   if (changed_colors == 0) {
     int up[kScreenRows], down[kScreenRows];
     int ups = 0, downs = 0;
@@ -179,11 +229,16 @@ void PictureRenderer::UpdateCard(const Frame& frame, bool cursor_phase) {
       if (r + 1 < kScreenRows && r != cursor.row && r + 1 != cursor_.row && same(r, r + 1)) up[ups++] = r;
       else if (r > 0 && r != cursor.row && r - 1 != cursor_.row && same(r, r - 1)) down[downs++] = r;
     }
+    // Top down (bottom up): each row takes the next one's lines before
+    // that row takes its own; the last row of a run is left with the
+    // first one's old lines (and cells), and drawn over below.
     if (ups > 0 && downs == 0)
-      for (int i = 0; i < ups; ++i) MoveRows(up[i], up[i] + 1);  // top down: each source before it is written
+      for (int i = 0; i < ups; ++i) SwapRows(up[i], up[i] + 1);
     else if (downs > 0 && ups == 0)
-      for (int i = downs - 1; i >= 0; --i) MoveRows(down[i], down[i] - 1);
+      for (int i = downs - 1; i >= 0; --i) SwapRows(down[i], down[i] - 1);
+    moved = (ups > 0) != (downs > 0);
   }
+  const std::array<Ink, kScreenHeight> ink_shown = ink_;
 
   const CursorDrawn old_cursor = cursor_;
   std::memcpy(colors_, colors, sizeof colors_);
@@ -203,12 +258,32 @@ void PictureRenderer::UpdateCard(const Frame& frame, bool cursor_phase) {
       DrawCell(r, c);
     }
   }
+  for (int stored = 0; stored < kScreenHeight; ++stored)
+    if (ink_stale_[static_cast<size_t>(stored)]) FindInk(stored);
+
+  // A line that now shows another stored line changed where either has
+  // ink, or everywhere when their backgrounds differ.
+  if (!moved) return;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const int was = shown[static_cast<size_t>(y)], is = line_at_[static_cast<size_t>(y)];
+    if (was == is) continue;
+    const Ink& before = ink_shown[static_cast<size_t>(was)];
+    const Ink& now = ink_[static_cast<size_t>(is)];
+    if (before.background != now.background) {
+      MarkLines(y, 1, 0, kScreenWidth);
+      continue;
+    }
+    int x0 = kScreenWidth, x1 = 0;
+    if (before.x0 < before.x1) x0 = before.x0, x1 = before.x1;
+    if (now.x0 < now.x1) x0 = std::min<int>(x0, now.x0), x1 = std::max<int>(x1, now.x1);
+    if (x0 < x1) MarkLines(y, 1, x0, x1);
+  }
 }
 
 const uint32_t* PictureRenderer::CardLine(const Tap& t, int x0, int x1) {
-  const uint32_t* from = card_.data() + static_cast<ptrdiff_t>(t.from) * kScreenWidth;
+  const uint32_t* from = Line(t.from);
   if (t.weight == 0) return from;
-  const uint32_t* next = card_.data() + static_cast<ptrdiff_t>(t.next) * kScreenWidth;
+  const uint32_t* next = Line(t.next);
   MixLine(from + x0, next + x0, line_.data() + x0, x1 - x0, t.weight);
   return line_.data();
 }

@@ -4,8 +4,12 @@
 // Two stages, both kept between frames:
 //   the card     720 x 400 pixels as RenderScreen draws them. A cell is
 //                drawn again only when its character, its colours (through
-//                the palette) or the cursor on it changed; rows that moved
-//                by one (the info screen's scroll) are moved, not drawn.
+//                the palette) or the cursor on it changed. Its lines are
+//                reached through a table, so that rows that moved by one
+//                (the info screen's scroll) change places in the table
+//                without a pixel copied; each line keeps where its ink is
+//                (what differs from its first pixel), so that a line
+//                moved onto one of the same background changes only there.
 //                A glyph's scan line becomes pixels through a table of
 //                masks, one per nine-pixel pattern.
 //   the output   `width` x `height` pixels: the card enlarged `scale`
@@ -79,8 +83,16 @@ class PictureRenderer {
   static std::vector<Tap> MakeTaps(int card_size, int scale, int out_size);
   void UpdateCard(const Frame& frame, bool cursor_phase);
   void DrawCell(int row, int column);
-  void MoveRows(int to_row, int from_row);
+  void SwapRows(int a, int b);
   void MarkLines(int first_line, int count, int x0, int x1);
+  uint32_t* Line(int y) { return card_.data() + static_cast<ptrdiff_t>(line_at_[static_cast<size_t>(y)]) * kScreenWidth; }
+  // Where a stored line's ink is: its first pixel's colour, and the span
+  // of pixels of other colours ([x0, x1), empty when x0 >= x1).
+  struct Ink {
+    uint32_t background = 0;
+    int16_t x0 = 0, x1 = 0;
+  };
+  void FindInk(int stored);
   void DrawOutput(uint32_t* pixels, int pitch);
   const uint32_t* CardLine(const Tap& t, int x0, int x1);
 
@@ -88,8 +100,11 @@ class PictureRenderer {
   // glyphs_[ch][line]: the nine pixels of the scan line, bit 8 leftmost.
   std::array<std::array<uint16_t, kGlyphHeight>, 256> glyphs_{};
 
-  // What the card shows.
+  // What the card shows: line y is stored line line_at_[y] of card_.
   std::vector<uint32_t> card_ = std::vector<uint32_t>(kScreenWidth * kScreenHeight);
+  std::array<int16_t, kScreenHeight> line_at_{};
+  std::array<Ink, kScreenHeight> ink_{};  // by stored line
+  std::array<bool, kScreenHeight> ink_stale_{};  // by stored line
   TextCell cells_[kScreenRows][kScreenColumns]{};
   uint32_t colors_[16]{};
   CursorDrawn cursor_;
