@@ -1,7 +1,8 @@
-// The picture drawn frame by frame, only what changed: after every kind of
-// change (the cursor's blink, a typed character, a scroll either way, a
-// fade, a new size) it is pixel for pixel the picture drawn whole, and
-// nothing outside the rectangles it reports was written.
+// The picture drawn frame by frame, only what changed: after every kind
+// of change (the cursor's blink, a typed character, a scroll either way
+// and by several rows, a fade, a new size) it is pixel for pixel the
+// picture drawn whole, and nothing outside the rectangles it reports was
+// written.
 #include "hosts/vga/picture_renderer.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,13 @@ const std::vector<Step>& Steps() {
          for (int r = kScreenRows - 1; r > 1; --r)
            for (int c = 0; c < kScreenColumns; ++c) f.cells[r][c] = f.cells[r - 1][c];
          for (int c = 0; c < kScreenColumns; ++c) f.cells[1][c] = {0xC4, 0x09};
+       }},
+      {"three rows at once (frames the window did not show)",
+       [](Frame& f, bool&) {
+         for (int r = 1; r < kScreenRows - 3; ++r)
+           for (int c = 0; c < kScreenColumns; ++c) f.cells[r][c] = f.cells[r + 3][c];
+         for (int r = kScreenRows - 3; r < kScreenRows; ++r)
+           for (int c = 0; c < kScreenColumns; ++c) f.cells[r][c] = {static_cast<uint8_t>('a' + r), 0x1A};
        }},
       {"a step of a fade",
        [](Frame& f, bool&) {

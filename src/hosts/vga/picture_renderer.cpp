@@ -168,13 +168,28 @@ void PictureRenderer::DrawCell(int row, int column) {
   MarkLines(row * kGlyphHeight, kGlyphHeight, column * kCellWidth, (column + 1) * kCellWidth);
 }
 
-void PictureRenderer::SwapRows(int a, int b) {
-  for (int line = 0; line < kGlyphHeight; ++line)
-    std::swap(line_at_[static_cast<size_t>(a * kGlyphHeight + line)], line_at_[static_cast<size_t>(b * kGlyphHeight + line)]);
-  TextCell held[kScreenColumns];
-  std::memcpy(held, cells_[a], sizeof held);
-  std::memcpy(cells_[a], cells_[b], sizeof held);
-  std::memcpy(cells_[b], held, sizeof held);
+void PictureRenderer::MoveRows(const int (&from)[kScreenRows]) {
+  // Each moved row takes its source's lines and cells; a row that stays
+  // keeps its own, unless they went to another row: then it takes lines
+  // no row took any more (and their cells, which the cell pass draws over).
+  std::array<int16_t, kScreenHeight> lines = line_at_;
+  TextCell cells[kScreenRows][kScreenColumns];
+  std::memcpy(cells, cells_, sizeof cells);
+  bool taken[kScreenRows] = {};
+  for (int r = 0; r < kScreenRows; ++r)
+    if (from[r] >= 0) taken[from[r]] = true;
+  int spare[kScreenRows], spares = 0;
+  for (int r = 0; r < kScreenRows; ++r)
+    if (from[r] >= 0 && !taken[r]) spare[spares++] = r;
+  auto give = [&](int to, int source) {
+    for (int line = 0; line < kGlyphHeight; ++line)
+      line_at_[static_cast<size_t>(to * kGlyphHeight + line)] = lines[static_cast<size_t>(source * kGlyphHeight + line)];
+    std::memcpy(cells_[to], cells[source], sizeof cells_[to]);
+  };
+  for (int r = 0; r < kScreenRows; ++r) {
+    if (from[r] >= 0) give(r, from[r]);
+    else if (taken[r]) give(r, spare[--spares]);
+  }
 }
 
 void PictureRenderer::FindInk(int stored) {
@@ -216,27 +231,34 @@ void PictureRenderer::UpdateCard(const Frame& frame, bool cursor_phase) {
     return;
   }
 
-  // Rows that moved by one, all the same way, with the same colours: their
-  // lines change places. A row whose pixels hold the cursor stays put.
+  // Rows that moved, all by the same number of rows, with the same colours
+  // (a scroll, or a few steps of one between two frames): their lines
+  // change places. Rows whose pixels hold the cursor stay put.
   const std::array<int16_t, kScreenHeight> shown = line_at_;
   bool moved = false;
   if (changed_colors == 0) {
-    int up[kScreenRows], down[kScreenRows];
-    int ups = 0, downs = 0;
     auto same = [&](int r, int old_r) { return std::memcmp(frame.cells[r], cells_[old_r], sizeof cells_[0]) == 0; };
+    auto movable = [&](int r, int old_r) {
+      return old_r >= 0 && old_r < kScreenRows && r != cursor.row && old_r != cursor_.row && same(r, old_r);
+    };
+    int from[kScreenRows];
+    int shift = 0;
     for (int r = 0; r < kScreenRows; ++r) {
+      from[r] = -1;
       if (same(r, r)) continue;
-      if (r + 1 < kScreenRows && r != cursor.row && r + 1 != cursor_.row && same(r, r + 1)) up[ups++] = r;
-      else if (r > 0 && r != cursor.row && r - 1 != cursor_.row && same(r, r - 1)) down[downs++] = r;
+      if (shift == 0) {
+        // The shift is the first one under which this row was shown.
+        for (int k = 1; k < kScreenRows && shift == 0; ++k) {
+          if (movable(r, r + k)) shift = k;
+          else if (movable(r, r - k)) shift = -k;
+        }
+      }
+      if (shift != 0 && movable(r, r + shift)) {
+        from[r] = r + shift;
+        moved = true;
+      }
     }
-    // Top down (bottom up): each row takes the next one's lines before
-    // that row takes its own; the last row of a run is left with the
-    // first one's old lines (and cells), and drawn over below.
-    if (ups > 0 && downs == 0)
-      for (int i = 0; i < ups; ++i) SwapRows(up[i], up[i] + 1);
-    else if (downs > 0 && ups == 0)
-      for (int i = downs - 1; i >= 0; --i) SwapRows(down[i], down[i] - 1);
-    moved = (ups > 0) != (downs > 0);
+    if (moved) MoveRows(from);
   }
   const std::array<Ink, kScreenHeight> ink_shown = ink_;
 

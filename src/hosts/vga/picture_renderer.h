@@ -5,7 +5,7 @@
 //   the card     720 x 400 pixels as RenderScreen draws them. A cell is
 //                drawn again only when its character, its colours (through
 //                the palette) or the cursor on it changed. Its lines are
-//                reached through a table, so that rows that moved by one
+//                reached through a table, so that rows that moved
 //                (the info screen's scroll) change places in the table
 //                without a pixel copied; each line keeps where its ink is
 //                (what differs from its first pixel), so that a line
@@ -83,7 +83,8 @@ class PictureRenderer {
   static std::vector<Tap> MakeTaps(int card_size, int scale, int out_size);
   void UpdateCard(const Frame& frame, bool cursor_phase);
   void DrawCell(int row, int column);
-  void SwapRows(int a, int b);
+  // Row r shows what row from[r] showed (none: -1).
+  void MoveRows(const int (&from)[kScreenRows]);
   void MarkLines(int first_line, int count, int x0, int x1);
   uint32_t* Line(int y) { return card_.data() + static_cast<ptrdiff_t>(line_at_[static_cast<size_t>(y)]) * kScreenWidth; }
   // Where a stored line's ink is: its first pixel's colour, and the span
