@@ -64,6 +64,30 @@ void MixLine(const uint32_t* a, const uint32_t* b, uint32_t* out, int n, uint32_
   for (; i < n; ++i) out[i] = Mix(a[i], b[i], weight);
 }
 
+// MixLine and Widen2 in one pass.
+QBX_EACH_VECTOR_UNIT
+void MixWiden2(const uint32_t* a, const uint32_t* b, uint32_t* out, int n, uint32_t weight) {
+  const auto keep = static_cast<uint16_t>(256 - weight), take = static_cast<uint16_t>(weight);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    Pixels8 pa, pb;
+    Load8(pa, a + i);
+    Load8(pb, b + i);
+    const auto odd_a = reinterpret_cast<Channels16>(pa & 0x00FF00FFu);
+    const auto odd_b = reinterpret_cast<Channels16>(pb & 0x00FF00FFu);
+    const auto even_a = reinterpret_cast<Channels16>((pa >> 8) & 0x00FF00FFu);
+    const auto even_b = reinterpret_cast<Channels16>((pb >> 8) & 0x00FF00FFu);
+    const Channels16 odd = (odd_a * keep + odd_b * take) >> 8;
+    const Channels16 even = (even_a * keep + even_b * take) & 0xFF00;
+    const Pixels8 v = reinterpret_cast<Pixels8>(odd) | reinterpret_cast<Pixels8>(even);
+    const Pixels8 left = __builtin_shufflevector(v, v, 0, 0, 1, 1, 2, 2, 3, 3);
+    const Pixels8 right = __builtin_shufflevector(v, v, 4, 4, 5, 5, 6, 6, 7, 7);
+    Store8(out + 2 * i, left);
+    Store8(out + 2 * i + 8, right);
+  }
+  for (; i < n; ++i) out[2 * i] = out[2 * i + 1] = Mix(a[i], b[i], weight);
+}
+
 QBX_EACH_VECTOR_UNIT
 void Widen2(const uint32_t* in, uint32_t* out, int n) {
   int i = 0;
@@ -312,7 +336,11 @@ const uint32_t* PictureRenderer::CardLine(const Tap& t, int x0, int x1) {
 
 void PictureRenderer::DrawOutput(uint32_t* pixels, int pitch) {
   const bool whole_columns = width_ == kScreenWidth * scale_;
+  // Runs of lines written, as rectangles; runs a few lines apart are one
+  // rectangle (fewer, larger updates cost the display less).
+  constexpr int kJoinGap = 8;
   PixelRect run;
+  int run_end = -1;  // the line after the last one written in `run`
   auto close_run = [&] {
     if (run.height > 0) written_.push_back(run);
     run = PixelRect{};
@@ -329,7 +357,7 @@ void PictureRenderer::DrawOutput(uint32_t* pixels, int pitch) {
     const int ox0 = x0 < x1 ? column_lo_[static_cast<size_t>(x0)] : 0;
     const int ox1 = x0 < x1 ? column_hi_[static_cast<size_t>(x1 - 1)] : 0;
     if (ox0 >= ox1) {
-      close_run();
+      if (y - run_end >= kJoinGap) close_run();
       last_tap = nullptr;
       continue;
     }
@@ -338,6 +366,8 @@ void PictureRenderer::DrawOutput(uint32_t* pixels, int pitch) {
         last_x0 == ox0 && last_x1 == ox1) {
       // The same line as the one above (an enlargement by whole lines).
       std::memcpy(out + ox0, out - pitch + ox0, static_cast<size_t>(ox1 - ox0) * sizeof(uint32_t));
+    } else if (whole_columns && scale_ == 2 && t.weight) {
+      MixWiden2(Line(t.from) + ox0 / 2, Line(t.next) + ox0 / 2, out + ox0, (ox1 - ox0) / 2, t.weight);
     } else if (whole_columns) {
       const int cx0 = ox0 / scale_, cx1 = (ox1 + scale_ - 1) / scale_;
       const uint32_t* src = CardLine(t, cx0, cx1);
@@ -367,8 +397,9 @@ void PictureRenderer::DrawOutput(uint32_t* pixels, int pitch) {
       const int rx1 = std::max(run.x + run.width, ox1);
       run.x = std::min(run.x, ox0);
       run.width = rx1 - run.x;
-      ++run.height;
+      run.height = y + 1 - run.y;
     }
+    run_end = y + 1;
   }
   close_run();
 }
