@@ -183,7 +183,6 @@ def measure_dosbox(build, display, size, output, runs, idle):
             wid = window_lib.wait_until(lambda: (xdo(display, "search", "--name", "^DOSBox").split() or [None])[0],
                                         "DOSBox's window")
             lit_moment(lit_at(build, display, "DOSBox"), "DOSBox")  # it has drawn its prompt
-            shown = picture_size(display, wid)
             xdo(display, "windowfocus", "--sync", wid)
             time.sleep(1.0)
             rest = cpu_over([proc.pid], idle)[0]
@@ -193,6 +192,7 @@ def measure_dosbox(build, display, size, output, runs, idle):
             scroll, xvfb = cpu_over([proc.pid, display.proc.pid], idle)
             holding.join()
             peak = peak_kb(proc.pid)
+            shown = picture_size(display, wid)  # by now in text mode
         finally:
             proc.kill()
             proc.wait()
