@@ -33,6 +33,8 @@ inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t weight) {
 typedef uint32_t Pixels8 __attribute__((vector_size(32)));
 typedef uint16_t Channels16 __attribute__((vector_size(32)));
 
+// (Not under AddressSanitizer: the copy is chosen before its run time is
+// set up.)
 #if defined(__x86_64__) && defined(__ELF__) && !defined(__SANITIZE_ADDRESS__)
 #define QBX_EACH_VECTOR_UNIT __attribute__((target_clones("avx2", "default")))
 #else
@@ -44,21 +46,36 @@ typedef uint16_t Channels16 __attribute__((vector_size(32)));
 inline void Load8(Pixels8& v, const uint32_t* p) { std::memcpy(&v, p, sizeof v); }
 inline void Store8(uint32_t* p, const Pixels8& v) { std::memcpy(p, &v, sizeof v); }
 
+// Mix of eight pixels: red and blue, then green and alpha, each in a
+// 16-bit lane.
+inline void Mix8(const uint32_t* a, const uint32_t* b, uint16_t keep, uint16_t take, Pixels8& mixed) {
+  Pixels8 pa, pb;
+  Load8(pa, a);
+  Load8(pb, b);
+  const auto odd_a = reinterpret_cast<Channels16>(pa & 0x00FF00FFu);
+  const auto odd_b = reinterpret_cast<Channels16>(pb & 0x00FF00FFu);
+  const auto even_a = reinterpret_cast<Channels16>((pa >> 8) & 0x00FF00FFu);
+  const auto even_b = reinterpret_cast<Channels16>((pb >> 8) & 0x00FF00FFu);
+  const Channels16 odd = (odd_a * keep + odd_b * take) >> 8;
+  const Channels16 even = (even_a * keep + even_b * take) & 0xFF00;
+  mixed = reinterpret_cast<Pixels8>(odd) | reinterpret_cast<Pixels8>(even);
+}
+
+// Eight pixels, each twice.
+inline void StoreTwice8(uint32_t* out, const Pixels8& v) {
+  const Pixels8 left = __builtin_shufflevector(v, v, 0, 0, 1, 1, 2, 2, 3, 3);
+  const Pixels8 right = __builtin_shufflevector(v, v, 4, 4, 5, 5, 6, 6, 7, 7);
+  Store8(out, left);
+  Store8(out + 8, right);
+}
+
 QBX_EACH_VECTOR_UNIT
 void MixLine(const uint32_t* a, const uint32_t* b, uint32_t* out, int n, uint32_t weight) {
   const auto keep = static_cast<uint16_t>(256 - weight), take = static_cast<uint16_t>(weight);
   int i = 0;
   for (; i + 8 <= n; i += 8) {
-    Pixels8 pa, pb;
-    Load8(pa, a + i);
-    Load8(pb, b + i);
-    const auto odd_a = reinterpret_cast<Channels16>(pa & 0x00FF00FFu);
-    const auto odd_b = reinterpret_cast<Channels16>(pb & 0x00FF00FFu);
-    const auto even_a = reinterpret_cast<Channels16>((pa >> 8) & 0x00FF00FFu);
-    const auto even_b = reinterpret_cast<Channels16>((pb >> 8) & 0x00FF00FFu);
-    const Channels16 odd = (odd_a * keep + odd_b * take) >> 8;
-    const Channels16 even = (even_a * keep + even_b * take) & 0xFF00;
-    const Pixels8 mixed = reinterpret_cast<Pixels8>(odd) | reinterpret_cast<Pixels8>(even);
+    Pixels8 mixed;
+    Mix8(a + i, b + i, keep, take, mixed);
     Store8(out + i, mixed);
   }
   for (; i < n; ++i) out[i] = Mix(a[i], b[i], weight);
@@ -70,20 +87,9 @@ void MixWiden2(const uint32_t* a, const uint32_t* b, uint32_t* out, int n, uint3
   const auto keep = static_cast<uint16_t>(256 - weight), take = static_cast<uint16_t>(weight);
   int i = 0;
   for (; i + 8 <= n; i += 8) {
-    Pixels8 pa, pb;
-    Load8(pa, a + i);
-    Load8(pb, b + i);
-    const auto odd_a = reinterpret_cast<Channels16>(pa & 0x00FF00FFu);
-    const auto odd_b = reinterpret_cast<Channels16>(pb & 0x00FF00FFu);
-    const auto even_a = reinterpret_cast<Channels16>((pa >> 8) & 0x00FF00FFu);
-    const auto even_b = reinterpret_cast<Channels16>((pb >> 8) & 0x00FF00FFu);
-    const Channels16 odd = (odd_a * keep + odd_b * take) >> 8;
-    const Channels16 even = (even_a * keep + even_b * take) & 0xFF00;
-    const Pixels8 v = reinterpret_cast<Pixels8>(odd) | reinterpret_cast<Pixels8>(even);
-    const Pixels8 left = __builtin_shufflevector(v, v, 0, 0, 1, 1, 2, 2, 3, 3);
-    const Pixels8 right = __builtin_shufflevector(v, v, 4, 4, 5, 5, 6, 6, 7, 7);
-    Store8(out + 2 * i, left);
-    Store8(out + 2 * i + 8, right);
+    Pixels8 mixed;
+    Mix8(a + i, b + i, keep, take, mixed);
+    StoreTwice8(out + 2 * i, mixed);
   }
   for (; i < n; ++i) out[2 * i] = out[2 * i + 1] = Mix(a[i], b[i], weight);
 }
@@ -94,10 +100,7 @@ void Widen2(const uint32_t* in, uint32_t* out, int n) {
   for (; i + 8 <= n; i += 8) {
     Pixels8 v;
     Load8(v, in + i);
-    const Pixels8 left = __builtin_shufflevector(v, v, 0, 0, 1, 1, 2, 2, 3, 3);
-    const Pixels8 right = __builtin_shufflevector(v, v, 4, 4, 5, 5, 6, 6, 7, 7);
-    Store8(out + 2 * i, left);
-    Store8(out + 2 * i + 8, right);
+    StoreTwice8(out + 2 * i, v);
   }
   for (; i < n; ++i) out[2 * i] = out[2 * i + 1] = in[i];
 }
@@ -115,8 +118,8 @@ PictureRenderer::PictureRenderer(const VgaFont& font, PixelLayout layout) : layo
 }
 
 std::vector<PictureRenderer::Tap> PictureRenderer::MakeTaps(int card_size, int scale, int out_size) {
-  // The card enlarged `scale` times (S pixels), then sampled at the centre
-  // of each output pixel, linearly between the two nearest.
+  // The card enlarged `scale` times, then sampled at the centre of each
+  // output pixel, linearly between the two nearest.
   const int64_t enlarged = int64_t{card_size} * scale;
   std::vector<Tap> taps(static_cast<size_t>(out_size));
   for (int i = 0; i < out_size; ++i) {

@@ -117,7 +117,8 @@ class PictureRenderer {
   // The output.
   int width_ = kScreenWidth, height_ = kScreenHeight, scale_ = 1;
   std::vector<Tap> rows_, columns_;
-  // Per card column, the output columns it reaches ([lo, hi)).
+  // Per card column c, the output columns a change in a span of columns
+  // reaches: a span [c0, c1) reaches [column_lo_[c0], column_hi_[c1 - 1]).
   std::vector<int> column_lo_, column_hi_;
   bool whole_ = true;
   bool card_drawn_ = false;
