@@ -73,7 +73,7 @@ def picture_size(display, wid):
         w, _, h = word.partition("x")
         if w.isdigit() and h.isdigit():
             sizes.append((int(w), int(h)))
-    return max(sizes, key=lambda s: s[0] * s[1])
+    return max(sizes, key=lambda s: s[0] * s[1]) if sizes else None
 
 
 def lit_at(build, display, name):
@@ -180,9 +180,11 @@ def measure_dosbox(build, display, size, output, runs, idle):
         first = statistics.median(first_lit_ms(build, display, "DOSBox", start) for _ in range(runs))
         proc = start()
         try:
+            # (Found once it has drawn its prompt: it makes its window anew
+            # when it changes the video mode.)
+            lit_moment(lit_at(build, display, "DOSBox"), "DOSBox")
             wid = window_lib.wait_until(lambda: (xdo(display, "search", "--name", "^DOSBox").split() or [None])[0],
                                         "DOSBox's window")
-            lit_moment(lit_at(build, display, "DOSBox"), "DOSBox")  # it has drawn its prompt
             xdo(display, "windowfocus", "--sync", wid)
             time.sleep(1.0)
             rest = cpu_over([proc.pid], idle)[0]
@@ -192,7 +194,7 @@ def measure_dosbox(build, display, size, output, runs, idle):
             scroll, xvfb = cpu_over([proc.pid, display.proc.pid], idle)
             holding.join()
             peak = peak_kb(proc.pid)
-            shown = picture_size(display, wid)  # by now in text mode
+            shown = picture_size(display, (xdo(display, "search", "--name", "^DOSBox").split() or [wid])[0])
         finally:
             proc.kill()
             proc.wait()
@@ -248,7 +250,7 @@ def main():
         cols = ["window"] + (["DOSBox", "DOSBox, OpenGL"] if have_dosbox else [])
         print("| Figure | " + " | ".join(cols) + (" | window ÷ DOSBox | goal |" if have_dosbox else ""))
         print("|---|" + "--:|" * len(cols) + ("--:|---|" if have_dosbox else ""))
-        rows = [("Window size", "size", lambda v: f"{v[0]} x {v[1]}"),
+        rows = [("Window size", "size", lambda v: f"{v[0]} x {v[1]}" if v else "?"),
                 ("First visible frame", "first", lambda v: f"{v:.0f} ms"),
                 ("CPU at rest", "rest", lambda v: f"{v:.2f} %"),
                 ("CPU while scrolling", "scroll", lambda v: f"{v:.2f} %"),
