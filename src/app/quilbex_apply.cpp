@@ -1,8 +1,9 @@
 // quilbex-apply: apply to quilbex as an artist or a board.
 //
-// The command line: no arguments runs the program in the terminal; --door
-// or --telnet serves a caller on a socket or pipe instead, --window opens
-// a window of its own; the options
+// The command line: no arguments runs the program full screen in the
+// terminal; --plain runs its other front end, questions as lines of text;
+// --door or --telnet serves a caller on a socket or pipe instead, --window
+// opens a window of its own; the options
 // below are read from one table, so a new one is a new row (its
 // value, if it takes one, comes as --name=VALUE or as the next argument).
 #include <limits.h>
@@ -18,6 +19,8 @@
 #include "hosts/door/door_host.h"
 #include "hosts/door/inbox.h"
 #include "hosts/terminal/terminal_host.h"
+#include "plain/plain_mode.h"
+#include "plain/plain_terminal.h"
 #include "shell/program_flow.h"
 
 #ifndef QBX_VERSION
@@ -37,6 +40,7 @@ struct Options {
   bool idle_given = false;
   qbx::door::DoorOptions serve;
   bool window = false;
+  bool plain = false;  // --plain: questions as lines of text
   std::string_view aspect;  // for the window: "4:3" or "square"
 };
 
@@ -65,6 +69,8 @@ constexpr OptionRow kOptions[] = {
      [](Options& o, std::string_view) { return (o.help = true, std::string()); }},
     {"--version", "-V", "", "show the version and exit",
      [](Options& o, std::string_view) { return (o.version = true, std::string()); }},
+    {"--plain", "", "", "ask the questions as lines of text: for screen readers, any terminal, scripts",
+     [](Options& o, std::string_view) { return (o.plain = true, std::string()); }},
     {"--door", "", "DROPFILE", "serve a board's caller (DOOR32.SYS or DOOR.SYS)",
      [](Options& o, std::string_view v) { return (o.serve.drop_file = v, o.door = true, std::string()); }},
     {"--telnet", "", "", "standard input and output speak telnet",
@@ -89,6 +95,12 @@ constexpr std::string_view kAbout =
     "field; Tab, Enter or Down: next field; Up: previous; PgUp/PgDn: pages;\n"
     "Esc drops the field's changes and asks \"Are you done?\". Info screen: hold\n"
     "Up/Down, PgUp/PgDn, Home/End, Esc leaves. Ctrl-C ends the program.\n"
+    "\n"
+    "--plain asks the same questions line by line, with no screen drawing: each\n"
+    "question says its limit; an empty line keeps the answer shown, \"-\" clears\n"
+    "it, \"<\" goes back one question. With standard input not a terminal, each\n"
+    "line answers the next question; input that ends before \"yes\" writes\n"
+    "nothing (exit status 1).\n"
     "\n"
     "A confirmed form is written to HANDLE.QBX in the current directory. If that\n"
     "fails, the answers are kept in $XDG_STATE_HOME/quilbex-apply/ (by default\n"
@@ -212,6 +224,9 @@ int main(int argc, char** argv) {
   if (error.empty() && !options.aspect.empty() && !options.window) error = "--aspect is for the window (--window)";
   if (error.empty() && options.window && (options.door || !options.serve.inbox.empty()))
     error = "--window serves no callers: leave out --door, --telnet and --inbox";
+  if (error.empty() && options.window && options.plain) error = "--plain and --window are two ways to show it: choose one";
+  if (error.empty() && options.plain && !options.door && !options.serve.inbox.empty())
+    error = "--plain with --inbox serves no SSH callers: leave out --inbox, or serve a door (--door, --telnet)";
   if (!error.empty()) return UsageError(error);
   if (options.help) {
     std::fputs(Usage().c_str(), stdout);
@@ -222,13 +237,20 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   if (options.door) {
-    return qbx::door::RunDoor(options.serve, [](const qbx::door::Call& call) {
-      qbx::RunProgram({.handle = call.alias, .received_by = call.board, .files = call.inbox});
-    });
+    options.serve.plain = options.plain;
+    return qbx::door::RunDoor(
+        options.serve,
+        [](const qbx::door::Call& call) {
+          qbx::RunProgram({.handle = call.alias, .received_by = call.board, .files = call.inbox});
+        },
+        [](const qbx::door::Call& call, qbx::plain::LineChannel& channel) {
+          return qbx::plain::RunPlain(channel, {.handle = call.alias, .received_by = call.board, .files = call.inbox});
+        });
   }
   if (options.idle_given && options.serve.inbox.empty())
     return UsageError("option '--idle' works with --inbox, --door or --telnet");
   if (options.window) return RunWindowProgram(options);
+  if (options.plain) return qbx::plain::RunPlainOnStandardStreams();
   if (options.serve.inbox.empty()) return qbx::RunInTerminal(STDIN_FILENO, STDOUT_FILENO, [] { qbx::RunProgram(); });
 
   // An SSH caller: the terminal host, the applications into the inbox.

@@ -110,6 +110,8 @@ void ForgetFileRecords();
 // The files this run wrote or rescued, one line each ending in `line_end`,
 // for the user's screen after the run ("quilbex-apply: saved PATH").
 std::string FileRecordLines(std::string_view line_end);
+// The line of one saved file, `full_path` ("quilbex-apply: saved PATH").
+std::string SavedRecordLine(std::string_view full_path, std::string_view line_end);
 // The first of those lines alone: where the answers were kept, or why they
 // could not be; "" when nothing had to be kept.
 std::string RescueRecordLine(std::string_view line_end);

@@ -28,6 +28,10 @@ struct ProgramOptions {
   FilePlace* files = nullptr;
 };
 
+// Puts `handle` (a caller's alias) into the handle field of both forms,
+// as far as a field takes it.
+void StartWithHandle(std::string_view handle);
+
 // The line that stands in place of the upload and e-mail lines once an
 // application reached `receiver`.
 std::string ReceivedText(std::string_view receiver);
