@@ -231,13 +231,14 @@ def main():
     load = os.getloadavg()
     print("### The window (`--window`) beside DOSBox")
     print()
-    print(f"Under one Xvfb (1920 x 1200), DOSBox 0.74 from Debian in VGA text mode at its prompt; first frames "
-          f"medians of {runs} starts, CPU in % of one core over {idle:g} s; load average "
-          f"{load[0]:.2f} when the window's run ended. Scrolling: the window's info screen with Down and Up "
-          f"held in turn (70 rows a second); DOSBox's prompt with Enter held (the X server's repeat, 25 a "
-          f"second). Xvfb's CPU is the X server drawing what each sends it. DOSBox draws in its window's own "
-          f"pixels (`output=surface`) at 720 x 400 whatever its scaler and aspect settings ask for; through "
-          f"OpenGL (Mesa's llvmpipe here) it takes the size it is given, without the 4:3 correction.")
+    print(f"Under one Xvfb (1920 x 1200): the window opened at each size by `QBX_WINDOW_SIZE`, DOSBox 0.74 "
+          f"from Debian in VGA text mode at its prompt. First frames medians of {runs} starts, CPU in % of one "
+          f"core over {idle:g} s; load average {load[0]:.2f} when the runs ended. Scrolling: the window's info "
+          f"screen with Down and Up held in turn (70 rows a second); DOSBox's prompt with Enter held (the X "
+          f"server's repeat, 25 a second, two rows each). Xvfb's CPU is the X server putting on the screen what "
+          f"each sends it. DOSBox draws in its window's own pixels (`output=surface`) at 720 x 400 whatever its "
+          f"scaler and aspect settings ask for; through OpenGL (Mesa's llvmpipe here) it takes the size it is "
+          f"given, without the 4:3 correction. The ratio and the goal compare with the first, its cheaper way.")
     if not have_dosbox:
         print()
         print("DOSBox is not installed (`scripts/setup --bench` installs it): its columns are left out.")
