@@ -11,10 +11,12 @@
 // program waits in three places only, and Asyncify costs a few per cent
 // of size there.
 //
-// Drawing: a wait renders the screen only when something the card shows
-// changed (cells, colours, cursor, the blink phase) and hands the pixels to
-// the page, which puts them on the canvas at its next animation frame. At
-// rest nothing is drawn and the only timer is the cursor's blink.
+// Drawing: a wait draws the screen only when something the card shows
+// changed (cells, colours, cursor, the blink phase), and then only the
+// cells that changed (the window's renderer, in the canvas's byte order),
+// and hands the rows written to the page, which puts them on the canvas at
+// its next animation frame. At rest nothing is drawn and the only timer is
+// the cursor's blink.
 //
 // Files: the file services write to Emscripten's in-memory file system
 // like to any other; every file the run saved is handed to the page as it
@@ -35,6 +37,7 @@
 #include "forms/application_file.h"
 #include "forms/form_tables.h"
 #include "hosts/vga/frame_record.h"
+#include "hosts/vga/picture_renderer.h"
 #include "hosts/vga/key_actions.h"
 #include "hosts/vga/vga_font.h"
 #include "hosts/vga/vga_render.h"
@@ -61,8 +64,9 @@ EM_JS(double, qbx_page_since_midnight, (), {
   const d = new Date();
   return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 + d.getMilliseconds();
 });
-EM_JS(void, qbx_page_present, (const uint8_t* rgba, const uint8_t* frame, int frame_size), {
-  Module.qbxPresent(rgba, frame, frame_size);
+// Rows `first` to `first + count - 1` of the 720 x 400 RGBA pixels changed.
+EM_JS(void, qbx_page_present, (const uint8_t* rgba, int first, int count, const uint8_t* frame, int frame_size), {
+  Module.qbxPresent(rgba, first, count, frame, frame_size);
 });
 // The next key event: 1 down, 2 up, 0 none. `flags`: 1 Shift, 2 Ctrl,
 // 4 Alt (left), 8 Caps Lock, 16 Num Lock, 32 autorepeat, 64 focus lost.
@@ -117,8 +121,9 @@ class WebHost final : public Host {
   Frame frame_;
   bool drawn_ = false;
   bool drawn_phase_ = false;
-  std::vector<uint32_t> pixels_ = std::vector<uint32_t>(kScreenWidth * kScreenHeight);
-  std::vector<uint8_t> rgba_ = std::vector<uint8_t>(kScreenWidth * kScreenHeight * 4);
+  std::optional<vga::PictureRenderer> picture_;
+  // The canvas's pixels: R, G, B, A bytes.
+  std::vector<uint32_t> rgba_ = std::vector<uint32_t>(kScreenWidth * kScreenHeight);
   std::string frame_bytes_;
   size_t files_offered_ = 0;
   bool rescue_offered_ = false;
@@ -144,6 +149,7 @@ bool WebHost::Start() {
     return false;
   }
   font_ = *font;
+  picture_.emplace(font_, vga::kRgbaBytes);
   return true;
 }
 
@@ -152,22 +158,19 @@ void WebHost::Present() {
   const bool phase = vga::CursorPhase(NowMicros() / kMicrosPerFrame);
   const bool blink_turned = frame_.cursor_visible && phase != drawn_phase_;
   if (!changed && !blink_turned && drawn_) return;
+  if (!drawn_) picture_->Invalidate();
   drawn_phase_ = phase;
   drawn_ = true;
-  vga::RenderScreen(frame_, drawn_phase_, font_, pixels_.data(), kScreenWidth);
-  // 0xFFRRGGBB words to the canvas's R, G, B, A bytes.
-  for (size_t i = 0; i < pixels_.size(); ++i) {
-    const uint32_t p = pixels_[i];
-    rgba_[i * 4] = static_cast<uint8_t>(p >> 16);
-    rgba_[i * 4 + 1] = static_cast<uint8_t>(p >> 8);
-    rgba_[i * 4 + 2] = static_cast<uint8_t>(p);
-    rgba_[i * 4 + 3] = 0xFF;
+  int first = kScreenHeight, end = 0;
+  for (const vga::PixelRect& r : picture_->Draw(frame_, drawn_phase_, rgba_.data(), kScreenWidth)) {
+    first = std::min(first, r.y);
+    end = std::max(end, r.y + r.height);
   }
   // What was presented, for the page's tests: the window host's frame
   // record (cells, colours, the cursor drawn, the 70 Hz frame number).
   frame_bytes_ = vga::FrameRecord(frame_, drawn_phase_, static_cast<uint32_t>(NowMicros() / kMicrosPerFrame));
-  qbx_page_present(rgba_.data(), reinterpret_cast<const uint8_t*>(frame_bytes_.data()),
-                   static_cast<int>(frame_bytes_.size()));
+  qbx_page_present(reinterpret_cast<const uint8_t*>(rgba_.data()), first, std::max(0, end - first),
+                   reinterpret_cast<const uint8_t*>(frame_bytes_.data()), static_cast<int>(frame_bytes_.size()));
 }
 
 // The answers a saved file holds: those of the form whose file it is, as
