@@ -425,6 +425,7 @@ namespace {
 void RecordSaved(const DosFile& file) {
   if (file.watch != FileWatch::Run) return;
   const std::string full = DosFullPath(file.dir_path, file.path);
+  records.writings.push_back(full);
   bool known = false;
   for (const std::string& saved : records.saved) known |= saved == full;
   if (!known) records.saved.push_back(full);

@@ -101,6 +101,7 @@ uint16_t RunDirectory(std::string& dir);
 // What this run put on disk, for the host to name once the run is over.
 struct FileRecords {
   std::vector<std::string> saved;  // full path of each file DosClose put in place
+  std::vector<std::string> writings;  // the same for each time it did, in order (a path again when rewritten)
   bool rescue_tried = false;
   std::string rescued;       // where KeepRescueCopy put the bytes
   std::string rescue_error;  // why it could not, when it could not

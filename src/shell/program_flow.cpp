@@ -30,7 +30,7 @@ void RunIntro() {
 [[noreturn]] void RunExitSequence(const ProgramOptions& options) {
   KeepConsoleText();
   SetTextColor(8);
-  if (!options.received_by.empty() && !Files().saved.empty()) {
+  if (!options.received_by.empty() && !Files().saved.empty() && (!options.all_received || options.all_received())) {
     // The application reached the group already: nothing to upload or mail.
     WriteLine(ReceivedText(options.received_by));
   } else {

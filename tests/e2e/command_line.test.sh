@@ -30,7 +30,9 @@ done
 
 # A bad argument: the error and a pointer to --help, which stay on a
 # 25-row screen; exit code 2.
-for bad in --bogus -x extra --help=yes --aspect=square "--plain --window" "--plain --inbox /tmp"; do
+for bad in --bogus -x extra --help=yes --aspect=square "--plain --window" "--plain --inbox /tmp" \
+    --serve-web=nonsense --serve-web=127.0.0.1:8080 --per-hour=5 --timeout=0 --trust-proxy \
+    "--plain --serve-web 127.0.0.1:8080 --inbox /tmp"; do
   run_cli $bad
   [ "$CLI_RC" = 2 ] || fail "$bad: exit code $CLI_RC, expected 2"
   [ ! -s "$out" ] || fail "$bad: wrote to stdout"

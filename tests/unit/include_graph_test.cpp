@@ -1,7 +1,7 @@
 // The shape of the source: every #include "..." under src/ read, and the
 // layers held to, top down: app (the mains); the program (shell, forms,
-// viewer, display, and plain, its second front end), which never knows its
-// host; the hosts and the call
+// viewer, display; plain, its second front end; serve, the page's server),
+// which never knows its host; the hosts and the call
 // client; platform, the emulated PC. No include runs up a layer, the
 // shared host pieces (hosts/ansi, hosts/vga) reach into no host of their
 // own, and neither the folders nor the files include each other round.
@@ -34,6 +34,7 @@ std::string FolderOf(const std::string& file) {
 int LayerOf(const std::string& folder) {
   static const std::map<std::string, int> kLayers = {
       {"app", 4},   {"shell", 3}, {"forms", 3}, {"viewer", 3}, {"display", 3}, {"plain", 3},
+      {"serve", 3},
       {"call", 2},  {"hosts", 2}, {"platform", 1},
   };
   const auto it = kLayers.find(folder.substr(0, folder.find('/')));

@@ -24,6 +24,8 @@ class VgaScreen {
   bool drawn() const { return drawn_; }
 
   const Frame& frame() const { return frame_; }
+  // Whether the cursor is in the visible half of its blink in the picture.
+  bool cursor_phase() const { return phase_; }
   // When the cursor's blink phase turns next, while the cursor shows.
   std::optional<uint64_t> NextBlink(uint64_t now_us) const;
   // The picture, 720 x 400 pixels of 0xFFRRGGBB, `pitch` pixels a row.

@@ -11,14 +11,20 @@
 // program waits in three places only, and Asyncify costs a few per cent
 // of size there.
 //
-// Drawing: a wait renders the screen only when something the card shows
-// changed (cells, colours, cursor, the blink phase) and hands the pixels to
-// the page, which puts them on the canvas at its next animation frame. At
-// rest nothing is drawn and the only timer is the cursor's blink.
+// Drawing: a wait draws the screen only when something the card shows
+// changed (cells, colours, cursor, the blink phase), and then only the
+// cells that changed (the window's renderer, in the canvas's byte order),
+// and hands the rows written to the page, which puts them on the canvas at
+// its next animation frame. At rest nothing is drawn and the only timer is
+// the cursor's blink.
 //
 // Files: the file services write to Emscripten's in-memory file system
 // like to any other; every file the run saved is handed to the page as it
-// is put in place, which offers it as a download and keeps it for the tab.
+// is put in place, with the answers it holds (as main() reads them from
+// the file's bytes: forms/application_answers.h).
+// The page sends those to the server it came from, if that server takes
+// applications (quilbex-apply --serve-web); where it does not, or fails,
+// the page offers the file as a download and keeps it for the tab.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -29,9 +35,10 @@
 #include <vector>
 
 #include "hosts/vga/key_actions.h"
+#include "hosts/vga/picture_renderer.h"
 #include "hosts/vga/vga_font.h"
-#include "hosts/vga/vga_render.h"
 #include "hosts/vga/vga_host.h"
+#include "hosts/vga/vga_render.h"
 #include "hosts/vga/vga_screen.h"
 #include "hosts/web/web_host.h"
 #include "hosts/web/web_keys.h"
@@ -56,8 +63,9 @@ EM_JS(double, qbx_page_since_midnight, (), {
   const d = new Date();
   return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 + d.getMilliseconds();
 });
-EM_JS(void, qbx_page_present, (const uint8_t* rgba, const uint8_t* frame, int frame_size), {
-  Module.qbxPresent(rgba, frame, frame_size);
+// Rows `first` to `first + count - 1` of the 720 x 400 RGBA pixels changed.
+EM_JS(void, qbx_page_present, (const uint8_t* rgba, int first, int count, const uint8_t* frame, int frame_size), {
+  Module.qbxPresent(rgba, first, count, frame, frame_size);
 });
 // The next key event: 1 down, 2 up, 0 none. `flags`: 1 Shift, 2 Ctrl,
 // 4 Alt (left), 8 Caps Lock, 16 Num Lock, 32 autorepeat, 64 focus lost.
@@ -69,9 +77,11 @@ EM_JS(int, qbx_page_take_event, (char* code, int code_size, char* key, int key_s
   HEAP32[flags >> 2] = e.flags;
   return e.type;
 });
-EM_JS(void, qbx_page_saved, (const char* name, const uint8_t* bytes, int size), {
-  Module.qbxSaved(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size));
+EM_JS(void, qbx_page_saved, (const char* name, const uint8_t* bytes, int size, const char* answers), {
+  Module.qbxSaved(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size), UTF8ToString(answers));
 });
+// 1 once every application handed to the page reached the server.
+EM_ASYNC_JS(int, qbx_page_all_received, (), { return await Module.qbxAllReceived(); });
 
 namespace qbx {
 namespace {
@@ -84,7 +94,8 @@ constexpr int kFlagShift = 1, kFlagCtrl = 2, kFlagAlt = 4, kFlagCaps = 8, kFlagN
 
 class WebHost final : public vga::VgaHost {
  public:
-  bool Start();
+  bool Start(const std::function<std::string(std::string_view)>& answers_of);
+  void OfferSavedFiles();
 
   uint64_t NowMicros() override { return static_cast<uint64_t>((qbx_page_now() - origin_ms_) * 1000.0); }
   uint64_t MicrosSinceMidnight() override { return static_cast<uint64_t>(qbx_page_since_midnight() * 1000.0); }
@@ -95,17 +106,19 @@ class WebHost final : public vga::VgaHost {
   bool TakeEvents(bool deliver_keys) override;
   // The page's event loop runs meanwhile (Asyncify).
   void Sleep(int ms) override { qbx_page_sleep(ms); }
-  void OfferSavedFiles();
 
   double origin_ms_ = qbx_page_now();
-  std::vector<uint32_t> pixels_ = std::vector<uint32_t>(kScreenWidth * kScreenHeight);
-  std::vector<uint8_t> rgba_ = std::vector<uint8_t>(kScreenWidth * kScreenHeight * 4);
+  std::function<std::string(std::string_view)> answers_of_;
+  std::optional<vga::PictureRenderer> picture_;
+  // The canvas's pixels: R, G, B, A bytes.
+  std::vector<uint32_t> rgba_ = std::vector<uint32_t>(kScreenWidth * kScreenHeight);
   std::string frame_bytes_;
   size_t files_offered_ = 0;
   bool rescue_offered_ = false;
 };
 
-bool WebHost::Start() {
+bool WebHost::Start(const std::function<std::string(std::string_view)>& answers_of) {
+  answers_of_ = answers_of;
   std::string error;
   auto font = vga::ParsePsf(
       std::string_view(reinterpret_cast<const char*>(web_font::default8x16), web_font::default8x16_size), error);
@@ -114,31 +127,30 @@ bool WebHost::Start() {
     return false;
   }
   font_ = *font;
+  picture_.emplace(font_, vga::kRgbaBytes);
   return true;
 }
 
 void WebHost::Present() {
   OfferSavedFiles();
   const uint64_t now = NowMicros();
+  const bool redraw = !screen_.drawn();
   if (!screen_.Update(now)) return;
-  screen_.Render(font_, pixels_.data(), kScreenWidth);
-  // 0xFFRRGGBB words to the canvas's R, G, B, A bytes.
-  for (size_t i = 0; i < pixels_.size(); ++i) {
-    const uint32_t p = pixels_[i];
-    rgba_[i * 4] = static_cast<uint8_t>(p >> 16);
-    rgba_[i * 4 + 1] = static_cast<uint8_t>(p >> 8);
-    rgba_[i * 4 + 2] = static_cast<uint8_t>(p);
-    rgba_[i * 4 + 3] = 0xFF;
+  if (redraw) picture_->Invalidate();
+  int first = kScreenHeight, end = 0;
+  for (const vga::PixelRect& r : picture_->Draw(screen_.frame(), screen_.cursor_phase(), rgba_.data(), kScreenWidth)) {
+    first = std::min(first, r.y);
+    end = std::max(end, r.y + r.height);
   }
   // What was presented, for the page's tests: the window host's frame
   // record (cells, colours, the cursor drawn, the 70 Hz frame number).
   frame_bytes_ = screen_.Record(now);
-  qbx_page_present(rgba_.data(), reinterpret_cast<const uint8_t*>(frame_bytes_.data()),
-                   static_cast<int>(frame_bytes_.size()));
+  qbx_page_present(reinterpret_cast<const uint8_t*>(rgba_.data()), first, std::max(0, end - first),
+                   reinterpret_cast<const uint8_t*>(frame_bytes_.data()), static_cast<int>(frame_bytes_.size()));
 }
 
 void WebHost::OfferSavedFiles() {
-  auto offer = [](const std::string& path) {
+  auto offer = [this](const std::string& path, bool send) {
     std::string bytes;
     if (FILE* f = std::fopen(path.c_str(), "rb")) {
       char buf[4096];
@@ -147,15 +159,19 @@ void WebHost::OfferSavedFiles() {
       std::fclose(f);
     }
     const std::string name = path.substr(path.rfind('/') + 1);
-    qbx_page_saved(name.c_str(), reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
+    const std::string answers = send && answers_of_ ? answers_of_(bytes) : std::string();
+    qbx_page_saved(name.c_str(), reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()),
+                   answers.c_str());
   };
   const FileRecords& records = Files();
-  for (; files_offered_ < records.saved.size(); ++files_offered_) offer(records.saved[files_offered_]);
+  // Every writing, a file written again too: the application as it stands
+  // now goes to the server (and to the downloads).
+  for (; files_offered_ < records.writings.size(); ++files_offered_) offer(records.writings[files_offered_], true);
   // The in-memory file system refuses nothing the form can name, but should
   // a write ever fail, the answers kept for it are offered all the same.
   if (!records.rescued.empty() && !rescue_offered_) {
     rescue_offered_ = true;
-    offer(records.rescued);
+    offer(records.rescued, false);
   }
 }
 
@@ -197,7 +213,6 @@ bool WebHost::TakeEvents(bool deliver_keys) {
 }
 
 void WebHost::Exit(int /*exit_code*/, ExitReason reason, std::string_view report) {
-  OfferSavedFiles();
   // The program's last screen (the exit lines, the credits line) stays on
   // the canvas; the page says how the run ended below it.
   screen_.Invalidate();
@@ -226,12 +241,23 @@ extern "C" EMSCRIPTEN_KEEPALIVE const int* qbx_fit_picture(int width, int height
 
 namespace qbx {
 
-int RunInPage(const std::function<void()>& program) {
+namespace {
+WebHost* page_host = nullptr;
+}  // namespace
+
+int RunInPage(const std::function<void()>& program,
+              const std::function<std::string(std::string_view)>& answers_of) {
   static WebHost host;
-  if (!host.Start()) return 1;
+  if (!host.Start(answers_of)) return 1;
+  page_host = &host;
   PowerOn(host);
   program();
   host.Exit(0, ExitReason::Quit, {});
+}
+
+bool PageApplicationsReceived() {
+  if (page_host) page_host->OfferSavedFiles();
+  return qbx_page_all_received() != 0;
 }
 
 }  // namespace qbx

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@
 
 #include "hosts/real_clock.h"
 #include "hosts/vga/key_actions.h"
+#include "hosts/vga/picture_renderer.h"
 #include "hosts/vga/vga_font.h"
 #include "hosts/vga/vga_render.h"
 #include "hosts/vga/vga_host.h"
@@ -69,7 +71,9 @@ class WindowHost final : public vga::VgaHost {
     if (ms < 0) SDL_WaitEvent(nullptr);
     else SDL_WaitEventTimeout(nullptr, ms);
   }
-  void Draw();
+  // Brings the window's pixels up to the frame: only what changed, or
+  // everything when `everything` (the window was resized or uncovered).
+  void Draw(bool everything = false);
   void WriteFrameFile();
   bool HandleEvent(const SDL_Event& ev, bool deliver_keys);
   bool KeyDownEvent(const SDL_KeyboardEvent& key, bool deliver_keys);
@@ -82,10 +86,17 @@ class WindowHost final : public vga::VgaHost {
   uint64_t origin_ns_ = MonotonicNanos();
   bool square_ = false;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* screen_texture_ = nullptr;
-  SDL_Texture* scaled_texture_ = nullptr;  // the picture at a whole scale, then stretched smoothly
-  int scaled_factor_ = 0;
+  std::optional<vga::PictureRenderer> picture_;
+  // The window's pixels as last drawn: the surface, its size and format,
+  // and where the picture sits in it.
+  SDL_Surface* surface_ = nullptr;
+  int surface_w_ = 0, surface_h_ = 0;
+  uint32_t surface_format_ = 0;
+  vga::PictureRect fit_;
+  // For a window whose pixels are not 32-bit words of 8-bit colours: the
+  // picture drawn here, then converted.
+  std::vector<uint32_t> staging_;
+  std::vector<SDL_Rect> update_;
   const char* frame_file_ = nullptr;
   // Full screen made by hand (no window manager), and the window it replaced.
   bool full_by_hand_ = false;
@@ -127,13 +138,11 @@ bool WindowHost::Start(const WindowOptions& options) {
   // an idle form lets the screen saver run.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  // SDL's software renderer, without OpenGL: the picture is small and
-  // changes seldom, and so drawn it starts in half the time, needs a sixth
-  // of the memory and less CPU than OpenGL (under Mesa's llvmpipe: 17 %
-  // against 49 % of a core while the info screen scrolls at 1440 x 1080).
-  // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the environment
-  // still choose otherwise.
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  // The window's own pixels, without OpenGL: the picture is small and
+  // changes seldom, and so drawn it starts in a fraction of the time, needs
+  // a sixth of the memory and much less CPU than through OpenGL (under
+  // Mesa's llvmpipe). SDL_FRAMEBUFFER_ACCELERATION in the environment
+  // still chooses otherwise.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "quilbex-apply: cannot open a window on display %s: %s\n",
@@ -142,6 +151,8 @@ bool WindowHost::Start(const WindowOptions& options) {
   }
   // As large as the desktop's work area holds, in the picture's shape;
   // the user may resize it, maximise it or make it full screen.
+  // QBX_WINDOW_SIZE=WIDTHxHEIGHT opens it at that size instead (the
+  // benchmark's fixed sizes).
   SDL_Rect usable{0, 0, 0, 0};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
   // The work area still has to hold the window's title bar and borders,
@@ -149,22 +160,26 @@ bool WindowHost::Start(const WindowOptions& options) {
   constexpr int kDecorationsAcross = 12, kDecorationsDown = 48;
   const vga::PictureRect size =
       vga::FitPicture(usable.w - kDecorationsAcross, usable.h - kDecorationsDown, square_);
-  window_ = SDL_CreateWindow("quilbex-apply", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                             size.height, SDL_WINDOW_RESIZABLE);
+  int open_w = size.width, open_h = size.height;
+  if (const char* wanted = std::getenv("QBX_WINDOW_SIZE")) {
+    int w = 0, h = 0;
+    char end = 0;
+    if (std::sscanf(wanted, "%dx%d%c", &w, &h, &end) == 2 && w > 0 && h > 0 && w <= 16384 && h <= 16384) {
+      open_w = w;
+      open_h = h;
+    }
+  }
+  window_ = SDL_CreateWindow("quilbex-apply", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, open_w, open_h,
+                             SDL_WINDOW_RESIZABLE);
   // No smaller than half the picture at its smallest (720 x 400, or 720 x
   // 540 at 4:3).
   if (window_) SDL_SetWindowMinimumSize(window_, kScreenWidth / 2, square_ ? kScreenHeight / 2 : kScreenWidth * 3 / 8);
-  if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer_)
-    screen_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                        kScreenWidth, kScreenHeight);
-  if (!screen_texture_) {
+  if (!window_ || !SDL_GetWindowSurface(window_)) {
     std::fprintf(stderr, "quilbex-apply: cannot open a window: %s\n", SDL_GetError());
     SDL_Quit();
     return false;
   }
-  SDL_SetTextureScaleMode(screen_texture_, SDL_ScaleModeNearest);
+  picture_.emplace(font_);
   SDL_StartTextInput();
   taps_.Watch();
   frame_file_ = std::getenv("QBX_WINDOW_FRAMES");
@@ -186,39 +201,71 @@ void WindowHost::Present() {
   if (frame_file_) WriteFrameFile();
 }
 
-void WindowHost::Draw() {
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(screen_texture_, nullptr, &pixels, &pitch) == 0) {
-    screen_.Render(font_, static_cast<uint32_t*>(pixels), pitch / 4);
-    SDL_UnlockTexture(screen_texture_);
+void WindowHost::Draw(bool everything) {
+  // The surface is made anew when the window's size changes.
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return;
+  const SDL_PixelFormat* format = surface->format;
+  const bool words = format->BytesPerPixel == 4 && format->Rshift % 8 == 0 && format->Gshift % 8 == 0 &&
+                     format->Bshift % 8 == 0 && format->Rloss == 0 && format->Gloss == 0 && format->Bloss == 0;
+  if (surface != surface_ || surface->w != surface_w_ || surface->h != surface_h_ ||
+      format->format != surface_format_) {
+    surface_ = surface;
+    surface_w_ = surface->w;
+    surface_h_ = surface->h;
+    surface_format_ = format->format;
+    vga::PixelLayout layout;
+    if (words) {
+      layout.red_shift = format->Rshift;
+      layout.green_shift = format->Gshift;
+      layout.blue_shift = format->Bshift;
+      layout.opaque = format->Amask;
+    }
+    picture_.emplace(font_, layout);
+    everything = true;
   }
-  int out_w = 0, out_h = 0;
-  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-  const vga::PictureRect fit = vga::FitPicture(out_w, out_h, square_);
-  const SDL_Rect dest{fit.x, fit.y, fit.width, fit.height};
+  fit_ = vga::FitPicture(surface->w, surface->h, square_);
+  picture_->SetOutput(fit_.width, fit_.height, fit_.scale);
+  if (everything) picture_->Invalidate();
 
-  SDL_Texture* source = screen_texture_;
-  if (fit.Stretched()) {
-    // Whole-pixel scaling first, so every text row stays as sharp as the
-    // next; only the last step to the picture's size blends neighbours.
-    if (!scaled_texture_ || scaled_factor_ != fit.scale) {
-      if (scaled_texture_) SDL_DestroyTexture(scaled_texture_);
-      scaled_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                          kScreenWidth * fit.scale, kScreenHeight * fit.scale);
-      scaled_factor_ = fit.scale;
-      if (scaled_texture_) SDL_SetTextureScaleMode(scaled_texture_, SDL_ScaleModeLinear);
-    }
-    if (scaled_texture_ && SDL_SetRenderTarget(renderer_, scaled_texture_) == 0) {
-      SDL_RenderCopy(renderer_, screen_texture_, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer_, nullptr);
-      source = scaled_texture_;
-    }
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  const int pitch = surface->pitch / 4;
+  uint32_t* origin = nullptr;
+  int origin_pitch = pitch;
+  if (words) {
+    origin = static_cast<uint32_t*>(surface->pixels) + static_cast<ptrdiff_t>(fit_.y) * pitch + fit_.x;
+  } else {
+    staging_.resize(static_cast<size_t>(fit_.width) * fit_.height);
+    origin = staging_.data();
+    origin_pitch = fit_.width;
   }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, source, nullptr, &dest);
-  SDL_RenderPresent(renderer_);
+  const std::vector<vga::PixelRect>& written = picture_->Draw(screen_.frame(), screen_.cursor_phase(), origin, origin_pitch);
+  update_.clear();
+  for (const vga::PixelRect& r : written) {
+    if (!words) {
+      SDL_ConvertPixels(r.width, r.height, SDL_PIXELFORMAT_ARGB8888,
+                        staging_.data() + static_cast<ptrdiff_t>(r.y) * fit_.width + r.x, fit_.width * 4,
+                        format->format,
+                        static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(fit_.y + r.y) * surface->pitch +
+                            static_cast<ptrdiff_t>(fit_.x + r.x) * format->BytesPerPixel,
+                        surface->pitch);
+    }
+    update_.push_back({fit_.x + r.x, fit_.y + r.y, r.width, r.height});
+  }
+  if (everything) {
+    // Black around the picture, where the window is not its shape.
+    const SDL_Rect borders[] = {{0, 0, surface->w, fit_.y},
+                                {0, fit_.y + fit_.height, surface->w, surface->h - fit_.y - fit_.height},
+                                {0, fit_.y, fit_.x, fit_.height},
+                                {fit_.x + fit_.width, fit_.y, surface->w - fit_.x - fit_.width, fit_.height}};
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    for (const SDL_Rect& b : borders)
+      if (b.w > 0 && b.h > 0) SDL_FillRect(surface, &b, SDL_MapRGB(format, 0, 0, 0));
+    update_.assign(1, SDL_Rect{0, 0, surface->w, surface->h});
+  } else if (SDL_MUSTLOCK(surface)) {
+    SDL_UnlockSurface(surface);
+  }
+  if (!update_.empty()) SDL_UpdateWindowSurfaceRects(window_, update_.data(), static_cast<int>(update_.size()));
 }
 
 // For tests and the benchmark: each presented frame's cells, colours and
@@ -258,14 +305,14 @@ bool WindowHost::HandleEvent(const SDL_Event& ev, bool deliver_keys) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
-          if (screen_.drawn()) Draw();
+          if (screen_.drawn()) Draw(true);
           return false;
         default:
           return false;
       }
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
-      if (screen_.drawn()) Draw();
+      if (screen_.drawn()) Draw(true);
       return false;
     case SDL_SYSWMEVENT:
       taps_.Note(ev);
@@ -352,7 +399,7 @@ void WindowHost::ToggleFullscreen() {
     SDL_RaiseWindow(window_);
     full_by_hand_ = true;
   }
-  if (screen_.drawn()) Draw();
+  if (screen_.drawn()) Draw(true);
 }
 
 void WindowHost::Close() {
@@ -447,7 +494,7 @@ void WindowHost::Exit(int exit_code, ExitReason reason, std::string_view report)
         [[fallthrough]];
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET:
-        Draw();
+        Draw(true);
         return false;
       case SDL_KEYDOWN: {
         if (ev.key.repeat) return false;
