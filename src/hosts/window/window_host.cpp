@@ -5,8 +5,9 @@
 // starts (a missing font or display ends the run with one line on stderr,
 // never an empty window). Each wait presents the screen if anything the
 // card shows has changed (cells, colours, the cursor and its blink phase),
-// then sleeps in SDL's event wait until the deadline, an input event, the
-// typematic repeat or the cursor's next blink. After the program's exit
+// then sleeps in SDL's event wait until the deadline, an input event or
+// the cursor's next blink. Keys go to the PC as bare presses and releases:
+// the PC's keyboard repeats a held key itself. After the program's exit
 // sequence the last screen stays until a key or the close button; the close
 // button at any other moment ends the run at once, as a hang-up.
 #include "hosts/window/window_host.h"
@@ -25,10 +26,12 @@
 #include <vector>
 
 #include "hosts/real_clock.h"
+#include "hosts/vga/key_actions.h"
 #include "hosts/vga/picture_renderer.h"
-#include "hosts/vga/frame_record.h"
 #include "hosts/vga/vga_font.h"
 #include "hosts/vga/vga_render.h"
+#include "hosts/vga/vga_host.h"
+#include "hosts/vga/vga_screen.h"
 #include "hosts/window/window_keys.h"
 #include "hosts/window/window_manager.h"
 #include "platform/cp437.h"
@@ -52,44 +55,36 @@ void OnEndingSignal(int sig) {
   raise(sig);
 }
 
-class WindowHost final : public Host {
+class WindowHost final : public vga::VgaHost {
  public:
   bool Start(const WindowOptions& options);
 
   uint64_t NowMicros() override { return (MonotonicNanos() - origin_ns_) / 1000; }
   uint64_t MicrosSinceMidnight() override { return LocalMicrosSinceMidnight(); }
-
-  void Wait(uint64_t deadline) override;
-  void DiscardPendingInput() override;
-  void KeyboardHandlerChanged(bool installed) override;
   [[noreturn]] void Exit(int exit_code, ExitReason reason, std::string_view report) override;
 
  private:
-  void Present();
+  void Present() override;
+  // Handles what SDL has queued; true if a key reached the emulated PC.
+  bool TakeEvents(bool deliver_keys) override;
+  void Sleep(int ms) override {
+    if (ms < 0) SDL_WaitEvent(nullptr);
+    else SDL_WaitEventTimeout(nullptr, ms);
+  }
   // Brings the window's pixels up to the frame: only what changed, or
   // everything when `everything` (the window was resized or uncovered).
   void Draw(bool everything = false);
   void WriteFrameFile();
-  // The cursor's blink phase flips at the start of every 16th frame.
-  uint64_t NextBlink(uint64_t now) const {
-    const uint64_t period = vga::kCursorBlinkFrames * kMicrosPerFrame;
-    return (now / period + 1) * period;
-  }
-  bool CursorShown() const;
-  // Handles what SDL has queued; true if a key reached the emulated PC.
-  bool DrainEvents(bool deliver_keys);
   bool HandleEvent(const SDL_Event& ev, bool deliver_keys);
   bool KeyDownEvent(const SDL_KeyboardEvent& key, bool deliver_keys);
   bool KeyUpEvent(const SDL_KeyboardEvent& key);
   bool TextEvent(const char* utf8, bool deliver_keys);
-  bool ReleaseAll();
   void ToggleFullscreen();
   void Close();
   [[noreturn]] void HangUp();
 
   uint64_t origin_ns_ = MonotonicNanos();
   bool square_ = false;
-  vga::VgaFont font_;
   SDL_Window* window_ = nullptr;
   std::optional<vga::PictureRenderer> picture_;
   // The window's pixels as last drawn: the surface, its size and format,
@@ -102,9 +97,6 @@ class WindowHost final : public Host {
   // picture drawn here, then converted.
   std::vector<uint32_t> staging_;
   std::vector<SDL_Rect> update_;
-  Frame frame_;
-  bool drawn_ = false;
-  bool drawn_phase_ = false;
   const char* frame_file_ = nullptr;
   // Full screen made by hand (no window manager), and the window it replaced.
   bool full_by_hand_ = false;
@@ -112,10 +104,8 @@ class WindowHost final : public Host {
   bool maximized_before_full_ = false;  // full screen by the window manager
   bool close_after_run_ = false;  // a key was struck during the last lines
 
-  bool handler_installed_ = false;
-  std::vector<PcKey> down_;  // keys whose make the handler has seen
-  vga::Typematic typematic_;
   PcKey text_key_ = PcKey::None;  // the key whose character the text input brings
+  window::QuickTaps taps_;
   bool last_down_repeat_ = false;  // the text after an autorepeat is the window system's, not ours
 };
 
@@ -191,6 +181,7 @@ bool WindowHost::Start(const WindowOptions& options) {
   }
   picture_.emplace(font_);
   SDL_StartTextInput();
+  taps_.Watch();
   frame_file_ = std::getenv("QBX_WINDOW_FRAMES");
   if (frame_file_ && !*frame_file_) frame_file_ = nullptr;
   // Exit lines go to standard output, which may be a closed pipe.
@@ -204,19 +195,8 @@ bool WindowHost::Start(const WindowOptions& options) {
   return true;
 }
 
-bool WindowHost::CursorShown() const {
-  const CursorState& c = Cursor();
-  return c.visible() && vga::CursorScanLines(c.shape).has_value();
-}
-
 void WindowHost::Present() {
-  const bool changed = CaptureFrame(frame_);
-  const bool phase = vga::CursorPhase(NowMicros() / kMicrosPerFrame);
-  // The blink only matters while the cursor shows.
-  const bool blink_turned = frame_.cursor_visible && phase != drawn_phase_;
-  if (!changed && !blink_turned && drawn_) return;
-  drawn_phase_ = phase;
-  drawn_ = true;
+  if (!screen_.Update(NowMicros())) return;
   Draw();
   if (frame_file_) WriteFrameFile();
 }
@@ -259,7 +239,7 @@ void WindowHost::Draw(bool everything) {
     origin = staging_.data();
     origin_pitch = fit_.width;
   }
-  const std::vector<vga::PixelRect>& written = picture_->Draw(frame_, drawn_phase_, origin, origin_pitch);
+  const std::vector<vga::PixelRect>& written = picture_->Draw(screen_.frame(), screen_.cursor_phase(), origin, origin_pitch);
   update_.clear();
   for (const vga::PixelRect& r : written) {
     if (!words) {
@@ -294,8 +274,7 @@ void WindowHost::Draw(bool everything) {
 // line (FFh FFh when none is drawn), then the number of the 70 Hz frame it
 // was presented in (32 bits, little-endian).
 void WindowHost::WriteFrameFile() {
-  const std::string bytes =
-      vga::FrameRecord(frame_, drawn_phase_, static_cast<uint32_t>(NowMicros() / kMicrosPerFrame));
+  const std::string bytes = screen_.Record(NowMicros());
   const std::string temp = std::string(frame_file_) + ".new";
   if (FILE* f = std::fopen(temp.c_str(), "wb")) {
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
@@ -303,32 +282,7 @@ void WindowHost::WriteFrameFile() {
   }
 }
 
-void WindowHost::Wait(uint64_t deadline) {
-  Present();
-  // Even a wait that is already over looks at the input once: that is how
-  // a KeyWaiting poll sees a key typed just now.
-  for (;;) {
-    bool delivered = DrainEvents(true);
-    uint64_t now = NowMicros();
-    if (const int repeats = typematic_.TakeDue(now)) {
-      for (int i = 0; i < repeats; ++i) DeliverKeyStroke(typematic_.stroke());
-      delivered = true;
-    }
-    if (delivered || now >= deadline) return;
-    uint64_t wake = deadline;
-    if (auto d = typematic_.Deadline(); d && *d < wake) wake = *d;
-    if (CursorShown()) wake = std::min(wake, NextBlink(now));
-    if (wake == kForever) {
-      SDL_WaitEvent(nullptr);
-    } else if (wake > now) {
-      // Rounded up: waking early would only wait again.
-      SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint64_t>((wake - now + 999) / 1000, 1'000'000)));
-    }
-    Present();  // the blink phase may have turned
-  }
-}
-
-bool WindowHost::DrainEvents(bool deliver_keys) {
+bool WindowHost::TakeEvents(bool deliver_keys) {
   bool delivered = false;
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) delivered |= HandleEvent(ev, deliver_keys);
@@ -346,19 +300,22 @@ bool WindowHost::HandleEvent(const SDL_Event& ev, bool deliver_keys) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
           // Keys let go while another window has the keyboard never send
           // their release here.
-          typematic_.Stop();
-          return ReleaseAll();
+          ReleaseHeldKeys();
+          return true;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
-          if (drawn_) Draw(true);
+          if (screen_.drawn()) Draw(true);
           return false;
         default:
           return false;
       }
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
-      if (drawn_) Draw(true);
+      if (screen_.drawn()) Draw(true);
+      return false;
+    case SDL_SYSWMEVENT:
+      taps_.Note(ev);
       return false;
     case SDL_KEYDOWN:
       return KeyDownEvent(ev.key, deliver_keys);
@@ -372,90 +329,49 @@ bool WindowHost::HandleEvent(const SDL_Event& ev, bool deliver_keys) {
 }
 
 bool WindowHost::KeyDownEvent(const SDL_KeyboardEvent& ev, bool deliver_keys) {
-  last_down_repeat_ = ev.repeat != 0;
-  // The keyboard repeats on its own clock (Typematic), not the window
-  // system's.
-  if (ev.repeat) return false;
   const PcKey key = window::PcKeyOf(ev.keysym.scancode);
+  // The keyboard repeats on its own clock (the PC's typematic), not the
+  // window system's; a "repeat" that followed a release is a quick tap.
+  if (ev.repeat && taps_.PressedAgain()) {
+    KeyUpEvent(ev);
+  } else if (ev.repeat) {
+    last_down_repeat_ = true;
+    return false;
+  }
+  last_down_repeat_ = false;
+  const KeyMods mods = window::ModsOf(ev.keysym.mod);
   if (key == PcKey::Enter && (ev.keysym.mod & KMOD_ALT)) {
     ToggleFullscreen();
     return false;
   }
   // A key struck while the last lines are written (the credits line plays
   // on) is taken as the key that closes the window after them.
-  if (ConsoleTextKept() && vga::ClosesLastScreen(key, window::ModsOf(ev.keysym.mod))) close_after_run_ = true;
-  if (key == PcKey::None || !deliver_keys) return false;
-  if (handler_installed_) {
-    if (std::find(down_.begin(), down_.end(), key) == down_.end()) down_.push_back(key);
-    DeliverKeyStroke(KeyStroke::Press(key));
-    if (key == PcKey::Break) {
-      // Ctrl-Break sends its make and break at once.
-      down_.erase(std::find(down_.begin(), down_.end(), key));
-      DeliverKeyStroke(KeyStroke::Release(key));
-    }
-    return true;
-  }
-  const KeyMods mods = window::ModsOf(ev.keysym.mod);
-  const auto action = vga::OnKeyDown(key, mods);
-  using Kind = vga::KeyDownAction::Kind;
-  switch (action.kind) {
-    case Kind::Nothing:
-      return false;
-    case Kind::Text:
+  if (ConsoleTextKept() && vga::ClosesLastScreen(key, mods)) close_after_run_ = true;
+  if (!deliver_keys) return false;
+  switch (vga::DeliverKeyDown(key, mods)) {
+    case vga::KeyDown::Delivered:
+      return true;
+    case vga::KeyDown::Text:
       text_key_ = key;  // its character follows as text
       return false;
-    case Kind::CtrlBreak: {
-      typematic_.Stop();
-      DeliverKeyStroke(KeyStroke::CtrlBreak(key));
-      return true;
-    }
-    case Kind::Word: {
-      const KeyStroke k = KeyStroke::Press(key, mods);
-      DeliverKeyStroke(k);
-      typematic_.Press(key, k, NowMicros());
-      return true;
-    }
+    case vga::KeyDown::Ignored:
+      return false;
   }
   return false;
 }
 
 bool WindowHost::KeyUpEvent(const SDL_KeyboardEvent& ev) {
   const PcKey key = window::PcKeyOf(ev.keysym.scancode);
-  typematic_.Release(key);
   if (key == text_key_) text_key_ = PcKey::None;
-  auto it = std::find(down_.begin(), down_.end(), key);
-  if (it == down_.end()) return false;  // its press went elsewhere
-  down_.erase(it);
-  DeliverKeyStroke(KeyStroke::Release(key));
-  return true;
+  vga::DeliverKeyUp(key);
+  return key != PcKey::None && KeyboardHandlerInstalled();
 }
 
 bool WindowHost::TextEvent(const char* utf8, bool deliver_keys) {
-  if (!deliver_keys || handler_installed_ || last_down_repeat_) return false;
-  bool delivered = false;
-  // The characters as UTF-8; those without a code page 437 byte are dropped.
-  const std::string_view text = utf8;
-  for (size_t i = 0; i < text.size();) {
-    const char32_t u = NextUtf8(text, i);
-    const auto ch = u < 0x80 ? std::optional<uint8_t>(static_cast<uint8_t>(u)) : UnicodeToCp437(u);
-    if (!ch || *ch < 0x20) continue;
-    // The key that was struck gives the scan code, as on a PC with its
-    // keyboard driver for the layout; text without a key (an input method)
-    // takes the US key of the character, if any.
-    const PcKey key = text_key_ != PcKey::None ? text_key_ : UsKeyFor(*ch).key;
-    const KeyStroke k = KeyStroke::Typed(*ch, key);
-    DeliverKeyStroke(k);
-    if (text_key_ != PcKey::None) typematic_.Press(text_key_, k, NowMicros());
-    delivered = true;
-  }
-  return delivered;
-}
-
-bool WindowHost::ReleaseAll() {
-  const std::vector<PcKey> held = down_;
-  down_.clear();
-  for (PcKey key : held) DeliverKeyStroke(KeyStroke::Release(key));
-  return !held.empty();
+  if (!deliver_keys || last_down_repeat_) return false;
+  // The key that was struck gives the scan code; text without a key (an
+  // input method) has none.
+  return vga::DeliverText(utf8, text_key_);
 }
 
 void WindowHost::ToggleFullscreen() {
@@ -483,20 +399,7 @@ void WindowHost::ToggleFullscreen() {
     SDL_RaiseWindow(window_);
     full_by_hand_ = true;
   }
-  if (drawn_) Draw(true);
-}
-
-void WindowHost::KeyboardHandlerChanged(bool installed) {
-  handler_installed_ = installed;
-  // A new handler starts with a clear table; one removed cares no more.
-  down_.clear();
-  typematic_.Stop();
-}
-
-void WindowHost::DiscardPendingInput() {
-  // Typed keys go; releases are still seen, so no key stays down.
-  SDL_PumpEvents();
-  DrainEvents(false);
+  if (screen_.drawn()) Draw(true);
 }
 
 void WindowHost::Close() {
@@ -551,7 +454,6 @@ void PrintAfterRun(std::string_view text) {
 }
 
 void WindowHost::Exit(int exit_code, ExitReason reason, std::string_view report) {
-  typematic_.Stop();
   std::string text;
   if (reason == ExitReason::Quit || ConsoleTextKept()) {
     // What DOS leaves on the screen: the rows above the cursor (with "^C"
@@ -613,7 +515,8 @@ void WindowHost::Exit(int exit_code, ExitReason reason, std::string_view report)
     Present();
     if (close_after_run_) break;
     const uint64_t now = NowMicros();
-    const int ms = CursorShown() ? static_cast<int>((NextBlink(now) - now + 999) / 1000) : -1;
+    const auto blink = screen_.NextBlink(now);
+    const int ms = blink ? static_cast<int>((*blink - now + 999) / 1000) : -1;
     if (ms < 0 ? SDL_WaitEvent(&ev) : SDL_WaitEventTimeout(&ev, ms)) close_after_run_ = closes(ev);
   }
   Close();
