@@ -16,7 +16,7 @@ from web_lib import HEIGHT, WIDTH, Page, fail, free_port, render, run, save_png,
 from window_lib import cell_means  # noqa: E402
 # The window tests' journeys take any driver with key() and wait_frame().
 from window_test import (ARTIST_FILE, CREDITS, STANDARD, hold_down, largest,  # noqa: E402
-                         to_menu, to_viewer, type_artist_application, type_first_answers,
+                         scrolled_by, to_menu, to_viewer, type_artist_application, type_first_answers,
                          up_to_the_top)
 
 SHOTS = os.environ.get("QBX_WEB_SHOTS")
