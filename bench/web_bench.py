@@ -3,7 +3,7 @@
 # files (as served compressed with gzip -9, and as they are), the time from
 # navigation to the first frame on the canvas, and the CPU the browser uses
 # while the menu waits for a key.
-#   web_bench.py PAGE_DIR [--runs N] [--idle SECONDS]     (PAGE_DIR: build/web/page)
+#   web_bench.py PAGE_DIR [--runs N] [--idle SECONDS]     (PAGE_DIR: build-web/page)
 import argparse
 import gzip
 import os
@@ -46,7 +46,7 @@ def idle_cpu(page, seconds):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("page", help="the page's directory, build/web/page")
+    ap.add_argument("page", help="the page's directory, build-web/page")
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--idle", type=float, default=5.0)
     a = ap.parse_args()

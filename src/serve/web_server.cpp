@@ -262,7 +262,7 @@ bool Server::LoadPage(std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
       error = "the web page is not in " + options_.page + " (" + std::string(name) +
-              " is missing): give its directory with --page DIR (a build's is build/web/page, made by "
+              " is missing): give its directory with --page DIR (a build's is build-web/page, made by "
               "scripts/setup web), or install quilbex-apply-web";
       return false;
     }

@@ -1,12 +1,5 @@
-"""A BBS caller's screen and the clients that reach the door.
-
-Screen models an ANSI-BBS terminal the way ANSI.SYS and its heirs draw:
-code page 437 bytes, SGR 0/1/30-37/40-47 (bold makes the foreground
-bright), CUP, CUU/CUD/CUF/CUB, ED 2, EL, CR, BS, LF (on the last row it
-scrolls the screen), and the wrap that moves the cursor at once after
-column 80 (scrolling at the bottom right: `scrolled` counts those, which the
-door must never cause). Anything else fails the test. It answers the cursor
-position report (CSI 6n), clamping the cursor to the screen as terminals do.
+"""The clients that reach the door, each with a caller's screen (Screen,
+the tests' model of an ANSI-BBS client: tests/support/bbs_screen.py).
 
 PtyClient runs a real client program (Debian's telnet) in a
 pseudo-terminal of 80 x 25 whose output feeds a Screen; SocketClient is a
@@ -15,138 +8,21 @@ skipped).
 """
 import fcntl
 import os
-import re
-import select
 import socket
 import struct
 import subprocess
+import sys
 import tempfile
 import termios
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+from bbs_screen import Screen  # noqa: E402
+
 
 class ScreenError(AssertionError):
     pass
-
-
-class Screen:
-    def __init__(self, cols=80, rows=25):
-        self.cols, self.rows = cols, rows
-        self.cells = [[(' ', 7, 0)] * cols for _ in range(rows)]
-        self.row = self.col = 0
-        self.fg, self.bg, self.bold = 7, 0, False
-        self.cursor_visible = True
-        self.scrolled = 0
-        self.replies = b''
-        self.bytes = 0
-        self.errors = []
-        self._pending = b''
-
-    def feed(self, data):
-        self.bytes += len(data)
-        data = self._pending + data
-        self._pending = b''
-        i = 0
-        while i < len(data):
-            b = data[i]
-            if b == 0x1B:
-                m = re.compile(rb'\x1b\[([0-9;?]*)([@-~])').match(data, i)
-                if not m:
-                    if len(data) - i < 32 and not re.search(rb'[@-~]', data[i + 2:]):
-                        self._pending = data[i:]
-                        return
-                    self.errors.append('unexpected escape %r' % data[i:i + 8])
-                    i += 1
-                    continue
-                self._csi(m.group(1).decode(), chr(m.group(2)[0]))
-                i = m.end()
-            elif b == 0x0D:
-                self.col = 0
-                i += 1
-            elif b == 0x0A:  # a line feed on the last row scrolls on purpose
-                self._line_feed(counted=False)
-                i += 1
-            elif b == 0x08:
-                self.col = max(0, self.col - 1)
-                i += 1
-            elif b < 0x20:
-                self.errors.append('unexpected control %#x' % b)
-                i += 1
-            else:
-                self._put(bytes([b]).decode('cp437'))
-                i += 1
-
-    def _line_feed(self, counted=True):
-        if self.row == self.rows - 1:
-            self.scrolled += counted
-            self.cells = self.cells[1:] + [[(' ', self.fg, self.bg)] * self.cols]
-        else:
-            self.row += 1
-
-    def _put(self, ch):
-        fg = self.fg + (8 if self.bold else 0)
-        self.cells[self.row][self.col] = (ch, fg, self.bg)
-        self.col += 1
-        if self.col == self.cols:  # ANSI-BBS: the wrap happens at once
-            self.col = 0
-            self._line_feed()
-
-    def _csi(self, params, final):
-        if params.startswith('?'):
-            if params == '?25' and final in 'hl':
-                self.cursor_visible = final == 'h'
-            else:
-                self.errors.append('unexpected private mode %s%s' % (params, final))
-            return
-        args = [int(p) if p else 0 for p in params.split(';')] if params else []
-        arg = lambda k, d: args[k] if len(args) > k and args[k] > 0 else d
-        if final in 'Hf':
-            self.row = min(arg(0, 1), self.rows) - 1
-            self.col = min(arg(1, 1), self.cols) - 1
-        elif final == 'A':
-            self.row = max(0, self.row - arg(0, 1))
-        elif final == 'B':
-            self.row = min(self.rows - 1, self.row + arg(0, 1))
-        elif final == 'C':
-            self.col = min(self.cols - 1, self.col + arg(0, 1))
-        elif final == 'D':
-            self.col = max(0, self.col - arg(0, 1))
-        elif final == 'J' and arg(0, 0) == 2:
-            self.cells = [[(' ', self.fg, self.bg)] * self.cols for _ in range(self.rows)]
-            self.row = self.col = 0
-        elif final == 'K':
-            for c in range(self.col, self.cols):
-                self.cells[self.row][c] = (' ', self.fg, self.bg)
-        elif final == 'm':
-            for v in args or [0]:
-                if v == 0:
-                    self.fg, self.bg, self.bold = 7, 0, False
-                elif v == 1:
-                    self.bold = True
-                elif 30 <= v <= 37:
-                    self.fg = v - 30
-                elif 40 <= v <= 47:
-                    self.bg = v - 40
-                else:
-                    self.errors.append('unexpected SGR %d' % v)
-        elif final == 'n' and args == [6]:
-            self.replies += b'\x1b[%d;%dR' % (self.row + 1, self.col + 1)
-        else:
-            self.errors.append('unexpected CSI %s%s' % (params, final))
-
-    def text(self, row):  # 1-based
-        return ''.join(c[0] for c in self.cells[row - 1])
-
-    def dump(self):
-        return '\n'.join(self.text(r) for r in range(1, self.rows + 1))
-
-    def contains(self, s):
-        return any(s in self.text(r) for r in range(1, self.rows + 1))
-
-    def attr(self, col, row):  # (fg 0-15 ANSI order, bg 0-7)
-        c = self.cells[row - 1][col - 1]
-        return c[1], c[2]
 
 
 class _Reader:
@@ -164,7 +40,9 @@ class _Reader:
         while True:
             data = self._read()
             if data is None:
-                self.closed = True
+                with self.lock:
+                    self.closed = True
+                    self.screen.close()  # what it shows stays
                 return
             with self.lock:
                 self.raw += data

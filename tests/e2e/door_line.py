@@ -28,7 +28,8 @@ sys.path.insert(0, os.path.dirname(__file__))
 from door_client import ScreenError, SocketClient  # noqa: E402
 
 binary = os.path.abspath(sys.argv[1])
-build = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else os.path.dirname(binary)
+# The library that raises a signal at the rename (ctest gives its path).
+shim = os.environ['QBX_SIGNAL_AT_RENAME_LIB']
 tmp = tempfile.mkdtemp(prefix='qbx-line-')
 inbox = os.path.join(tmp, 'inbox')
 os.mkdir(inbox)
@@ -291,7 +292,6 @@ for where in ('field', 'menu'):
         c.close()
 
 # ------------------------------------------------------------------ 5
-shim = os.path.join(build, 'tests', 'libqbx_signal_at_rename.so')
 for sig in ('SIGHUP', 'SIGTERM'):
     name = 'a signal before the rename (%s)' % sig
     ours, theirs = socket.socketpair()

@@ -6,41 +6,12 @@ source "$(dirname "$0")/lib.sh" "$@"
 
 start_app COLORTERM=truecolor
 
-# The brightest colour component anywhere on the screen, 0-255. Every DAC
-# component only rises during the fade, so this never falls.
+# The brightest colour component anywhere on the screen given on standard
+# input (capture_colours), 0-255. Every DAC component only rises during the
+# fade, so this never falls.
 brightest() {
-  capture_colours | grep -oE '[34]8;2;[0-9]+;[0-9]+;[0-9]+' | cut -d';' -f3- | tr ';' '\n' | sort -n | tail -1
+  { grep -oE '[34]8;2;[0-9]+;[0-9]+;[0-9]+' || echo "x;x;0"; } | cut -d';' -f3- | tr ';' '\n' | sort -n | tail -1
 }
-
-# Sample the fade until the picture has held still for a second.
-levels=()
-last_shot="" still_since=$SECONDS deadline=$((SECONDS + E2E_TIMEOUT))
-while :; do
-  [ $SECONDS -lt $deadline ] || fail "the title never settled"
-  shot=$(capture_colours)
-  if [ "$(mode alternate_on)" = 1 ] && [ "$(visible_count)" -ge 200 ]; then
-    levels+=("$(brightest)")
-  fi
-  if [ "$shot" != "$last_shot" ]; then
-    last_shot=$shot
-    still_since=$SECONDS
-  elif [ ${#levels[@]} -gt 0 ] && [ $((SECONDS - still_since)) -ge 1 ]; then
-    break
-  fi
-  sleep 0.05
-done
-echo "brightest component per sample: ${levels[*]}" >&2
-final=${levels[-1]}
-[ "$final" -ge 170 ] || fail "the settled title is dim (brightest component $final)"
-prev=0 darker=()
-for l in "${levels[@]}"; do
-  [ "$l" -ge "$prev" ] || fail "the title grew darker during the fade: ${levels[*]}"
-  prev=$l
-  if [ "$l" -lt "$final" ]; then darker+=("$l"); fi
-done
-# At least two different levels short of the end: the title rose in steps.
-[ "$(printf '%s\n' "${darker[@]}" | sort -u | grep -c .)" -ge 2 ] ||
-  fail "no fade seen: ${levels[*]}"
 
 # The item on the cyan bar among rows 19-22, its text without the blanks.
 selected_item() {
@@ -53,8 +24,28 @@ expect_selected() {
   wait_until '[ "$(selected_item)" = "$WANT_ITEM" ]' "the bar on \"$1\" (it is on \"$(selected_item)\")"
 }
 
-send Space
-wait_for_text "apply for artist"
+# The fade, sampled until the menu comes; then the menu, in the palette the
+# fade ended with.
+watch_fade
+levels=()
+for shot in "${FADE_SHOTS[@]}"; do levels+=("$(brightest <<<"$shot")"); done
+echo "brightest component per sample: ${levels[*]}" >&2
+expect_selected "apply for artist"
+menu_level=$(capture_colours | brightest)
+[ "$menu_level" -ge 170 ] || fail "the menu is dim after the fade (brightest component $menu_level)"
+final=0
+for l in "${levels[@]}"; do [ "$l" -le "$final" ] || final=$l; done
+[ "$final" -le "$menu_level" ] || fail "the title was brighter than the palette the fade ended with: ${levels[*]}, $menu_level"
+prev=0 darker=()
+for l in "${levels[@]}"; do
+  [ "$l" -ge "$prev" ] || fail "the title grew darker during the fade: ${levels[*]}"
+  prev=$l
+  if [ "$l" -lt "$final" ]; then darker+=("$l"); fi
+done
+# At least two different levels short of the brightest: the title rose in steps.
+[ "$(printf '%s\n' "${darker[@]}" | sort -u | grep -c .)" -ge 2 ] ||
+  fail "no fade seen: ${levels[*]}"
+
 expect_selected "apply for artist"
 send Down
 expect_selected "apply for board"

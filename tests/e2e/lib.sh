@@ -197,6 +197,25 @@ wait_for_picture() {
   wait_until '[ "$(mode alternate_on)" = 1 ] && [ "$(visible_count)" -ge '"$n"' ]' "a picture on the alternate screen"
 }
 
+# watch_fade: the title's fade, from its first picture until the menu
+# takes its place. A key is typed at once: the program reads it only once
+# the fade is over, so the menu comes right after the fade's last frame.
+# FADE_SHOTS holds what the screen showed meanwhile (capture_colours), one
+# sample after another.
+watch_fade() {
+  wait_for_picture
+  send Space
+  FADE_SHOTS=()
+  local deadline=$((SECONDS + E2E_TIMEOUT)) shot
+  while :; do
+    shot=$(capture_colours)
+    case $shot in *"apply for artist"*) break ;; esac
+    FADE_SHOTS+=("$shot")
+    [ $SECONDS -lt $deadline ] || fail "timed out waiting for the menu after the fade"
+  done
+  [ ${#FADE_SHOTS[@]} -gt 0 ] || fail "the menu came before the title was seen"
+}
+
 # The program ended: EXIT_CODE holds its exit code.
 wait_exit() {
   wait_until '[ -e "$E2E_DIR/rc" ]' "the program to end"

@@ -5,33 +5,21 @@ source "$(dirname "$0")/lib.sh" "$@"
 
 start_app COLORTERM=truecolor
 
-# Watch the fade: every foreground colour shown until the picture has stood
-# still for a second.
+# Watch the fade: every foreground colour shown until the menu comes.
+watch_fade
 seen="$E2E_DIR/colours.seen"
-: >"$seen"
-last="" still_since=$SECONDS deadline=$((SECONDS + E2E_TIMEOUT))
-while :; do
-  [ $SECONDS -lt $deadline ] || fail "the title never settled"
-  shot=$(capture_colours)
-  grep -o '38;2;[0-9]*;[0-9]*;[0-9]*' <<<"$shot" | sort -u >>"$seen" || true
-  if [ "$shot" != "$last" ]; then
-    last=$shot
-    still_since=$SECONDS
-  elif [ "$(visible_count)" -ge 200 ] && [ $((SECONDS - still_since)) -ge 1 ]; then
-    break
-  fi
-  sleep 0.05
-done
+for shot in "${FADE_SHOTS[@]}"; do
+  { grep -o '38;2;[0-9]*;[0-9]*;[0-9]*' <<<"$shot" || true; } | sort -u
+done | sort -u >"$seen"
+last=${FADE_SHOTS[-1]}
 [ "$(mode alternate_on)" = 1 ] || fail "the title is not on the alternate screen"
-final=$(grep -o '38;2;[0-9]*;[0-9]*;[0-9]*' <<<"$last" | sort -u)
+final=$({ grep -o '38;2;[0-9]*;[0-9]*;[0-9]*' <<<"$last" || true; } | sort -u)
 [ -n "$final" ] || fail "the title shows no 24-bit colours"
-rising=$(sort -u "$seen" | comm -23 - <(echo "$final"))
+rising=$(comm -23 "$seen" <(echo "$final"))
 echo "fade colours seen: $(wc -l <<<"$rising")" >&2
 [ -n "$rising" ] || fail "no colour between black and the title's own was ever shown: no fade"
 
-# Any key ends the intro; the menu (if there is one yet) quits on Esc.
-send Space
-wait_until 'exited || capture | grep -qF "apply for artist"' "the menu"
+# Esc quits the menu.
 exited || send Escape
 wait_exit
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE, expected 0"

@@ -4,7 +4,7 @@
 # hostile clients get their status and a log line and leave nothing behind,
 # while the page goes on being served. Every loop is bounded in count and
 # time; waits are for what the server answers or logs.
-#   web_server.py CASE BUILD_DIR
+#   web_server.py CASE PROGRAM            (PROGRAM: the quilbex-apply to serve)
 import http.client
 import json
 import os
@@ -75,7 +75,7 @@ def marked(application, n=0):
 class Server:
     """quilbex-apply --serve-web on 127.0.0.1, a free port, a page of three files and an inbox of its own."""
 
-    def __init__(self, build, *options, fsize=None):
+    def __init__(self, program, *options, fsize=None):
         self.dir = tempfile.mkdtemp(prefix="qbx-serve-")
         self.page = os.path.join(self.dir, "page")
         self.inbox = os.path.join(self.dir, "inbox")
@@ -93,7 +93,7 @@ class Server:
             if fsize is not None:
                 resource.setrlimit(resource.RLIMIT_FSIZE, (fsize, fsize))
         self.proc = subprocess.Popen(
-            [os.path.join(build, "quilbex-apply"), "--serve-web", "127.0.0.1:0", "--inbox", self.inbox,
+            [program, "--serve-web", "127.0.0.1:0", "--inbox", self.inbox,
              "--page", self.page, *options],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, preexec_fn=limit)
         self.log = []
@@ -170,10 +170,10 @@ class Server:
             print("\n".join(self.log), file=sys.stderr)
 
 
-def received(build):
+def received(program):
     """An artist and a board application: 201, each in a directory of its own with the golden bytes (the
     terminal's for the same answers); a log line each naming the directory, never an answer."""
-    with Server(build) as server:
+    with Server(program) as server:
         for application in (ARTIST, BOARD):
             status, body = server.apply(application)
             if status != 201 or json.loads(body) != {"received": True}:
@@ -187,7 +187,7 @@ def received(build):
         server.serves_page()
 
 
-def refusals(build):
+def refusals(program):
     """Bad requests get their status and one log line each, leave nothing in the inbox, and the page is
     served after each."""
     def changed(label, value):
@@ -231,7 +231,7 @@ def refusals(build):
         ("a file below the page", "GET", "/index.html/..", None, {}, 404),
         ("an absolute path", "GET", "//etc/passwd", None, {}, 404),
     ]
-    with Server(build) as server:
+    with Server(program) as server:
         for n, (what, method, path, body, headers, status) in enumerate(cases, 1):
             got, answer = server.request(method, path, body, headers)
             if got != status:
@@ -248,10 +248,10 @@ def refusals(build):
             fail("/ is not index.html")
 
 
-def big_bodies(build):
+def big_bodies(program):
     """20 MB sent at the server: with its length, 413 before the body is read; without one (chunked), the
     connection is closed once the body passes the limit. Nothing lands; the page is served meanwhile."""
-    with Server(build) as server:
+    with Server(program) as server:
         mb20 = 20 * 1024 * 1024
         for chunked in (False, True):
             s = socket.create_connection(("127.0.0.1", server.port), timeout=TIMEOUT)
@@ -298,10 +298,10 @@ def big_bodies(build):
             fail(f"the inbox holds {server.received()}")
 
 
-def slow_client(build):
+def slow_client(program):
     """A client sending a byte a second is cut off at the request time (here 3 s) with a log line; one that
     sends nothing is let go without one. The page is served to others meanwhile."""
-    with Server(build, "--timeout", "3") as server:
+    with Server(program, "--timeout", "3") as server:
         idle = socket.create_connection(("127.0.0.1", server.port), timeout=TIMEOUT)
         slow = socket.create_connection(("127.0.0.1", server.port), timeout=TIMEOUT)
         request = b"POST /applications HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 10\r\n\r\n"
@@ -334,10 +334,10 @@ def slow_client(build):
         print(f"cut off after {sent} bytes, {took:.1f} s", file=sys.stderr)
 
 
-def many_requests(build):
+def many_requests(program):
     """1,000 applications from one address: the first 10 land, the rest get 429 (a log line each); the page
     is served throughout."""
-    with Server(build) as server:
+    with Server(program) as server:
         statuses = {}
         conn = http.client.HTTPConnection("127.0.0.1", server.port, timeout=TIMEOUT)
         body = json.dumps(marked(ARTIST)).encode()
@@ -362,9 +362,9 @@ def many_requests(build):
             fail("127.0.0.2 was refused")
 
 
-def crowd(build):
+def crowd(program):
     """50 applicants at once, from 127.0.0.2 up: 50 whole files, each with its own applicant's answers."""
-    with Server(build) as server:
+    with Server(program) as server:
         people = []
         for n in range(50):
             a = marked(ARTIST if n % 2 == 0 else BOARD, n)
@@ -391,10 +391,10 @@ def crowd(build):
         server.serves_page()
 
 
-def full_inbox(build):
+def full_inbox(program):
     """A disk that takes no more (a file size limit of 100 bytes): 507, one log line saying why, no file and
     no directory left in the inbox; the inbox removed: 500. The page is served throughout."""
-    with Server(build, fsize=100) as server:
+    with Server(program, fsize=100) as server:
         status, body = server.apply(marked(ARTIST))
         if status != 507:
             fail(f"status {status}, {body!r}")
@@ -415,10 +415,10 @@ def full_inbox(build):
         server.serves_page()
 
 
-def behind_proxy(build):
+def behind_proxy(program):
     """--trust-proxy: the address is the last X-Forwarded-For entry (the proxy's own), whatever the client
     put before it; a last entry that is no address is 400."""
-    with Server(build, "--trust-proxy", "--per-hour", "2") as server:
+    with Server(program, "--trust-proxy", "--per-hour", "2") as server:
         def send(forwarded):
             return server.apply(marked(ARTIST), headers={"X-Forwarded-For": forwarded})[0]
         got = [send(f"10.9.{i}.1, 192.0.2.7") for i in range(3)]
@@ -444,10 +444,10 @@ def waiting_connections(port):
     fail(f"no listening socket on port {port}")
 
 
-def connection_limit(build):
+def connection_limit(program):
     """--connections 4: four connections held open (each sending a request that never ends), a fifth waits
     in the listening queue unanswered; when one of the four goes, the fifth is served."""
-    with Server(build, "--connections", "4") as server:
+    with Server(program, "--connections", "4") as server:
         held = []
         for _ in range(4):
             held.append(socket.create_connection(("127.0.0.1", server.port), timeout=TIMEOUT))
@@ -469,10 +469,10 @@ def connection_limit(build):
             s.close()
 
 
-def sigterm(build):
+def sigterm(program):
     """SIGTERM while an application is on its way: it is finished, written and answered, then the server
     ends with 0; a new connection is not taken."""
-    with Server(build) as server:
+    with Server(program) as server:
         body = json.dumps(marked(ARTIST)).encode()
         s = socket.create_connection(("127.0.0.1", server.port), timeout=TIMEOUT)
         s.sendall(b"POST /applications HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
@@ -508,12 +508,12 @@ def free_port():
     return port
 
 
-def behind_nginx(build):
+def behind_nginx(program):
     """docs/serve's nginx site in front of the server as its service runs it (--trust-proxy), on the
     test's ports with a certificate of its own: HTTP is sent to HTTPS; over TLS the page is served and an
     application lands; the per-address limit holds the client however it forges X-Forwarded-For."""
     import ssl
-    with Server(build, "--trust-proxy", "--per-hour", "2") as server:
+    with Server(program, "--trust-proxy", "--per-hour", "2") as server:
         conf = os.path.join(server.dir, "nginx")
         os.mkdir(conf)
         key, cert = os.path.join(conf, "key.pem"), os.path.join(conf, "cert.pem")
@@ -581,7 +581,7 @@ def behind_nginx(build):
             nginx.wait(timeout=TIMEOUT)
 
 
-def cannot_start(build):
+def cannot_start(program):
     """No inbox, no page, the address taken: one line on standard error saying which, exit status 1."""
     work = tempfile.mkdtemp(prefix="qbx-serve-")
     try:
@@ -598,7 +598,7 @@ def cannot_start(build):
             ("the port taken", [f"127.0.0.1:{taken.getsockname()[1]}", work, page], "cannot listen on 127.0.0.1:"),
         ]
         for what, (listen, inbox, pg), said in cases:
-            r = subprocess.run([os.path.join(build, "quilbex-apply"), "--serve-web", listen, "--inbox", inbox,
+            r = subprocess.run([program, "--serve-web", listen, "--inbox", inbox,
                                 "--page", pg], capture_output=True, timeout=TIMEOUT)
             lines = r.stderr.decode().splitlines()
             if r.returncode != 1 or len(lines) != 1 or said not in lines[0]:
@@ -620,5 +620,5 @@ if __name__ == "__main__":
     cases = {f.__name__: f for f in (received, refusals, big_bodies, slow_client, many_requests, crowd, full_inbox,
                                      behind_proxy, behind_nginx, connection_limit, sigterm, cannot_start)}
     if len(sys.argv) != 3 or sys.argv[1] not in cases:
-        fail(f"usage: {sys.argv[0]} {{{'|'.join(cases)}}} BUILD_DIR")
-    cases[sys.argv[1]](sys.argv[2])
+        fail(f"usage: {sys.argv[0]} {{{'|'.join(cases)}}} PROGRAM")
+    cases[sys.argv[1]](os.path.abspath(sys.argv[2]))

@@ -17,10 +17,6 @@
 
 namespace qbx::test_support {
 
-std::filesystem::path BuiltProgram() {
-  return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "quilbex-apply";
-}
-
 uint64_t NowUs() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);

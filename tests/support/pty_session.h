@@ -8,7 +8,6 @@
 #include <termios.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,9 +18,6 @@
 #include "vt_screen.h"
 
 namespace qbx::test_support {
-
-// quilbex-apply as built beside the running test or benchmark binary.
-std::filesystem::path BuiltProgram();
 
 // Microseconds on the monotonic clock.
 uint64_t NowUs();

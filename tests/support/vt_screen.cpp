@@ -43,7 +43,13 @@ uint8_t Channel(const std::string& hex) {
 
 VtScreen::VtScreen(int columns, int rows, TerminalKind kind)
     : columns_(columns), rows_(rows), kind_(kind), cells_(static_cast<size_t>(columns * rows)), bottom_(rows - 1),
-      palette_(kind.palette) {}
+      palette_(kind.palette) {
+  if (kind_.ansi_bbs) {
+    fg_ = {'A', 7};
+    bg_ = {'A', 0};
+    std::fill(cells_.begin(), cells_.end(), Blank());
+  }
+}
 
 void VtScreen::Feed(std::string_view bytes) {
   for (char c : bytes) Byte(static_cast<uint8_t>(c));
@@ -78,6 +84,8 @@ void VtScreen::Byte(uint8_t b) {
         state_ = State::Esc;
       else if (b < 0x20)
         Control(b);
+      else if (kind_.ansi_bbs)
+        Print(Cp437ToUnicode(b));
       else if (!kind_.utf8 && b >= 0x80)
         Print(Cp437ToUnicode(b));
       else
@@ -85,7 +93,10 @@ void VtScreen::Byte(uint8_t b) {
       return;
     case State::Esc:
       seq_.clear();
-      if (b == '[') {
+      if (kind_.ansi_bbs && b != '[') {
+        state_ = State::Ground;
+        unknown_.push_back(std::string(1, static_cast<char>(b)));
+      } else if (b == '[') {
         state_ = State::Csi;
       } else if (b == ']') {
         state_ = State::Osc;
@@ -161,6 +172,10 @@ void VtScreen::EscFinal(uint8_t b) {
 }
 
 void VtScreen::Control(uint8_t b) {
+  if (kind_.ansi_bbs && b != '\r' && b != '\n' && b != '\b') {
+    unknown_.push_back("C0 " + std::to_string(b));
+    return;
+  }
   switch (b) {
     case '\r':
       col_ = 0;
@@ -207,13 +222,20 @@ void VtScreen::Print(char32_t ch) {
     col_ = 0;
     LineFeed();
   }
-  Cell(col_, row_) = {ch, fg_, bg_};
+  VtCell& cell = Cell(col_, row_);
+  cell = {ch, fg_, bg_};
+  if (kind_.ansi_bbs && bold_) cell.fg.v |= 8;
   last_ = ch;
   ++printed_;
-  if (col_ < columns_ - 1)
+  if (col_ < columns_ - 1) {
     ++col_;
-  else
+  } else if (kind_.ansi_bbs) {  // the wrap comes at once
+    if (row_ == bottom_) ++wrap_scrolls;
+    col_ = 0;
+    LineFeed();
+  } else {
     wrap_ = true;
+  }
 }
 
 void VtScreen::LineFeed() {
@@ -252,6 +274,7 @@ void VtScreen::Erase(int col1, int row1, int col2, int row2) {
 }
 
 void VtScreen::Csi(char final) {
+  if (kind_.ansi_bbs) return BbsCsi(final);
   const std::string raw = seq_;
   std::string body = raw;
   char prefix = 0;
@@ -410,6 +433,67 @@ void VtScreen::Csi(char final) {
       }
       return;
     }
+    default:
+      return unknown();
+  }
+}
+
+void VtScreen::BbsCsi(char final) {
+  auto unknown = [&] { unknown_.push_back("[" + seq_ + final); };
+  if (seq_ == "?25" && (final == 'h' || final == 'l')) {
+    modes_[25] = final == 'h';
+    return;
+  }
+  if (seq_.find_first_not_of("0123456789;") != std::string::npos) return unknown();
+  std::vector<int> p;
+  for (const std::string& field : Split(seq_, ';')) p.push_back(Number(field, 0));
+  auto arg = [&](size_t i) { return i < p.size() && p[i] > 0 ? p[i] : 1; };
+  switch (final) {
+    case 'H':
+    case 'f':
+      row_ = std::min(arg(0), rows_) - 1;
+      col_ = std::min(arg(1), columns_) - 1;
+      return;
+    case 'A':
+      row_ = std::max(row_ - arg(0), 0);
+      return;
+    case 'B':
+      row_ = std::min(row_ + arg(0), rows_ - 1);
+      return;
+    case 'C':
+      col_ = std::min(col_ + arg(0), columns_ - 1);
+      return;
+    case 'D':
+      col_ = std::max(col_ - arg(0), 0);
+      return;
+    case 'J':
+      if (p[0] != 2) return unknown();
+      Erase(0, 0, columns_ - 1, rows_ - 1);
+      row_ = col_ = 0;
+      return;
+    case 'K':
+      if (p.size() != 1 || p[0] != 0) return unknown();
+      Erase(col_, row_, columns_ - 1, row_);
+      return;
+    case 'm':
+      for (int v : p) {
+        if (v == 0) {
+          fg_ = {'A', 7}, bg_ = {'A', 0}, bold_ = false;
+        } else if (v == 1) {
+          bold_ = true;
+        } else if (v >= 30 && v <= 37) {
+          fg_ = {'A', uint32_t(v - 30)};
+        } else if (v >= 40 && v <= 47) {
+          bg_ = {'A', uint32_t(v - 40)};
+        } else {
+          unknown_.push_back("[" + std::to_string(v) + "m");
+        }
+      }
+      return;
+    case 'n':
+      if (p.size() != 1 || p[0] != 6) return unknown();
+      if (kind_.reports_position) replies_ += "\x1b[" + std::to_string(row_ + 1) + ";" + std::to_string(col_ + 1) + "R";
+      return;
     default:
       return unknown();
   }

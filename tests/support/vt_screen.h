@@ -10,6 +10,10 @@
 // OSC 4 (set and query), the kitty keyboard flag stack (CSI > u, < u, = u,
 // ? u), DA1, DA2 and DSR. Bytes are taken one at a time, so a sequence split
 // across reads is whole again. Anything else is listed in unknown().
+//
+// It also plays an ANSI-BBS client, as the door's callers have (see
+// TerminalKind::AnsiBbs): the one model of such a client for the C++ tests
+// and, through tests/support/bbs_screen.cpp, for the Python ones.
 #pragma once
 
 #include <array>
@@ -49,6 +53,25 @@ struct TerminalKind {
   std::string_view device_attributes = "\x1b[?62;22c";
   // The user's palette entries 0-15 before any program changes them.
   std::array<Rgb, 16> palette = UniformPalette({0x80, 0x80, 0x80});
+
+  // An ANSI-BBS client, drawing as ANSI.SYS and its heirs (SyncTERM,
+  // NetRunner, PuTTY set to code page 437) do: each byte from 20h up is a
+  // character of code page 437; writing the last column moves the cursor
+  // to the next line at once (on the last row that scrolls the screen:
+  // wrap_scrolls counts it); colours are the 8 ANSI ones, grey on black
+  // after a reset, with bold making the foreground bright (cells hold ANSI
+  // indexes 0-15). It knows only CR, LF, BS, CUP (H, f), CUU..CUB, ED 2
+  // (which homes the cursor), EL 0, SGR 0/1/30-37/40-47, DSR 6 (answered)
+  // and showing or hiding the cursor (?25h/l): anything else is listed in
+  // unknown(), for the tests to fail on.
+  bool ansi_bbs = false;
+
+  static TerminalKind AnsiBbs() {
+    TerminalKind kind;
+    kind.ansi_bbs = true;
+    kind.utf8 = false;
+    return kind;
+  }
 
   static constexpr std::array<Rgb, 16> UniformPalette(Rgb c) {
     std::array<Rgb, 16> p{};
@@ -105,12 +128,15 @@ class VtScreen {
   // margin, RI at the top one, IL, DL) by one row, and by more than one.
   int single_scrolls = 0;
   int multi_scrolls = 0;
+  // An ANSI-BBS client's scrolls by writing the bottom row's last column.
+  int wrap_scrolls = 0;
 
  private:
   enum class State { Ground, Esc, EscInter, Csi, Osc, OscEsc, Str, StrEsc };
 
   VtCell& Cell(int column, int row) { return cells_[static_cast<size_t>(row * columns_ + column)]; }
-  VtCell Blank() const { return {U' ', VtColour{}, bg_}; }  // erasing takes the current background
+  // Erasing takes the current background.
+  VtCell Blank() const { return {U' ', kind_.ansi_bbs ? fg_ : VtColour{}, bg_}; }
   void Byte(uint8_t b);
   void EscFinal(uint8_t b);
   void Control(uint8_t b);
@@ -122,6 +148,7 @@ class VtScreen {
   void ScrollDown(int top, int bottom, int n);
   void Erase(int col1, int row1, int col2, int row2);
   void Csi(char final);
+  void BbsCsi(char final);
   void Sgr(const std::vector<std::string>& fields);
   void Osc();
 
@@ -133,6 +160,7 @@ class VtScreen {
   int top_ = 0, bottom_;
   std::pair<int, int> saved_{0, 0};
   VtColour fg_, bg_;
+  bool bold_ = false;  // kept by an ANSI-BBS client only
   char32_t last_ = U' ';
   char32_t utf8_ = 0;
   int utf8_left_ = 0;

@@ -1,5 +1,7 @@
 // The terminal writer for BBS callers, the coarse fade and held keys over a
-// network, checked against a model of an ANSI-BBS client.
+// network, checked against the tests' model of an ANSI-BBS client
+// (tests/support/vt_screen.h), which fails on anything such a client does
+// not know.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,142 +10,58 @@
 #include <string>
 #include <vector>
 
-#include "hosts/door/door_screen.h"
 #include "hosts/ansi/held_keys.h"
 #include "hosts/ansi/input_decoder.h"
 #include "hosts/ansi/terminal_output.h"
+#include "hosts/door/door_screen.h"
+#include "platform/cp437.h"
 #include "platform/pc_keyboard.h"
+#include "vt_screen.h"
 
 namespace qbx::door {
 namespace {
 
 using term::ColorMode;
 using term::ScreenWriter;
+using test_support::TerminalKind;
+using test_support::VtScreen;
 
 // The 16 standard colours of mode 3.
 const auto& kVga = kStandardColors;
 
-// An ANSI.SYS-style client: code page 437 bytes, the wrap at once after the
-// last column, SGR 0/1/30-37/40-47 and the cursor moves ANSI.SYS knows.
-// Anything else is a failure.
-class BbsClient {
- public:
-  struct Cell {
-    uint8_t ch = ' ';
-    int fg = 7, bg = 0;
-  };
-  void Feed(const std::string& s) {
-    for (size_t i = 0; i < s.size();) {
-      const auto b = static_cast<uint8_t>(s[i]);
-      if (b == 0x1b) {
-        ASSERT_LT(i + 2, s.size());
-        ASSERT_EQ(s[i + 1], '[') << "only CSI sequences";
-        size_t j = i + 2;
-        while (j < s.size() && !(s[j] >= 0x40 && s[j] <= 0x7e)) ++j;
-        ASSERT_LT(j, s.size());
-        Csi(s.substr(i + 2, j - i - 2), s[j]);
-        i = j + 1;
-      } else if (b == '\r') {
-        col = 0, ++i;
-      } else if (b == '\n') {  // a line feed on the last row scrolls the screen up
-        if (row == 24) {
-          for (int r = 0; r < 24; ++r)
-            for (int c = 0; c < 80; ++c) cells[r][c] = cells[r + 1][c];
-          for (auto& c : cells[24]) c = {' ', fg, bg};
-          ++line_feed_scrolls;
-        } else {
-          ++row;
-        }
-        ++i;
-      } else if (b == '\b') {
-        col = col > 0 ? col - 1 : 0, ++i;
-      } else {
-        ASSERT_GE(b, 0x20) << "control byte " << int{b};
-        cells[row][col] = {b, fg + (bold ? 8 : 0), bg};
-        if (++col == 80) {
-          col = 0;
-          if (row == 24)
-            ++scrolls;
-          else
-            ++row;
-        }
-        ++i;
-      }
-    }
-  }
-  Cell cells[25][80];
-  int row = 0, col = 0, fg = 7, bg = 0, scrolls = 0;  // scrolls: by writing the last column of the last row
-  int line_feed_scrolls = 0;
-  bool bold = false, cursor = true;
+// A client's screen, fed what the writer sent: nothing it does not know.
+void Feed(VtScreen& vt, const std::string& out) {
+  vt.Feed(out);
+  std::string unknown;
+  for (const std::string& seq : vt.unknown()) unknown += " ESC " + seq;
+  ASSERT_EQ(unknown, "") << "what an ANSI-BBS client does not know";
+}
 
- private:
-  void Csi(const std::string& p, char f) {
-    if (p == "?25") {
-      ASSERT_TRUE(f == 'h' || f == 'l');
-      cursor = f == 'h';
-      return;
-    }
-    std::vector<int> a;
-    int v = -1;
-    for (char ch : p + ";") {
-      ASSERT_TRUE(ch == ';' || (ch >= '0' && ch <= '9')) << "CSI " << p << f;
-      if (ch == ';')
-        a.push_back(v), v = -1;
-      else
-        v = (v < 0 ? 0 : v * 10) + (ch - '0');
-    }
-    auto arg = [&](size_t k) { return k < a.size() && a[k] > 0 ? a[k] : 1; };
-    switch (f) {
-      case 'H': row = std::min(arg(0), 25) - 1, col = std::min(arg(1), 80) - 1; break;
-      case 'A': row = std::max(row - arg(0), 0); break;
-      case 'B': row = std::min(row + arg(0), 24); break;
-      case 'C': col = std::min(col + arg(0), 79); break;
-      case 'D': col = std::max(col - arg(0), 0); break;
-      case 'J':
-        ASSERT_EQ(a[0], 2);
-        for (auto& r : cells)
-          for (auto& c : r) c = {' ', fg, bg};
-        row = col = 0;
-        break;
-      case 'm':
-        for (int x : a) {
-          if (x <= 0) fg = 7, bg = 0, bold = false;
-          else if (x == 1) bold = true;
-          else if (x >= 30 && x <= 37) fg = x - 30;
-          else if (x >= 40 && x <= 47) bg = x - 40;
-          else FAIL() << "SGR " << x;
-        }
-        break;
-      default: FAIL() << "CSI " << p << f;
-    }
-  }
-};
-
-void ExpectShows(const BbsClient& vt, const Frame& f, const std::string& context) {
+void ExpectShows(const VtScreen& vt, const Frame& f, const std::string& context) {
   for (int r = 0; r < 25; ++r)
     for (int c = 0; c < 80; ++c) {
       if (r == 24 && c == 79) continue;  // never written
       const TextCell cell = f.cells[r][c];
-      const int fg = term::Nearest16(f.colors[cell.attr & 15]);
-      const int bg = term::Nearest16(f.colors[(cell.attr >> 4) & 7]) & 7;
-      const auto& got = vt.cells[r][c];
+      const uint32_t fg = static_cast<uint32_t>(term::Nearest16(f.colors[cell.attr & 15]));
+      const uint32_t bg = static_cast<uint32_t>(term::Nearest16(f.colors[(cell.attr >> 4) & 7]) & 7);
+      const auto& got = vt.At(c, r);
       const std::string where = context + " at " + std::to_string(c + 1) + "," + std::to_string(r + 1);
       const bool blank = cell.ch == ' ' || cell.ch == 0x7F || cell.ch == 0xFF || fg == bg;  // DEL: not every client draws it
       if (blank || cell.ch != 0xDB) {  // a full block hides it
-        ASSERT_EQ(got.bg, bg) << where;
+        ASSERT_EQ(got.bg.v, bg) << where;
       }
       if (!blank) {
-        ASSERT_EQ(got.ch, cell.ch) << where;
-        ASSERT_EQ(got.fg, fg) << where;
+        ASSERT_EQ(got.ch, Cp437ToUnicode(cell.ch)) << where;
+        ASSERT_EQ(got.fg.v, fg) << where;
       } else {
-        ASSERT_EQ(got.ch, ' ') << where;
+        ASSERT_EQ(got.ch, U' ') << where;
       }
     }
-  ASSERT_EQ(vt.scrolls, 0) << context;
-  ASSERT_EQ(vt.cursor, f.cursor_visible) << context;
+  ASSERT_EQ(vt.wrap_scrolls, 0) << context;
+  ASSERT_EQ(vt.cursor_visible(), f.cursor_visible) << context;
   if (f.cursor_visible) {
-    ASSERT_EQ(vt.row + 1, f.cursor_row) << context;
-    ASSERT_EQ(vt.col + 1, f.cursor_column) << context;
+    ASSERT_EQ(vt.row() + 1, f.cursor_row) << context;
+    ASSERT_EQ(vt.col() + 1, f.cursor_column) << context;
   }
 }
 
@@ -156,7 +74,7 @@ TEST(AnsiBbsWriter, EveryFrameShowsExactlyAndTheScreenNeverScrolls) {
     for (auto& cell : row) cell = {' ', 0x07};
   ScreenWriter w(ColorMode::AnsiBbs);
   w.SetCursorShapes(false);
-  BbsClient vt;
+  VtScreen vt(80, 25, TerminalKind::AnsiBbs());
   for (int frame = 0; frame < 300; ++frame) {
     const int edits = frame % 50 == 0 ? 2000 : pick(40);
     for (int e = 0; e < edits; ++e) {
@@ -170,7 +88,7 @@ TEST(AnsiBbsWriter, EveryFrameShowsExactlyAndTheScreenNeverScrolls) {
     f.cursor_row = 1 + pick(25);
     std::string out;
     w.Render(f, out);
-    vt.Feed(out);
+    ASSERT_NO_FATAL_FAILURE(Feed(vt, out));
     ExpectShows(vt, f, "frame " + std::to_string(frame));
     if (HasFatalFailure()) return;
   }
@@ -190,23 +108,25 @@ TEST(AnsiBbsWriter, RowsMovedUpScrollTheWholeScreenWithALineFeed) {
     for (int r = 1; r < 25; ++r) std::copy(picture[top + r].begin(), picture[top + r].end(), f.cells[r]);
   };
   ScreenWriter w(ColorMode::AnsiBbs);
-  BbsClient vt;
+  VtScreen vt(80, 25, TerminalKind::AnsiBbs());
   std::string out;
   show(0);
   w.Render(f, out);
-  vt.Feed(out);
+  ASSERT_NO_FATAL_FAILURE(Feed(vt, out));
+  vt.single_scrolls = 0;
   int top = 0;
   for (int step : {1, 1, 3, 1}) {
     top += step;
     show(top);
     out.clear();
     w.Render(f, out);
-    vt.Feed(out);
+    ASSERT_NO_FATAL_FAILURE(Feed(vt, out));
     ExpectShows(vt, f, "down to " + std::to_string(top));
     if (HasFatalFailure()) return;
     EXPECT_LT(out.size(), 1200u * static_cast<size_t>(step)) << "a scroll, not a repaint, at " << top;
   }
-  EXPECT_EQ(vt.line_feed_scrolls, 6);
+  EXPECT_EQ(vt.single_scrolls, 6) << "one line feed a row";
+  EXPECT_EQ(vt.multi_scrolls, 0);
 }
 
 TEST(AnsiBbsWriter, BrightIsBoldAndTheWayBackIsAReset) {

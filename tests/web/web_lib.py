@@ -75,7 +75,7 @@ class WebServer:
 
 class Page:
     """The page in a fresh browser, served from `root`, the page's directory
-    (build/web/page): by Python's static file server, or with `program`
+    (build-web/page): by Python's static file server, or with `program`
     (quilbex-apply of the default build) by the program's own web server
     (self.server.inbox is its inbox)."""
 

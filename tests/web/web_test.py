@@ -16,8 +16,8 @@ from web_lib import HEIGHT, WIDTH, Page, fail, free_port, render, run, save_png,
 from window_lib import cell_means  # noqa: E402
 # The window tests' journeys take any driver with key() and wait_frame().
 from window_test import (ARTIST_FILE, CREDITS, STANDARD, hold_down, largest,  # noqa: E402
-                         scrolled_by, to_menu, to_viewer, type_artist_application,
-                         type_first_answers)
+                         scrolled_by, to_menu, to_viewer, type_artist_application, type_first_answers,
+                         up_to_the_top)
 
 SHOTS = os.environ.get("QBX_WEB_SHOTS")
 
@@ -46,14 +46,7 @@ def viewer_held(root):
     with Page(root).open() as page:
         start = to_viewer(page)
         hold_down(page, start)
-        # Let go, it stops: no frame presented for 14 frames' time (at rest
-        # the page draws nothing), the viewer short of its end.
-        wait_until(lambda: page.js("return performance.now() - Module.qbxPresentedAt") > 200, "the viewer at rest")
-        page.frames()
-        rest = page.last
-        moved = scrolled_by(start, rest)
-        if moved is None or moved >= 23:
-            fail(f"the viewer kept scrolling after the release ({moved})")
+        up_to_the_top(page, start)
         page.key("Escape")
         page.wait_frame(lambda f: f.text(55, 19, 16) == "apply for artist", "the menu after the viewer")
 

@@ -202,7 +202,7 @@ class App:
         e.update(DISPLAY=display.name, QBX_WINDOW_FRAMES=self.frames, HOME=self.dir,
                  XDG_STATE_HOME=os.path.join(self.dir, "state"), LC_ALL="C.UTF-8")
         e.update(env or {})
-        self.proc = subprocess.Popen([os.path.join(build, "quilbex-apply"), "--window", *args], cwd=self.cwd,
+        self.proc = subprocess.Popen([build.program, "--window", *args], cwd=self.cwd,
                                      env=e, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.wid = wait_until(self._find_window, "the window")
         # Under a window manager the window can be found before it is
@@ -274,20 +274,6 @@ class App:
             if f:
                 print("--- screen:\n" + f.screen_text(), file=sys.stderr)
             raise
-
-    def wait_rest(self, what):
-        """Waits until the screen (the cursor's blink aside) has stayed the
-        same for a second."""
-        seen = {"cells": None, "since": time.monotonic()}
-
-        def at_rest():
-            f = self.frame()
-            cells = f.raw[:4048] if f else None
-            if cells != seen["cells"]:
-                seen.update(cells=cells, since=time.monotonic())
-                return None
-            return f if time.monotonic() - seen["since"] >= 1.0 else None
-        return wait_until(at_rest, what)
 
     def wait_text(self, text, what=None):
         return self.wait_frame(lambda f: text in f.screen_text(), what or repr(text))
@@ -370,7 +356,7 @@ class App:
 
 def x_helper(build, display, *args):
     env = dict(os.environ, DISPLAY=display.name)
-    subprocess.run([os.path.join(build, "tests", "window", "x_helper"), *args], env=env, check=True)
+    subprocess.run([build.x_helper, *args], env=env, check=True)
 
 
 def close_window(app):
@@ -378,10 +364,23 @@ def close_window(app):
     x_helper(app.build, app.display, "close", app.wid)
 
 
+class Built:
+    """The programs a case runs, as the test is given them: quilbex-apply
+    (which starts the window program beside it), the X helper, and the
+    library that raises a signal at a rename."""
+
+    def __init__(self, program, x_helper, signal_at_rename):
+        self.program, self.x_helper, self.signal_at_rename = (
+            os.path.abspath(p) for p in (program, x_helper, signal_at_rename))
+
+
 def run(cases, screens=None):
-    """window_test.py CASE BUILD_DIR: runs one case on a display of its own,
-    of the size `screens` gives for it (1280 x 800 if none)."""
-    name, build = sys.argv[1], os.path.abspath(sys.argv[2])
+    """window_test.py CASE PROGRAM X_HELPER SIGNAL_AT_RENAME: runs one case
+    on a display of its own, of the size `screens` gives for it (1280 x 800
+    if none)."""
+    if len(sys.argv) != 5 or sys.argv[1] not in cases:
+        fail(f"usage: {sys.argv[0]} {{{'|'.join(cases)}}} PROGRAM X_HELPER SIGNAL_AT_RENAME")
+    name, build = sys.argv[1], Built(*sys.argv[2:])
     display = Display(**({"size": screens[name]} if screens and name in screens else {}))
     try:
         cases[name](build, display)

@@ -49,13 +49,15 @@ def in_viewer(f):
 CREDITS = "\u25a0 Code by : mrk/quilbex"
 
 
-def at_exit_screen(app):
+def at_exit_screen(app, closed=False):
     """The exit lines and the credits line written, the cursor shown below
     them (and below the lines naming files written): the program has ended
-    and the window waits for a key."""
+    and the window waits for a key. With `closed`, the window has closed
+    since: its last frame may have come in the dark half of the cursor's
+    blink, so the cursor need only stand below the line."""
     def done(f):
         rows = [r for r in range(1, 26) if f.text(1, r, len(CREDITS)) == CREDITS]
-        return (rows and f.cursor_row > rows[0] and f.cursor_first != 0xFF
+        return (rows and f.cursor_row > rows[0] and (closed or f.cursor_first != 0xFF)
                 and all(f.attr(c, rows[0]) == 0x08 for c in range(1, len(CREDITS) + 1)))
     return app.wait_frame(done, "the credits line and the cursor after it")
 
@@ -88,6 +90,24 @@ def hold_down(app, start):
     for number, moved in samples:
         if moved - first[1] > number - first[0]:
             fail(f"{moved - first[1]} rows in {number - first[0]} frames: {samples}")
+
+
+def up_to_the_top(app, start):
+    """After hold_down: once let go, the window stops. Up, held at once,
+    brings it back to the top, and on the way it never went a page down."""
+    furthest = [0]
+
+    def back_at_top(f):
+        moved = scrolled_by(start, f)
+        if moved is None:
+            fail("the viewer scrolled more than a page after the release")
+        furthest[0] = max(furthest[0], moved)
+        return f.cells == start.cells
+    app.keydown("Up")
+    app.wait_frame(back_at_top, "the top again while Up is held")
+    app.keyup("Up")
+    if furthest[0] >= 23:
+        fail(f"the viewer kept scrolling after the release ({furthest[0]} rows)")
 
 
 def screens(build, display):
@@ -148,15 +168,21 @@ def layout(build, display):
 
 
 def typematic(build, display):
-    """A key held in a form repeats as a PC's does, and stops on release."""
+    """A key held in a form repeats as a PC's does, and stops on release: a
+    y typed after the release, and a z once the y shows, follow the x's
+    with nothing between."""
     with App(build, display) as app:
         to_first_field(app)
         app.keydown("x")
         app.wait_frame(lambda f: f.text(20, 13, 5) == "xxxxx", "five x from one held key")
         app.keyup("x")
-        rest = app.wait_rest("the field at rest after the release")
-        typed = len(rest.text(20, 13, 25).rstrip("."))
-        if not 5 <= typed < 25 or rest.text(20, 13, typed) != "x" * typed:
+        app.key("y")
+        app.wait_frame(lambda f: "y" in f.text(20, 13, 25), "the y after the release")
+        app.key("z")
+        rest = app.wait_frame(lambda f: "z" in f.text(20, 13, 25), "the z after the y")
+        typed = rest.text(20, 13, 25).rstrip(".")
+        xs = len(typed) - 2
+        if not 5 <= xs <= 23 or typed != "x" * xs + "yz":
             fail(f"after the release the field holds {rest.text(20, 13, 25)!r}")
 
 
@@ -165,15 +191,7 @@ def viewer_held(build, display):
     with App(build, display) as app:
         start = to_viewer(app)
         hold_down(app, start)
-        # Once let go, the window comes to rest and stays there.
-        rest = app.wait_rest("the viewer at rest after the release")
-        moved = scrolled_by(start, rest)
-        if moved is None or moved >= 23:
-            fail(f"the viewer kept scrolling after the release ({moved})")
-        # Up held brings it back to the top.
-        app.keydown("Up")
-        app.wait_frame(lambda f: f.cells == start.cells, "the top again while Up is held")
-        app.keyup("Up")
+        up_to_the_top(app, start)
         app.key("Escape")
         app.wait_frame(lambda f: f.text(55, 19, 16) == "apply for artist", "the menu after the viewer")
 
@@ -279,7 +297,7 @@ def exits(build, display):
         code, out, _ = app.wait_exit()
         if code != 0 or CREDITS not in out.decode():
             fail(f"a key during the credits: exit code {code}, standard output {out!r}")
-        at_exit_screen(app)  # the last frame shown: the whole line, then the close
+        at_exit_screen(app, closed=True)  # the last frame shown: the whole line, then the close
     # After the exit sequence, the close button closes as a key does.
     with App(build, display) as app:
         to_menu(app)
@@ -335,7 +353,7 @@ def exits(build, display):
     # A signal just as the file is about to be renamed into place (a
     # preloaded rename() raises it): the run ends by it, no temporary file
     # left behind.
-    shim = os.path.join(build, "tests", "libqbx_signal_at_rename.so")
+    shim = build.signal_at_rename
     with App(build, display, env={"LD_PRELOAD": shim, "QBX_SIGNAL_AT_RENAME": str(int(signal.SIGTERM)),
                                   "ASAN_OPTIONS": "verify_asan_link_order=0"}) as app:
         to_first_field(app)
@@ -361,7 +379,7 @@ def no_display(build, display):
         (dict(env, DISPLAY=":999"), "cannot open a window on display :999"),
     ]
     for e, words in cases:
-        p = subprocess.run([os.path.join(build, "quilbex-apply"), "--window"], env=e, capture_output=True,
+        p = subprocess.run([build.program, "--window"], env=e, capture_output=True,
                            text=True, timeout=30)
         lines = p.stderr.splitlines()
         if p.returncode != 1 or len(lines) != 1 or words not in lines[0] or p.stdout:

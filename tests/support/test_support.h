@@ -1,4 +1,4 @@
-// Small helpers shared by the unit tests.
+// Small helpers shared by the C++ tests.
 #pragma once
 
 #include <stdlib.h>

@@ -55,7 +55,7 @@ Ran RunScript(const fs::path& dir, const std::string& input, const char* lang = 
               const std::vector<std::string>& env = {}) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
-  const std::string program = test_support::BuiltProgram().string();
+  const std::string program = std::string(QBX_PROGRAM);
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(in[0], 0);
@@ -332,7 +332,7 @@ TEST(PlainProgramTest, TheLocalesCharacterSetIsReadAndWritten) {
 // ---------------------------------------------------------------- a terminal
 
 test_support::SessionOptions PlainTerminal(const fs::path& dir) {
-  return {.argv = {test_support::BuiltProgram().string(), "--plain"},
+  return {.argv = {std::string(QBX_PROGRAM), "--plain"},
           .dir = dir.string(),
           .env = {{"TERM", "dumb"}, {"LANG", "C.UTF-8"}},
           .unset = {"LC_ALL"}};

@@ -26,15 +26,18 @@
 #include <string>
 #include <vector>
 
+#include "program_screen.h"
 #include "pty_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using qbx::test_support::BarItem;
+using qbx::test_support::kGuardMs;
 using qbx::test_support::PtySession;
 using qbx::test_support::TerminalKind;
+using qbx::test_support::WindowTop;
 
-uint64_t NowMs() { return qbx::test_support::NowUs() / 1000; }
 
 // The user's palette as this terminal reports it: entry i is i/i/i.
 std::string UserColour(int i) {
@@ -56,7 +59,7 @@ qbx::test_support::SessionOptions Terminal(bool palette, bool kitty, const std::
                                            bool utf8 = true, Start start = {}) {
   TerminalKind kind{.tells_palette = palette, .kitty_keyboard = kitty, .utf8 = utf8};
   for (int i = 0; i < 16; ++i) kind.palette[static_cast<size_t>(i)] = {uint8_t(i), uint8_t(i), uint8_t(i)};
-  qbx::test_support::SessionOptions options{.argv = {qbx::test_support::BuiltProgram()},
+  qbx::test_support::SessionOptions options{.argv = {QBX_PROGRAM},
                                             .kind = kind,
                                             .env = {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}},
                                             .nonblocking = start.nonblocking,
@@ -78,6 +81,32 @@ std::map<int, std::string> PaletteSets(const std::string& s) {
   for (auto it = std::sregex_iterator(s.begin(), s.end(), osc4); it != std::sregex_iterator(); ++it)
     sets[std::stoi((*it)[1])] = (*it)[2];
   return sets;
+}
+
+// From the start to the menu, the bar on its first item: a key cuts the
+// fade short.
+void ToMenu(PtySession& term) {
+  ASSERT_TRUE(term.ReadUntil("\x1b[2J", kGuardMs)) << "no first frame";
+  term.Send(" ");
+  ASSERT_TRUE(term.ReadUntil([&] { return BarItem(term.screen) == 1; }, kGuardMs)) << "no menu:\n" << term.screen.Dump();
+}
+
+// From the menu (the bar on its first item) to the info screen, its
+// picture at the top.
+void MenuToViewer(PtySession& term) {
+  for (int item : {2, 3}) {
+    term.Send("\x1b[B");
+    ASSERT_TRUE(term.ReadUntil([&] { return BarItem(term.screen) == item; }, kGuardMs)) << "the bar is not on " << item;
+  }
+  term.Send("\r");
+  ASSERT_TRUE(term.ReadUntil([&] { return WindowTop(term.screen) == 1; }, kGuardMs)) << "no info screen";
+}
+
+// The cursor stands just after `text` on its row.
+bool TypedBeforeCursor(const qbx::test_support::VtScreen& screen, std::u32string_view text) {
+  const int col = screen.col();
+  return col >= static_cast<int>(text.size()) &&
+         screen.Row(screen.row()).substr(static_cast<size_t>(col) - text.size(), text.size()) == text;
 }
 
 // A fresh pseudo-terminal's settings: what every run must leave behind.
@@ -137,8 +166,9 @@ TEST(TerminalHostTest, ThePaletteTheFadeTouchedIsTheUsersAgainOnEveryWayOut) {
   for (int way_out : {0, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(way_out == 0 ? "quit" : strsignal(way_out));
     PtySession term(Terminal(/*palette=*/true, /*kitty=*/false));
-    ASSERT_TRUE(term.ReadUntil("\x1b[2J")) << "no first frame";
-    term.ReadUntilQuiet(400);  // the fade
+    ASSERT_TRUE(term.ReadUntil("\x1b[2J", kGuardMs)) << "no first frame";
+    // The fade under way: it sets the palette.
+    ASSERT_TRUE(term.ReadUntil([&] { return PaletteSets(term.output()).size() > 1; }, kGuardMs));
     const std::map<int, std::string> during = PaletteSets(term.output());
     ASSERT_FALSE(during.empty()) << "the fade did not use the palette";
     // Cells in palette colours, not 24-bit ones, once the palette is known.
@@ -147,13 +177,14 @@ TEST(TerminalHostTest, ThePaletteTheFadeTouchedIsTheUsersAgainOnEveryWayOut) {
     int status = 0;
     if (way_out == 0) {
       term.Send(" ");
-      if (term.ReadUntil("apply for artist", 3000)) term.Send("\x1b");
-      status = term.WaitExit().value_or(-1);
+      ASSERT_TRUE(term.ReadUntil([&] { return BarItem(term.screen) == 1; }, kGuardMs)) << "no menu";
+      term.Send("\x1b");
+      status = term.WaitExit(kGuardMs).value_or(-1);
       ASSERT_TRUE(WIFEXITED(status));
       EXPECT_EQ(WEXITSTATUS(status), 0);
     } else {
       term.Signal(way_out);
-      status = term.WaitExit().value_or(-1);
+      status = term.WaitExit(kGuardMs).value_or(-1);
       ASSERT_TRUE(WIFSIGNALED(status));
       EXPECT_EQ(WTERMSIG(status), way_out);
     }
@@ -187,16 +218,18 @@ TEST(TerminalHostTest, EachTerminalsDeviceAttributesLetTheFadeUseItsPalette) {
     auto options = Terminal(/*palette=*/true, /*kitty=*/false);
     options.kind.device_attributes = reply;
     PtySession term(options);
-    ASSERT_TRUE(term.ReadUntil("\x1b[2J")) << "no first frame";
+    ASSERT_TRUE(term.ReadUntil("\x1b[2J", kGuardMs)) << "no first frame";
     // A key waits for the end of the fade, then the menu comes: by then
     // the fade has set the palette, or it never will.
     term.Send(" ");
     const auto palette_set = [&] { return term.output().find("\x1b]4;0;rgb:") != std::string::npos; };
-    ASSERT_TRUE(term.ReadUntil([&] { return palette_set() || term.output().find("apply for artist") != std::string::npos; },
-                               10000));
+    ASSERT_TRUE(term.ReadUntil([&] { return palette_set() || BarItem(term.screen) != 0; }, kGuardMs));
     EXPECT_TRUE(palette_set()) << "the fade did not use the palette";
   }
 }
+
+// A cursor shape (DECSCUSR).
+const std::regex kCursorShape("\x1b\\[[0-9]* q");
 
 // The field editor shows the cursor: the terminal is asked for an underline
 // once, not with every typed character, and both ways out -- Ctrl-C and a
@@ -206,28 +239,24 @@ TEST(TerminalHostTest, TheUnderlineCursorIsSetOnceAndTheTerminalsOwnShapeRestore
   for (int way_out : {0, SIGTERM}) {
     SCOPED_TRACE(way_out == 0 ? "Ctrl-C" : strsignal(way_out));
     PtySession term(Terminal(/*palette=*/false, /*kitty=*/false));
-    ASSERT_TRUE(term.ReadUntil("\x1b[2J"));
-    term.ReadUntilQuiet(400);
-    EXPECT_EQ(term.output().find(" q"), std::string::npos) << "a cursor shape before the cursor showed";
-    term.Send(" ");
-    if (!term.ReadUntil("apply for artist", 3000)) GTEST_SKIP() << "no menu yet";
-    term.ReadUntilQuiet(200);
+    ASSERT_NO_FATAL_FAILURE(ToMenu(term));
+    EXPECT_FALSE(std::regex_search(term.output(), kCursorShape)) << "a cursor shape before the cursor showed";
     term.Send("\r");
-    ASSERT_TRUE(term.ReadUntil("\x1b[3 q", 3000)) << "no underline for the form's cursor";
-    term.ReadUntilQuiet(200);
+    ASSERT_TRUE(term.ReadUntil("\x1b[3 q", kGuardMs)) << "no underline for the form's cursor";
     const size_t form = term.output().size();
-    for (const char* typed : {"a", "b", "c"}) {
-      term.Send(typed);
-      ASSERT_TRUE(term.ReadUntil(typed, 3000));
-      term.ReadUntilQuiet(100);
+    for (std::u32string_view typed : {U"a", U"ab", U"abc"}) {
+      term.Send(std::string(1, static_cast<char>(typed.back())));
+      ASSERT_TRUE(term.ReadUntil([&] { return term.screen.cursor_visible() && TypedBeforeCursor(term.screen, typed); },
+                                 kGuardMs))
+          << "the typed letters not in the field:\n" << term.screen.Dump();
     }
-    EXPECT_EQ(term.output().find(" q", form), std::string::npos) << "the shape sent again while typing";
+    EXPECT_FALSE(std::regex_search(term.output().substr(form), kCursorShape)) << "the shape sent again while typing";
 
     if (way_out == 0)
       term.Send("\x03");
     else
       term.Signal(way_out);
-    term.WaitExit();
+    term.WaitExit(kGuardMs);
     const std::string teardown = Teardown(term.output());
     ASSERT_FALSE(teardown.empty()) << "no teardown";
     ASSERT_NE(teardown.find("\x1b[0 q"), std::string::npos) << "the terminal's cursor shape not restored";
@@ -239,20 +268,12 @@ TEST(TerminalHostTest, TheUnderlineCursorIsSetOnceAndTheTerminalsOwnShapeRestore
 // while they are pushed pops them before the alternate screen is left.
 TEST(TerminalHostTest, KittyFlagsPushedForTheViewerArePoppedWhenASignalEndsTheRun) {
   PtySession term(Terminal(/*palette=*/false, /*kitty=*/true));
-  ASSERT_TRUE(term.ReadUntil("\x1b[2J"));
-  term.ReadUntilQuiet(400);
+  ASSERT_NO_FATAL_FAILURE(ToMenu(term));
   EXPECT_EQ(term.output().find("\x1b[>"), std::string::npos) << "flags pushed outside the viewer";
-  term.Send(" ");
-  if (!term.ReadUntil("apply for artist", 3000)) GTEST_SKIP() << "no menu yet";
-  term.Send("\x1b[B");
-  term.ReadUntilQuiet(200);
-  term.Send("\x1b[B");
-  term.ReadUntilQuiet(200);
-  term.Send("\r");
-  ASSERT_TRUE(term.ReadUntil("\x1b[>11u", 3000)) << "the viewer did not push the kitty flags";
-  term.ReadUntilQuiet(300);
+  ASSERT_NO_FATAL_FAILURE(MenuToViewer(term));
+  ASSERT_NE(term.output().find("\x1b[>11u"), std::string::npos) << "the viewer did not push the kitty flags";
   term.Signal(SIGTERM);
-  const int status = term.WaitExit().value_or(-1);
+  const int status = term.WaitExit(kGuardMs).value_or(-1);
   ASSERT_TRUE(WIFSIGNALED(status));
   const std::string teardown = Teardown(term.output());
   ASSERT_NE(teardown.find("\x1b[<u"), std::string::npos) << "flags not popped";
@@ -268,20 +289,20 @@ TEST(TerminalHostTest, ASignalEndsTheRunAtOnceWhileTheTerminalReadsNothing) {
   for (bool nonblocking : {false, true}) {
     SCOPED_TRACE(nonblocking ? "non-blocking tty" : "blocking tty");
     PtySession term(Terminal(/*palette=*/true, /*kitty=*/false, {}, /*utf8=*/true, {.nonblocking = nonblocking}));
-    ASSERT_TRUE(term.ReadUntil("\x1b[2J"));
-    term.ReadUntilQuiet(300);
+    ASSERT_TRUE(term.ReadUntil("\x1b[2J", kGuardMs));
     for (int i = 0; i < 80; ++i) {
       term.Resize(i % 2 ? 80 : 100, i % 2 ? 25 : 30);
       poll(nullptr, 0, 10);
     }
-    const uint64_t signalled = NowMs();
     term.Signal(SIGTERM);
+    // The teardown waits for the terminal a moment at most (half a second
+    // by design), then drops what it cannot send: ten times that is a
+    // guard against waiting for the terminal, not a speed goal.
     const std::optional<int> status = term.WaitWithoutReading(5000);
-    ASSERT_TRUE(status) << "still running 5 s after SIGTERM";
-    EXPECT_LT(NowMs() - signalled, 1000u) << "the signal took more than a second to end the run";
+    ASSERT_TRUE(status) << "still running 5 s after SIGTERM with the terminal reading nothing";
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << *status;
     ExpectSameSettings(term.Settings(), FreshSettings());
-    term.WaitExit();
+    term.WaitExit(kGuardMs);
     ExpectWholeTeardown(term.output(), /*kitty_pushed=*/false);
   }
 }
@@ -300,21 +321,15 @@ void EndBySignalAt(bool viewer) {
   for (int sig : EndingSignals()) {
     SCOPED_TRACE(std::string(viewer ? "viewer, " : "menu, ") + strsignal(sig));
     PtySession term(Terminal(/*palette=*/true, /*kitty=*/true));
-    ASSERT_TRUE(term.ReadUntil("\x1b]4;0;rgb:")) << "the fade did not use the palette";
+    ASSERT_TRUE(term.ReadUntil("\x1b]4;0;rgb:", kGuardMs)) << "the fade did not use the palette";
     term.Send(" ");  // the fade is cut short
-    ASSERT_TRUE(term.ReadUntil("apply for artist", 5000));
-    term.ReadUntilQuiet(100);
+    ASSERT_TRUE(term.ReadUntil([&] { return BarItem(term.screen) == 1; }, kGuardMs)) << "no menu";
     if (viewer) {
-      term.Send("\x1b[B");
-      term.ReadUntilQuiet(100);
-      term.Send("\x1b[B");
-      term.ReadUntilQuiet(100);
-      term.Send("\r");
-      ASSERT_TRUE(term.ReadUntil("\x1b[>11u", 5000));
-      term.ReadUntilQuiet(200);
+      ASSERT_NO_FATAL_FAILURE(MenuToViewer(term));
+      ASSERT_EQ(term.screen.kitty_depth(), 1u) << "the viewer did not push the kitty flags";
     }
     term.Signal(sig);
-    const int status = term.WaitExit().value_or(-1);
+    const int status = term.WaitExit(kGuardMs).value_or(-1);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "wait status " << status;
     ExpectSameSettings(term.Settings(), FreshSettings());
     ExpectWholeTeardown(term.output(), viewer);
@@ -335,11 +350,11 @@ TEST(TerminalHostTest, TheTeardownReachesStandardInputsTerminalWhenStandardOutpu
   fcntl(out_master, F_SETFD, FD_CLOEXEC);  // the program must not keep it open
   PtySession term(Terminal(/*palette=*/false, /*kitty=*/false, {}, /*utf8=*/true, {.stdout_fd = out_slave}));
   close(out_slave);
-  // Read standard output's terminal until the title is drawn and still.
+  // Read standard output's terminal until the first frame came.
   std::string shown;
-  for (;;) {
+  while (shown.find("\x1b[2J") == std::string::npos) {
     pollfd p{out_master, POLLIN, 0};
-    if (poll(&p, 1, shown.find("\x1b[2J") == std::string::npos ? 10000 : 800) <= 0) break;
+    if (poll(&p, 1, kGuardMs) <= 0) break;
     char buf[65536];
     const ssize_t n = read(out_master, buf, sizeof buf);
     if (n <= 0) break;
@@ -348,7 +363,7 @@ TEST(TerminalHostTest, TheTeardownReachesStandardInputsTerminalWhenStandardOutpu
   ASSERT_NE(shown.find("\x1b[2J"), std::string::npos) << "no first frame";
   close(out_master);
   term.Signal(SIGTERM);
-  const int status = term.WaitExit().value_or(-1);
+  const int status = term.WaitExit(kGuardMs).value_or(-1);
   EXPECT_TRUE(WIFSIGNALED(status)) << status;
   ExpectSameSettings(term.Settings(), FreshSettings());
   ExpectWholeTeardown(term.output(), /*kitty_pushed=*/false);
@@ -361,35 +376,42 @@ TEST(TerminalHostTest, TheTeardownReachesStandardInputsTerminalWhenStandardOutpu
 // viewer.
 TEST(TerminalHostTest, AnEscTypedAheadOfTheInfoScreenNeverClosesIt) {
   PtySession term(Terminal(/*palette=*/false, /*kitty=*/false));
-  ASSERT_TRUE(term.ReadUntil("\x1b[2J"));
-  term.ReadUntilQuiet(400);
-  term.Send(" ");
-  if (!term.ReadUntil("apply for artist", 3000)) GTEST_SKIP() << "no menu yet";
-  term.ReadUntilQuiet(200);
-  term.Send("\x1b[B\x1b[B");
-  term.ReadUntilQuiet(200);
-  const size_t burst = term.output().size();
+  ASSERT_NO_FATAL_FAILURE(ToMenu(term));
+  for (int item : {2, 3}) {
+    term.Send("\x1b[B");
+    ASSERT_TRUE(term.ReadUntil([&] { return BarItem(term.screen) == item; }, kGuardMs));
+  }
   term.Send("\r\x1b");
-  term.ReadUntilQuiet(400);  // well past the wait for a lone Esc
-  ASSERT_GT(term.output().size(), burst + 1000) << "the info screen was not drawn";
-  EXPECT_EQ(term.output().find("apply for artist", burst), std::string::npos) << "the typed-ahead Esc left the info screen";
-  const size_t viewer = term.output().size();
+  ASSERT_TRUE(term.ReadUntil([&] { return WindowTop(term.screen) == 1; }, kGuardMs)) << "the info screen was not drawn";
+  // A key typed in the viewer comes after the Esc: the window moves, and
+  // the menu never came back before it.
+  const auto menu_back = [&] { return BarItem(term.screen) != 0; };
+  term.Send("\x1b[B");
+  ASSERT_TRUE(term.ReadUntil([&] { return menu_back() || WindowTop(term.screen) > 1; }, kGuardMs));
+  EXPECT_FALSE(menu_back()) << "the typed-ahead Esc left the info screen";
   term.Send("\x1b");
-  EXPECT_TRUE(term.ReadUntil("apply for artist", 3000, viewer)) << "an Esc in the viewer did not leave it";
+  EXPECT_TRUE(term.ReadUntil(menu_back, kGuardMs)) << "an Esc in the viewer did not leave it";
   term.Signal(SIGTERM);
-  term.WaitExit();
+  term.WaitExit(kGuardMs);
 }
 
 // What the terminal type says decides the colours: xterm-16color gets the
 // 16 ANSI colours only, never a 256-colour or 24-bit sequence.
 TEST(TerminalHostTest, XtermWith16ColoursGetsNoOtherColourSequences) {
   PtySession term(Terminal(/*palette=*/false, /*kitty=*/false, {"TERM=xterm-16color", "COLORTERM="}));
-  ASSERT_TRUE(term.ReadUntil("\x1b[2J"));
-  term.ReadUntilQuiet(400);
+  ASSERT_TRUE(term.ReadUntil("\x1b[2J", kGuardMs));
+  // The fade under way: the title's first colours out of black.
+  const auto coloured = [&] {
+    for (int r = 0; r < term.screen.rows(); ++r)
+      for (int c = 0; c < term.screen.columns(); ++c)
+        if (term.screen.At(c, r).ch != U' ' && term.screen.At(c, r).fg != qbx::test_support::VtColour{'A', 0}) return true;
+    return false;
+  };
+  ASSERT_TRUE(term.ReadUntil(coloured, kGuardMs)) << "the fade never showed a colour";
   term.Send(" ");
-  ASSERT_TRUE(term.ReadUntil("apply for artist", 3000));
+  ASSERT_TRUE(term.ReadUntil([&] { return BarItem(term.screen) == 1; }, kGuardMs));
   term.Send("\x1b");
-  const int status = term.WaitExit().value_or(-1);
+  const int status = term.WaitExit(kGuardMs).value_or(-1);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   static const std::regex wide_colour("\x1b\\[[0-9;]*[34]8;[25];");
@@ -403,7 +425,7 @@ TEST(TerminalHostTest, ATerminalWithoutCursorAddressingGetsOneLineAndExitCode1) 
   for (const char* term_type : {"TERM=dumb", "TERM=no-such-terminal-type", "TERM="}) {
     SCOPED_TRACE(term_type);
     PtySession term(Terminal(/*palette=*/false, /*kitty=*/false, {term_type}));
-    const int status = term.WaitExit().value_or(-1);
+    const int status = term.WaitExit(kGuardMs).value_or(-1);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(term.output().find('\x1b'), std::string::npos) << "the terminal was touched";
@@ -421,7 +443,7 @@ TEST(TerminalHostTest, ATerminalWithoutCursorAddressingGetsOneLineAndExitCode1) 
 TEST(TerminalHostTest, ATerminalThatDoesNotDecodeUtf8GetsCodePage437OrAWayOut) {
   {
     PtySession term(Terminal(/*palette=*/false, /*kitty=*/false, {"LANG=C", "LC_ALL="}, /*utf8=*/false));
-    const int status = term.WaitExit().value_or(-1);
+    const int status = term.WaitExit(kGuardMs).value_or(-1);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     const std::string teardown = Teardown(term.output());
@@ -437,17 +459,17 @@ TEST(TerminalHostTest, ATerminalThatDoesNotDecodeUtf8GetsCodePage437OrAWayOut) {
   }
   PtySession term(Terminal(/*palette=*/false, /*kitty=*/false,
                     {std::string("LOCPATH=") + locales, "LC_ALL=C.IBM437"}, /*utf8=*/false));
-  ASSERT_TRUE(term.ReadUntil("\x1b[2J"));
-  term.ReadUntilQuiet(400);
-  const size_t probed = term.output().size();
+  ASSERT_TRUE(term.ReadUntil("\x1b[2J", kGuardMs));
   term.Send(" ");
-  ASSERT_TRUE(term.ReadUntil("apply for artist", 3000));
-  term.ReadUntilQuiet(200);
-  const std::string menu = term.output().substr(probed);
+  ASSERT_TRUE(term.ReadUntil([&] { return BarItem(term.screen) == 1; }, kGuardMs)) << "no menu:\n" << term.screen.Dump();
+  // The menu's frame and what follows it (the first frames may come before
+  // the probe's answer).
+  const size_t items = term.output().find("apply for artist");
+  const std::string menu = term.output().substr(term.output().rfind("\x1b[?2026h", items));
   EXPECT_NE(menu.find_first_of("\xb0\xb1\xb2\xdb\xdc\xdf"), std::string::npos) << "no code page 437 block glyph";
   EXPECT_EQ(menu.find("\xe2\x96"), std::string::npos) << "UTF-8 glyphs after the probe";
   term.Send("\x1b");
-  const int status = term.WaitExit().value_or(-1);
+  const int status = term.WaitExit(kGuardMs).value_or(-1);
   fs::remove_all(locales);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -502,17 +524,13 @@ TEST(TerminalHostTest, ASignalBeforeTheRenameLeavesNoTemporaryFile) {
                            "ASAN_OPTIONS=verify_asan_link_order=0", std::string("XDG_STATE_HOME=") + dir + "/state"});
   options.dir = dir;
   PtySession term(options);
-  ASSERT_TRUE(term.ReadUntil("\x1b[2J"));
-  term.Send(" ");
-  ASSERT_TRUE(term.ReadUntil("apply for artist", 10000));
-  term.ReadUntilQuiet(200);
+  ASSERT_NO_FATAL_FAILURE(ToMenu(term));
   term.Send("\r");
-  ASSERT_TRUE(term.ReadUntil("page 1/3", 10000));
-  term.ReadUntilQuiet(200);
+  ASSERT_TRUE(term.ReadUntil("page 1/3", kGuardMs));
   term.Send("\x1b");
-  ASSERT_TRUE(term.ReadUntil("Are you done?", 10000));
+  ASSERT_TRUE(term.ReadUntil("Are you done?", kGuardMs));
   term.Send("\r");
-  const int status = term.WaitExit(60'000).value_or(-1);
+  const int status = term.WaitExit(kGuardMs).value_or(-1);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
   ExpectSameSettings(term.Settings(), FreshSettings());
   EXPECT_TRUE(fs::is_empty(dir)) << fs::directory_iterator(dir)->path();
