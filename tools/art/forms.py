@@ -9,7 +9,7 @@ the two must agree to the column. tests/unit/images_test.cpp checks it.
 from qbxart import *  # noqa: F403
 import faces
 import font
-import logo
+from solid import Solid, drop_shadow
 
 # (column, row, width, caption on screen, caption column)
 FIELDS = {
@@ -77,40 +77,51 @@ INSTRUCTIONS = [
 
 LABEL, DIM, CAPTION = 0x07, 0x08, 0x0F
 
-# Greens, dark to bright; white only on the edges that face the light.
-GREENS = Ramp(chain((GREEN, BLACK), (LGREEN, GREEN)) + [(FULL, WHITE, 0)])
-LOGO_COL, LOGO_ROW = 3, 3
-# The form pages' logo is cut into three slats by two dark grooves across
-# the x-height; each slat has its own short fall of light, bright on top.
-SLAT_TONES = [7, 7, 6, 6, 5, 5, 4, 4, 3]
-GROOVES = (3, 7)  # pixel rows of the x-height cut out of the letters
-
-
-def slat_band(face):
-    tops = [0, face.asc] + [face.asc + g + 1 for g in GROOVES]
-
-    def band(x, y, i):
-        top = max(t for t in tops if t <= y)
-        tone = SLAT_TONES[min(y - top, len(SLAT_TONES) - 1)]
-        if i > 7 and y <= face.asc:
-            tone = 8  # the top edges catch the light
-        return tone - (1 if i < 7 else 0)
-
-    return band
+LOGO_Y = 3  # the logo's top pixel row on screen: the lower half of row 2
+TAG_ROW, RULE_ROW, LAST_ROW = 10, 11, 12
+# Pixel rows of the logo cut out in black: under the ascenders, twice
+# across the x-height, and at the baseline, which the q's tail crosses.
+GROOVES = (9, 14)
+# Each slat's light, from the ascenders' down to the q's tail: the colour
+# of its lit top edge and left side, and of the rest of it.
+SLATS = [(WHITE, LGREEN), (LGREEN, GREEN), (LGREEN, GREEN)]
 
 
 def block_logo(cv):
-    """quilbex in the form pages' own square face, grooved into slats."""
+    """quilbex in the form pages' own square face, cut into slats."""
     word = font.word("quilbex", faces.BLOCK)
-    for groove in (faces.BLOCK.asc + g for g in GROOVES):
+    for g in GROOVES:
         for x in range(word.w):
-            word.p[groove][x] = None
-    px = word.extruded(1, 1, part=logo.SIDE)
-    draw_pixels(cv, px, LOGO_COL, LOGO_ROW,
-                logo.bevel_light(px, GREENS, [7], (GREENS, 2), hi=1, lo=1, band=slat_band(faces.BLOCK),
-                                 left=False),
-                shadow=(SHADE1, DGREY), last_row=11)
-    return px
+            word.p[g][x] = None
+    s = Solid(word)
+    for (x, y) in list(s.wall):
+        if y == GROOVES[0]:
+            del s.wall[(x, y)]  # the grooves stay black
+
+    def slat(y):
+        return sum(1 for g in GROOVES if g < y)
+
+    def face(i, x, y):
+        edge, body = SLATS[slat(y)]
+        up, down, left, right = s.edges(x, y)
+        if (up and s.outer_top(x, y)) or (left and s.outer_left(x, y)):
+            return edge
+        if up:
+            return body if edge == WHITE else edge
+        return body
+
+    def wall(i, x, y):
+        if slat(y) == 0:
+            return GREEN
+        return DGREY if (x, y - 1) not in s.face else GREEN
+
+    col = 41 - s.w // 2
+    p = Paint(cv.rows)
+    s.paint(p, col, LOGO_Y, face, wall, soften={WHITE: LGREEN})
+    p.resolve(cv, "form logo")
+    drop_shadow(cv, s.cells(col, LOGO_Y), last_row=LAST_ROW)
+    return s
+
 
 def label(cv, x, y, text):
     cv.text(x, y, text, LABEL & 15)
@@ -124,7 +135,8 @@ def box(cv, x, y, w):
 
 
 def dashed_rule(cv, y, x0, x1):
-    """Dark grey rule: a few dashes fading in at each end, line in between."""
+    """Dark grey rule: a few dashes fading in at each end, line in between;
+    whatever is drawn on the row already breaks it."""
     fade = "-  - -- --"
     for x in range(x0, x1 + 1):
         i, j = x - x0, x1 - x
@@ -134,69 +146,134 @@ def dashed_rule(cv, y, x0, x1):
             c = fade[j]
         else:
             c = chr(HLINE)
-        if c != " ":
+        if c != " " and cv.is_empty(x, y):
             cv.put_raw(x, y, ord(c) if len(c) == 1 and ord(c) < 128 else HLINE, DIM)
 
 
-# Each form has its own motif, drawn in the free space right of the first
-# three rows of fields and, small, on the caption row: a pencil for the
-# artists, a modem for the boards. Pixels as in qbxart.sprite.
+# Each form has its own motif, in the page's greens and greys with small
+# touches of colour, lit from the upper left like the logo: a pencil for
+# the artists, a modem for the boards, right of the first rows of fields;
+# and on the caption row the rule itself is the motif's line: drawn by a
+# small pencil, or the phone line running into a small modem.
+
+# A green pencil lying on its side, pointing left at the fields: the lead,
+# the sharpened wood lit along its upper edge, the painted body with a lit
+# top facet and a dark underside, the ribbed ferrule, a red eraser with its
+# end rounded off. Pixels (one column by half a row) in CODES.
 PENCIL = [
-    ".rrrgwgwYYYYYYYYYYYYYYYcc.......",
-    "RRRRgwgwyyyyyyyyyyyyyyycccc.....",
-    "RRRRgwgwyyyyyyyyyyyyyyycccccck..",
-    "RRRRdgdgyyyyyyyyyyyyyyyddddddkk.",
-    "mmmmdgdgoooooooooooooooddddd....",
-    ".mmmdgdgoooooooooooooooddd......",
+    "......YyGGGGGGGGGGGGWKwRR.",
+    "....YyyygggggggggggwwKwRrr",
+    "KKyyyyyygggggggggggwwKwrrr",
+    ".KKyyyyygggggggggggwwKwrrr",
+    "....yyyygggggggggggwKKwrrr",
+    "......yyKKKKKKKKKKKKKKKrr.",
 ]
-MINI_PENCIL = ["rrgwYYYYYYYYcck", "mmdgoooooooodd."]
-# Eraser, ribbed ferrule, body, sharpened wood (lit above, shaded below)
-# and the lead. Bright colours only along its lit top, so that it stays
-# behind the fields.
-PENCIL_COLOURS = {"r": LRED, "R": RED, "m": MAGENTA, "w": LGREY, "g": DGREY, "d": DGREY,
-                  "c": LGREY, "Y": YELLOW, "y": BROWN, "o": RED, "k": DGREY}
-MOTIF_COL, MOTIF_ROW, MARK_COL = 50, 13, 55
+PENCIL_COL, PENCIL_ROW = 52, 13
+PENCIL_PRINT = "quilbex HB"  # gold print along the body
+
+
+def pencil(cv, x, y):
+    p = Paint(cv.rows)
+    p.sprite(x, 2 * (y - 1), PENCIL)
+    p.resolve(cv, "pencil")
+    cv.text(x + 9, y + 1, PENCIL_PRINT, BROWN, GREEN)
+
+
+def mini_pencil(cv, x, y):
+    """The pencil in one row, its tip at column x."""
+    cv.put(x, y, 0x11, BROWN)  # the sharpened wood
+    for i in range(1, 9):
+        cv.put(x + i, y, UPPER, LGREEN, GREEN)
+    cv.put(x + 9, y, 0xBA, LGREY)  # the ferrule's ribs
+    cv.put(x + 10, y, FULL, RED)
+    cv.put(x + 11, y, LEFT, RED)
+    return x + 11
+
+
+# A desk modem: its top lit along the front edge, the front in dark
+# plastic with its row of lights (the ones that are off in dark grey) and
+# its label, the right side in shadow, on two feet.
+MODEM_W = 26
+LIGHTS = (LGREEN, LGREEN, YELLOW, LRED, LGREEN, DGREY, DGREY, DGREY)
 
 
 def modem(cv, x0, y0, label):
-    """A desk modem seen from the front, dark, so that it stays behind the
-    fields: a lit top edge, the front with its row of lights (the ones that
-    are off in dark grey) and its label, the underside in shadow."""
-    w = 26
-    for x in range(x0, x0 + w):
-        cv.put(x, y0, LOWER, DGREY)
-        cv.put(x, y0 + 2, UPPER, DGREY)
-    cv.put(x0, y0, LOWER, LGREY)  # the corner that catches the light
-    cv.put(x0, y0 + 1, RIGHT, DGREY)
-    cv.put(x0 + w - 1, y0 + 1, LEFT, DGREY)
-    for i, c in enumerate((LGREEN, LGREEN, YELLOW, LRED, LGREEN, DGREY, DGREY, DGREY)):
+    w = MODEM_W
+    p = Paint(cv.rows)
+    p.sprite(x0, 2 * (y0 - 1), [
+        ".." + "K" * (w - 2),
+        "W" + "w" * (w - 2) + "K",
+    ])
+    p.sprite(x0, 2 * (y0 + 1), [
+        "K" * (w - 1) + "K",
+        ".KK" + "." * (w - 7) + "KK..",
+    ])
+    p.resolve(cv, "modem")
+    for x in range(x0, x0 + w - 1):
+        cv.put(x, y0 + 1, SHADE1, DGREY)
+    cv.put(x0 + w - 1, y0 + 1, FULL, DGREY)
+    for i, c in enumerate(LIGHTS):
         cv.put(x0 + 2 + 2 * i, y0 + 1, 0xFE, c)
-    cv.text(x0 + w - 2 - len(label), y0 + 1, label, DGREY)
+    cv.text(x0 + w - 3 - len(label), y0 + 1, label, LGREY)
 
 
-def motif(cv, kind):
+def mini_modem(cv, x, y):
+    """The modem in one row, the phone line coming in at column x."""
+    cv.put(x, y, RIGHT, DGREY)
+    for i, c in enumerate(LIGHTS[:5]):
+        cv.put(x + 1 + i, y, 0xFE, c)
+    cv.put(x + 6, y, LEFT, DGREY)
+    return x + 6
+
+
+def phone_line(cv, x, y0, y1):
+    """The modem's cord, up from its back at row y1 and away to the right
+    at row y0."""
+    cv.put(x, y1, 0xD9, DGREY)  # ┘
+    for y in range(y0 + 1, y1):
+        cv.put(x, y, 0xB3, DGREY)  # │
+    cv.put(x, y0, 0xDA, DGREY)  # ┌
+    for c in range(x + 1, 81):
+        cv.put(c, y0, HLINE, DGREY)
+
+
+def section_rule(cv, y, x0):
+    """A rule from column x0 to the right edge, fading in from the left:
+    what lies under it is a section of its own."""
+    fade = "- -- --"
+    for i, x in enumerate(range(x0, 81)):
+        c = fade[i] if i < len(fade) else "\u2500"
+        if c != " ":
+            cv.text(x, y, c, DGREY)
+
+
+def motif(cv, kind, page):
     if kind == "artist":
-        sprite(cv, MOTIF_COL, MOTIF_ROW, PENCIL, PENCIL_COLOURS)
+        pencil(cv, PENCIL_COL, PENCIL_ROW)
+        if page == 2:
+            # The last question has a heading of two lines and a box of its
+            # own under this rule.
+            section_rule(cv, 18, 30)
+    elif page == 1:
+        modem(cv, PENCIL_COL, PENCIL_ROW, "14k4")
     else:
-        modem(cv, MOTIF_COL + 3, MOTIF_ROW, "14k4")
+        # Beside the short fields: the modem low down, its cord rising.
+        modem(cv, 48, 17, "14k4")
+        phone_line(cv, 76, 14, 18)
 
 
 def caption_motif(cv, kind, x):
-    """The form's small mark on the caption row, from column x."""
-    if kind == "artist":
-        cv.blank(x - 1, 22, x + len(MINI_PENCIL[0]), 22)
-        sprite(cv, x, 22, MINI_PENCIL, PENCIL_COLOURS)
-    else:
-        cv.blank(x - 1, 22, x + 10, 22)
-        for i, c in enumerate((LGREEN, LGREEN, YELLOW, LRED, LGREEN)):
-            cv.put(x + 2 * i, 22, 0xFE, c)
+    """The rule from the caption to column x is the motif's line; the
+    rest of the row up to the mark is left open."""
+    end = mini_pencil(cv, x, 22) if kind == "artist" else mini_modem(cv, x, 22)
+    cv.blank(end + 1, 22, 72, 22)
 
 
 def frame(kind, page):
     cv = Canvas(ROWS[(kind, page)])
-    dashed_rule(cv, 11, 1, 80)
     block_logo(cv)
-    cv.text(77, 10, "ozk", GREEN)
+    dashed_rule(cv, RULE_ROW, 1, 80)
+    cv.text(77, TAG_ROW, "ozk", GREEN)
     # Row 22: the caption and the page mark.
     dashed_rule(cv, 22, 1, 80)
     cap = CAPTIONS[(kind, page)]
@@ -206,9 +283,9 @@ def frame(kind, page):
     cv.put_raw(73, 22, ord("["), DIM)
     cv.put_raw(74, 22, SHADE1, LABEL)
     cv.put_raw(75, 22, ord("]"), DIM)
-    caption_motif(cv, kind, MARK_COL)
+    caption_motif(cv, kind, 58)
     if (kind, page) != ("artist", 3):  # page 3's instructions take the room
-        motif(cv, kind)
+        motif(cv, kind, page)
     return cv
 
 

@@ -320,3 +320,136 @@ def sprite(cv, col, row, rows, palette):
                 cv.put(x, y, LOWER, b, t)
             else:
                 cv.put(x, y, UPPER, t, b - 8)
+
+
+# ---------------------------------------------------------------- colour pixels
+
+# One letter per colour for pixel art drawn as strings: lower case for the
+# eight dark colours (the ones that can also be a background), upper case
+# for their bright twins. "k" is black, "K" dark grey.
+CODES = {"k": BLACK, "b": BLUE, "g": GREEN, "c": CYAN, "r": RED, "m": MAGENTA, "y": BROWN, "w": LGREY,
+         "K": DGREY, "B": LBLUE, "G": LGREEN, "C": LCYAN, "R": LRED, "M": LMAGENTA, "Y": YELLOW, "W": WHITE}
+
+
+def twin(c):
+    """The background colour nearest to colour c."""
+    return c - 8 if c >= 8 else c
+
+
+class Paint:
+    """Colour pixels over a canvas, two to a cell (the upper and lower half).
+
+    A pixel is a colour 0-15 or a whole-cell tone (char, fg, bg) such as a
+    shade; x is the screen column (1-80), y the pixel row (0 is the upper
+    half of screen row 1). `resolve` turns each cell's pair into a full or
+    half block and reports the cells where two bright colours meet, which a
+    cell cannot show: the drawing must avoid them."""
+
+    def __init__(self, rows):
+        self.rows = rows
+        self.px = {}
+
+    def set(self, x, y, tone):
+        if 1 <= x <= WIDTH and 0 <= y < 2 * self.rows:
+            self.px[(x, y)] = tone
+
+    def get(self, x, y):
+        return self.px.get((x, y))
+
+    def sprite(self, x0, y0, lines, palette=None):
+        """Pixel art from strings, one pixel per character; characters not
+        in the palette (CODES plus `palette`) are transparent."""
+        pal = dict(CODES)
+        pal.update(palette or {})
+        for dy, line in enumerate(lines):
+            for dx, ch in enumerate(line):
+                if ch in pal:
+                    self.set(x0 + dx, y0 + dy, pal[ch])
+
+    def resolve(self, cv, name="picture"):
+        cells = sorted({(x, y // 2) for (x, y) in self.px})
+        bad = []
+        for x, r in cells:
+            row = r + 1
+            t, b = self.px.get((x, 2 * r)), self.px.get((x, 2 * r + 1))
+            ut, ub = halves(cv, x, row)
+            t = ut if t is None else t
+            b = ub if b is None else b
+            if isinstance(t, tuple) or isinstance(b, tuple):
+                if t == b:
+                    cv.put(x, row, *t)
+                    continue
+                t, b = solid(t), solid(b)
+            if t == b:
+                cv.put(x, row, FULL, t) if t else cv.put(x, row, 0x20, 0, 0)
+            elif b < 8:
+                cv.put(x, row, UPPER, t, b)
+            elif t < 8:
+                cv.put(x, row, LOWER, b, t)
+            else:
+                bad.append((x, row))
+                cv.put(x, row, UPPER, t, twin(b))
+        if bad:
+            import sys
+            print("%s: two bright colours in one cell at %s" % (name, bad), file=sys.stderr)
+        return bad
+
+
+def solid(tone):
+    """The one colour a whole-cell tone stands for in half a cell."""
+    if not isinstance(tone, tuple):
+        return tone
+    ch, fg, bg = tone
+    if ch == 0x20:
+        return bg
+    if ch in (SHADE1, SHADE2) and bg != BLACK:
+        return bg
+    if ch == SHADE1:
+        return BLACK
+    return fg
+
+
+def halves(cv, x, row):
+    """The colours of the upper and lower half of a canvas cell."""
+    if not cv.inside(x, row):
+        return BLACK, BLACK
+    ch, a = cv.get(x, row)
+    fg, bg = a & 15, (a >> 4) & 7
+    if ch == FULL:
+        return fg, fg
+    if ch == UPPER:
+        return fg, bg
+    if ch == LOWER:
+        return bg, fg
+    if ch in (SHADE1, SHADE2, SHADE3):
+        return (ch, fg, bg), (ch, fg, bg)
+    return bg, bg
+
+
+def quantize(lt, lb, levels, shades=(), shade_cost=0.004):
+    """The cell that best shows two pixel brightnesses (0 to 1; None for a
+    half left to the background, black) with the colours in levels
+    (colour -> brightness) and the shades (ch, fg, bg) given, a shade
+    covering its cell evenly. Returns (ch, fg, bg)."""
+    lt = 0.0 if lt is None else lt
+    lb = 0.0 if lb is None else lb
+    best, out = None, None
+    cols = list(levels.items())
+    for c, v in cols:
+        e = (lt - v) ** 2 + (lb - v) ** 2
+        if best is None or e < best:
+            best, out = e, (FULL, c, BLACK) if c else (0x20, 0, BLACK)
+    for ct, vt in cols:
+        for cb, vb in cols:
+            if ct == cb or (ct >= 8 and cb >= 8):
+                continue
+            e = (lt - vt) ** 2 + (lb - vb) ** 2
+            if e < best:
+                best, out = e, (UPPER, ct, cb) if cb < 8 else (LOWER, cb, ct)
+    for ch, fg, bg in shades:
+        k = {SHADE1: 0.25, SHADE2: 0.5, SHADE3: 0.75}[ch]
+        v = levels[bg] + k * (levels[fg] - levels[bg])
+        e = (lt - v) ** 2 + (lb - v) ** 2 + shade_cost
+        if e < best:
+            best, out = e, (ch, fg, bg)
+    return out
