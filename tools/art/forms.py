@@ -79,12 +79,13 @@ LABEL, DIM, CAPTION = 0x07, 0x08, 0x0F
 
 LOGO_Y = 3  # the logo's top pixel row on screen: the lower half of row 2
 TAG_ROW, RULE_ROW, LAST_ROW = 10, 11, 12
-# Pixel rows of the logo cut out in black: under the ascenders, twice
-# across the x-height, and at the baseline, which the q's tail crosses.
-GROOVES = (9, 14)
+# The pixel row cut out in black across the word, a little below the
+# middle of the x-height: it splits the letters into a lit upper slat and a
+# lower one in shade.
+GROOVES = (9,)
 # Each slat's light, from the ascenders' down to the q's tail: the colour
 # of its lit top edge and left side, and of the rest of it.
-SLATS = [(WHITE, LGREEN), (LGREEN, GREEN), (LGREEN, GREEN)]
+SLATS = [(WHITE, LGREEN), (LGREEN, GREEN)]
 
 
 def block_logo(cv):
@@ -94,9 +95,12 @@ def block_logo(cv):
         for x in range(word.w):
             word.p[g][x] = None
     s = Solid(word)
-    for (x, y) in list(s.wall):
-        if y == GROOVES[0]:
-            del s.wall[(x, y)]  # the grooves stay black
+    x_letter = 6
+    for (x, y), i in list(s.wall.items()):
+        if y in GROOVES:
+            del s.wall[(x, y)]  # the groove stays black
+        elif i == x_letter and any(s.face.get((k, y)) == i for k in range(x + 1, x + 12)):
+            del s.wall[(x, y)]  # and so do the x's crotches
 
     def slat(y):
         return sum(1 for g in GROOVES if g < y)
@@ -111,13 +115,13 @@ def block_logo(cv):
         return body
 
     def wall(i, x, y):
-        if slat(y) == 0:
-            return GREEN
-        return DGREY if (x, y - 1) not in s.face else GREEN
+        # The right sides in the dark green of the lower slats, the
+        # undersides, turned furthest from the light, in dark grey.
+        return DGREY if (x, y - 1) in s.face and slat(y) else GREEN
 
     col = 41 - s.w // 2
     p = Paint(cv.rows)
-    s.paint(p, col, LOGO_Y, face, wall, soften={WHITE: LGREEN})
+    s.paint(p, col, LOGO_Y, face, wall, soften={WHITE: LGREEN, DGREY: GREEN})
     p.resolve(cv, "form logo")
     drop_shadow(cv, s.cells(col, LOGO_Y), last_row=LAST_ROW)
     return s
@@ -176,7 +180,7 @@ def pencil(cv, x, y):
     p = Paint(cv.rows)
     p.sprite(x, 2 * (y - 1), PENCIL)
     p.resolve(cv, "pencil")
-    cv.text(x + 9, y + 1, PENCIL_PRINT, BROWN, GREEN)
+    cv.text(x + 9, y + 1, PENCIL_PRINT, BLACK, GREEN)
 
 
 def mini_pencil(cv, x, y):
@@ -226,15 +230,14 @@ def mini_modem(cv, x, y):
     return x + 6
 
 
-def phone_line(cv, x, y0, y1):
-    """The modem's cord, up from its back at row y1 and away to the right
-    at row y0."""
-    cv.put(x, y1, 0xD9, DGREY)  # ┘
-    for y in range(y0 + 1, y1):
-        cv.put(x, y, 0xB3, DGREY)  # │
-    cv.put(x, y0, 0xDA, DGREY)  # ┌
-    for c in range(x + 1, 81):
-        cv.put(c, y0, HLINE, DGREY)
+def phone_line(cv, x, y):
+    """The modem's cord, from its side out to the right edge, with a loop
+    where it lies slack."""
+    cord = [(0xC4, 0), (0xC4, 0), (0xBF, 0), (0xC0, 1), (0xD9, 1), (0xDA, 0), (0xC4, 0)]
+    for i, (ch, dy) in enumerate(cord):
+        cv.put(x + i, y + dy, ch, DGREY)
+    for c in range(x + len(cord), 81):
+        cv.put(c, y, HLINE, DGREY)
 
 
 def section_rule(cv, y, x0):
@@ -258,8 +261,8 @@ def motif(cv, kind, page):
         modem(cv, PENCIL_COL, PENCIL_ROW, "14k4")
     else:
         # Beside the short fields: the modem low down, its cord rising.
-        modem(cv, 48, 17, "14k4")
-        phone_line(cv, 76, 14, 18)
+        modem(cv, 46, 17, "14k4")
+        phone_line(cv, 46 + MODEM_W, 18)
 
 
 def caption_motif(cv, kind, x):

@@ -128,7 +128,7 @@ def panel(cv, x0, y0, x1, y1):
     p = Paint(cv.rows)
     top, bot = 2 * y0 - 1, 2 * y1 - 1  # pixel rows of the frame's outer top and bottom
     for x in range(x0, x1 + 1):
-        p.set(x, top, WHITE if x < x1 else LGREY)
+        p.set(x, top, WHITE if x < x0 + 2 * (x1 - x0) // 3 else LGREY)
         p.set(x, top + 1, DGREY if x0 < x < x1 else LGREY if x == x0 else DGREY)
         p.set(x, bot - 1, LGREY if x0 < x < x1 else DGREY)
         p.set(x, bot, DGREY)
