@@ -14,6 +14,7 @@ FACE = faces.MID
 LOGO_Y, XT = 3, faces.MID.asc
 TAG_ROW, RULE_ROW = 10, 11
 X = 6
+TIGHT = {i: -1 for i in range(1, 7)}  # each letter's wall against the next
 
 # Polished steel with red side walls, lit from the upper left.
 STEEL = Material(edge=WHITE, upper=LGREY, lower=DGREY, rim_upper=WHITE, rim_lower=LGREY,
@@ -21,7 +22,7 @@ STEEL = Material(edge=WHITE, upper=LGREY, lower=DGREY, rim_upper=WHITE, rim_lowe
 
 
 def logo(cv):
-    s = Solid(font.word("quilbex", FACE))
+    s = Solid(font.word("quilbex", FACE, TIGHT))
     col = 41 - s.w // 2
     p = Paint(cv.rows)
     face, wall = chrome(s, LOGO_Y, XT, STEEL, open_crotch=(X,))
@@ -35,7 +36,7 @@ def logo(cv):
 
 LIGHT = (-0.55, -0.6, 0.58)  # towards the light: left, up and out of the screen
 SPHERE = {BLACK: 0.0, BLUE: 0.28, LBLUE: 0.55, LCYAN: 0.85, WHITE: 1.0}
-SPHERE_SHADES = [(SHADE1, BLUE, BLACK)]
+SPHERE_SHADES = [(SHADE1, BLUE, BLACK), (SHADE2, LBLUE, BLUE)]
 RING = {BLACK: 0.0, RED: 0.35, LRED: 0.72, WHITE: 1.0}
 RING_SHADES = []
 PALETTES = {"sphere": (SPHERE, SPHERE_SHADES), "ring": (RING, RING_SHADES)}

@@ -23,7 +23,7 @@ RIGHT = 75  # the text's right margin
 
 
 def ice_logo(cv, text, face, material, y0, last_row=None, depth=1):
-    s = Solid(font.word(text, face), depth)
+    s = Solid(font.word(text, face, {i: -1 for i in range(1, len(text))}), depth)
     col = 41 - s.w // 2
     p = Paint(cv.rows)
     face_tone, wall_tone = chrome(s, y0, face.asc, material, open_crotch=(text.index("x"),))

@@ -7,7 +7,7 @@ from solid import Material, Solid, chrome, drop_shadow
 
 TAG = "ozk"
 FACE = faces.ROUND
-KERN = {1: -2}  # the u tucks over the q's foot
+KERN = {1: -3, 2: -1, 3: -1, 4: -1, 5: -1, 6: -1}
 LOGO_Y = 3  # pixel row of the ascenders' tops: the lower half of row 2
 XT = FACE.asc  # the first x-height row in logo coordinates
 X = 6  # the letter index of the x
@@ -31,9 +31,12 @@ WATER_Y = LOGO_Y + XT + FACE.xh + 1  # the first pixel row under the walls
 SINK = [(SHADE2, 0), (SHADE2, 1), (SHADE1, 0), (SHADE1, -1), (SHADE1, 1), (SHADE1, 0)]
 
 
-def mirrored(tone):
-    """A tone of the logo as the water gives it back: a step darker."""
-    return {WHITE: YELLOW, YELLOW: BROWN, BROWN: RED}[solid(tone)]
+def mirrored(tone, y):
+    """A tone of the logo at logo row y as the water gives it back: the
+    band it belongs to a step darker (the lit sides go with their band)."""
+    if solid(tone) == WHITE:
+        return YELLOW
+    return BROWN if y - XT < GOLD.horizon else RED
 
 
 def reflection(cv, s, col, tones):
@@ -47,7 +50,7 @@ def reflection(cv, s, col, tones):
             for half in (0, 1):
                 y = WATER_Y - 1 - (2 * r + half) - LOGO_Y
                 if (x, y) in s.face and y >= 0:
-                    got.append(mirrored(tones[(x, y)]))
+                    got.append(mirrored(tones[(x, y)], y))
             if got:
                 c = BROWN if BROWN in got else got[0]
                 cv.put(col + x + shift, top + r, shade, c)
