@@ -138,22 +138,6 @@ def box(cv, x, y, w):
     cv.put_raw(x + w, y, ord("]"), DIM)
 
 
-def dashed_rule(cv, y, x0, x1):
-    """Dark grey rule: a few dashes fading in at each end, line in between;
-    whatever is drawn on the row already breaks it."""
-    fade = "-  - -- --"
-    for x in range(x0, x1 + 1):
-        i, j = x - x0, x1 - x
-        if i < len(fade):
-            c = fade[i]
-        elif j < len(fade):
-            c = fade[j]
-        else:
-            c = chr(HLINE)
-        if c != " " and cv.is_empty(x, y):
-            cv.put_raw(x, y, ord(c) if len(c) == 1 and ord(c) < 128 else HLINE, DIM)
-
-
 # Each form has its own motif, in the page's greens and greys with small
 # touches of colour, lit from the upper left like the logo: a pencil for
 # the artists, a modem for the boards, right of the first rows of fields;
@@ -240,23 +224,13 @@ def phone_line(cv, x, y):
         cv.put(c, y, HLINE, DGREY)
 
 
-def section_rule(cv, y, x0):
-    """A rule from column x0 to the right edge, fading in from the left:
-    what lies under it is a section of its own."""
-    fade = "- -- --"
-    for i, x in enumerate(range(x0, 81)):
-        c = fade[i] if i < len(fade) else "\u2500"
-        if c != " ":
-            cv.text(x, y, c, DGREY)
-
-
 def motif(cv, kind, page):
     if kind == "artist":
         pencil(cv, PENCIL_COL, PENCIL_ROW)
         if page == 2:
             # The last question has a heading of two lines and a box of its
             # own under this rule.
-            section_rule(cv, 18, 30)
+            dashed_rule(cv, 18, 28)
     elif page == 1:
         modem(cv, PENCIL_COL, PENCIL_ROW, "14k4")
     else:
@@ -275,14 +249,11 @@ def caption_motif(cv, kind, x):
 def frame(kind, page):
     cv = Canvas(ROWS[(kind, page)])
     block_logo(cv)
-    dashed_rule(cv, RULE_ROW, 1, 80)
+    dashed_rule(cv, RULE_ROW)
     cv.text(77, TAG_ROW, "ozk", GREEN)
     # Row 22: the caption and the page mark.
-    dashed_rule(cv, 22, 1, 80)
-    cap = CAPTIONS[(kind, page)]
-    cv.put_raw(19, 22, ord("["), DIM)
-    cv.text(20, 22, " " + cap + " ", WHITE)
-    cv.put_raw(20 + len(cap) + 2, 22, ord("]"), DIM)
+    dashed_rule(cv, 22)
+    bracketed(cv, 19, 22, CAPTIONS[(kind, page)], WHITE)
     cv.put_raw(73, 22, ord("["), DIM)
     cv.put_raw(74, 22, SHADE1, LABEL)
     cv.put_raw(75, 22, ord("]"), DIM)

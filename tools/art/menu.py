@@ -7,7 +7,6 @@ from qbxart import *  # noqa: F403
 import faces
 import font
 from solid import Material, Solid, chrome, drop_shadow
-from forms import dashed_rule
 
 TAG = "ozk"
 FACE = faces.MID
@@ -155,7 +154,7 @@ def menu():
         cv.put(x, y, ch, fg)
     planet(cv, cx=23.5, cy=34, ry=9, ring_in=12.5, ring_out=19, elev=0.36, tilt=-0.12)
     logo(cv)
-    dashed_rule(cv, RULE_ROW, 1, 80)
+    dashed_rule(cv, RULE_ROW)
     cv.text(77, TAG_ROW, TAG, RED)
     panel(cv, 50, 15, 77, 23)
     cv.blank(52, 18, 75, 22)

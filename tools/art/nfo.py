@@ -8,7 +8,6 @@ import faces
 import font
 import nfo_text
 from solid import Material, Solid, chrome, drop_shadow
-from forms import dashed_rule
 
 TAG = "ozk"
 # Ice lit from the upper left: white top edges, light cyan down to the
@@ -60,12 +59,8 @@ def paragraphs(cv, y, paras, last):
 
 def labelled_rule(cv, y, label):
     """The set's rule with a label in brackets near its right end."""
-    x = 80 - 6 - len(label) - 3
-    dashed_rule(cv, y, 1, x - 1)
-    dashed_rule(cv, y, x + len(label) + 4, 80)
-    cv.put_raw(x, y, ord("["), 0x08)
-    cv.text(x + 1, y, " " + label + " ", LCYAN)
-    cv.put_raw(x + len(label) + 3, y, ord("]"), 0x08)
+    dashed_rule(cv, y)
+    bracketed(cv, 80 - 6 - len(label) - 3, y, label, LCYAN)
 
 
 def nfo():
@@ -76,7 +71,7 @@ def nfo():
 
     heading(cv, 13, nfo_text.HISTORY_HEADING)
     paragraphs(cv, 15, nfo_text.HISTORY, 54)
-    dashed_rule(cv, 55, 1, 80)
+    dashed_rule(cv, 55)
     heading(cv, 57, nfo_text.APPLY_HEADING)
     y = 59
     for line in nfo_text.HOW_TO_APPLY:
@@ -86,7 +81,7 @@ def nfo():
             cv.text(BODY_COL, y, part, LGREY)
             y += 1
 
-    dashed_rule(cv, 67, 1, 80)
+    dashed_rule(cv, 67)
     ice_logo(cv, "qbx", faces.SMALL, SMALL_ICE, 2 * 67 + 1, depth=0)
     cv.text(3, 73, nfo_text.CLOSING_LEFT, DGREY)
     cv.text(78 - len(nfo_text.CLOSING_RIGHT), 73, nfo_text.CLOSING_RIGHT, DGREY)

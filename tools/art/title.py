@@ -67,12 +67,6 @@ def sheen(cv):
             cv.put(x + i, y, HLINE, CYAN if 0 < i < n - 1 else DGREY)
 
 
-def waterline(cv, row):
-    for x in range(1, 81):
-        if cv.is_empty(x, row):
-            cv.put(x, row, HLINE, DGREY)
-
-
 def plate(cv, y, x0, x1, text):
     """A gold bar cast like the logo: a lit top edge and left end, a brown
     face a cell and a half tall, a red underside and right end, its shadow
@@ -93,25 +87,20 @@ def plate(cv, y, x0, x1, text):
 
 
 def footer(cv, y, text):
-    """The picture's closing rule with its line in the middle."""
-    x = 41 - len(text) // 2
-    fade = "-  - -- --"
-    for c in range(1, 81):
-        i, j = c - 1, 80 - c
-        ch = fade[i] if i < len(fade) else fade[j] if j < len(fade) else "\u2500"
-        if ch != " ":
-            cv.text(c, y, ch, DGREY)
-    cv.text(x - 2, y, "[ " + text + " ]", DGREY)
+    """The set's rule with a line in brackets in its middle."""
+    dashed_rule(cv, y)
+    x = bracketed(cv, 41 - len(text) // 2 - 2, y, text, DGREY) - len(text) - 1
     for i, ch in enumerate(text):
         if ch == "\u25a0":
             cv.put(x + i, y, 0xFE, BROWN)
 
 
-# The night over the water, and the open water left and right of the
-# letters' image: (column, row, character, colour).
+# Stars over the water: (column, row, character, colour).
 STARS = [(3, 2, 0xFA, DGREY), (14, 1, 0xF9, DGREY), (22, 3, 0xFA, LGREY), (47, 2, 0xFA, DGREY),
          (58, 1, 0xF9, LGREY), (66, 3, 0xFA, DGREY), (74, 2, 0xF9, DGREY), (79, 5, 0xFA, DGREY),
          (1, 7, 0xFA, DGREY)]
+
+
 def title():
     cv = Canvas(24)
     s = word()
@@ -122,7 +111,7 @@ def title():
     reflection(cv, s, col, tones)
     sheen(cv)
     p.resolve(cv, "title")
-    waterline(cv, WATER_Y // 2)
+    dashed_rule(cv, WATER_Y // 2)  # the water's edge
     drop_shadow(cv, s.cells(col, LOGO_Y), last_row=WATER_Y // 2)
     cv.text(77, 10, TAG, BROWN)
     for x, y, ch, c in STARS:
