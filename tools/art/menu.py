@@ -17,7 +17,7 @@ TIGHT = {i: -1 for i in range(1, 7)}  # each letter's wall against the next
 
 # Polished steel with red side walls, lit from the upper left.
 STEEL = Material(edge=WHITE, upper=LGREY, lower=DGREY, rim_upper=WHITE, rim_lower=LGREY,
-                 wall_upper=RED, wall_lower=RED, horizon=5, soften={WHITE: LGREY})
+                 wall_upper=RED, wall_lower=RED, horizon=5, soften={WHITE: LGREY}, tilt=2)
 
 
 def logo(cv):

@@ -13,7 +13,8 @@ TAG = "ozk"
 # Ice lit from the upper left: white top edges, light cyan down to the
 # horizon, cyan below it, the side walls blue.
 ICE = Material(edge=WHITE, upper=LCYAN, lower=CYAN, rim_upper=WHITE, rim_lower=LCYAN,
-               wall_upper=CYAN, wall_lower=BLUE, horizon=5, soften={WHITE: LCYAN})
+               wall_upper=CYAN, wall_lower=BLUE, horizon=5, soften={WHITE: LCYAN}, tilt=2,
+               corner=BLUE)
 SMALL_ICE = Material(edge=WHITE, upper=LCYAN, lower=CYAN, rim_upper=WHITE, rim_lower=LCYAN,
                      wall_upper=CYAN, wall_lower=BLUE, horizon=3, soften={WHITE: LCYAN})
 

@@ -122,12 +122,16 @@ class Material:
     brighter than the face beside them, the side walls a tone darker."""
 
     def __init__(self, edge, upper, lower, rim_upper, rim_lower, wall_upper, wall_lower, horizon,
-                 soften):
+                 soften, tilt=0, corner=None):
         self.edge, self.upper, self.lower = edge, upper, lower
         self.rim_upper, self.rim_lower = rim_upper, rim_lower
         self.wall_upper, self.wall_lower = wall_upper, wall_lower
         self.horizon = horizon  # x-height rows above it are the upper face
         self.soften = soften  # what a bright colour gives way to in a shared cell
+        # The horizon lies this many rows lower at the word's left end than
+        # at its right, the letters nearer the light catching more of it.
+        self.tilt = tilt
+        self.corner = corner  # the lower outer corners, rounded off in it
 
 
 def chrome(s, y0, xt, m, open_crotch=()):
@@ -143,6 +147,9 @@ def chrome(s, y0, xt, m, open_crotch=()):
         return ((x, y) in s.face and (x, y - 1) not in s.face and (y0 + y) % 2 == 0
                 and (s.outer_left(x, y) or s.outer_left(x - 1, y)) and y - xt <= 1)
 
+    def horizon(x):
+        return m.horizon + round(m.tilt * (0.5 - x / s.w))
+
     def rim(x, y):
         return s.outer_left(x, y) and all(
             (x, y + d) in s.face and (x - 1, y + d) not in s.face for d in (-1, 0, 1))
@@ -153,7 +160,10 @@ def chrome(s, y0, xt, m, open_crotch=()):
             return m.edge
         if glint(x, y) or glint(x, y - 1):
             return m.edge
-        upper = yy < m.horizon
+        upper = yy < horizon(x)
+        up, down, left, right = s.edges(x, y)
+        if m.corner is not None and not upper and down and (left or right) and not rim(x, y):
+            return m.corner
         if rim(x, y):
             return m.rim_upper if upper and yy > 0 else m.rim_lower
         return m.upper if upper else m.lower
@@ -161,7 +171,7 @@ def chrome(s, y0, xt, m, open_crotch=()):
     def wall(i, x, y):
         if i in open_crotch and any(s.face.get((k, y)) == i for k in range(x + 1, x + 12)):
             return None
-        if ((x - 1, y) in s.face and (x, y - 1) not in s.face and y - xt < m.horizon
+        if ((x - 1, y) in s.face and (x, y - 1) not in s.face and y - xt < horizon(x - 1)
                 and s.outer_right(x - 1, y)):
             return m.wall_upper
         return m.wall_lower

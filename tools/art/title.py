@@ -22,7 +22,8 @@ def word():
 # sides white and yellow, the side walls brown beside the yellow and red
 # below it.
 GOLD = Material(edge=WHITE, upper=YELLOW, lower=BROWN, rim_upper=WHITE, rim_lower=YELLOW,
-                wall_upper=BROWN, wall_lower=RED, horizon=6, soften={WHITE: YELLOW})
+                wall_upper=BROWN, wall_lower=RED, horizon=6, soften={WHITE: YELLOW}, tilt=2,
+                corner=RED)
 
 
 WATER_Y = LOGO_Y + XT + FACE.xh + 1  # the first pixel row under the walls
@@ -31,12 +32,13 @@ WATER_Y = LOGO_Y + XT + FACE.xh + 1  # the first pixel row under the walls
 SINK = [(SHADE2, 0), (SHADE2, 1), (SHADE1, 0), (SHADE1, -1), (SHADE1, 1), (SHADE1, 0)]
 
 
-def mirrored(tone, y):
-    """A tone of the logo at logo row y as the water gives it back: the
-    band it belongs to a step darker (the lit sides go with their band)."""
+def mirrored(tone, upper):
+    """A tone of the logo as the water gives it back: the band it belongs
+    to (above the horizon or below it) a step darker; the lit sides go
+    with their band."""
     if solid(tone) == WHITE:
         return YELLOW
-    return BROWN if y - XT < GOLD.horizon else RED
+    return BROWN if upper else RED
 
 
 def reflection(cv, s, col, tones):
@@ -50,7 +52,8 @@ def reflection(cv, s, col, tones):
             for half in (0, 1):
                 y = WATER_Y - 1 - (2 * r + half) - LOGO_Y
                 if (x, y) in s.face and y >= 0:
-                    got.append(mirrored(tones[(x, y)], y))
+                    upper = y - XT < GOLD.horizon + round(GOLD.tilt * (0.5 - x / s.w))
+                    got.append(mirrored(tones[(x, y)], upper))
             if got:
                 c = BROWN if BROWN in got else got[0]
                 cv.put(col + x + shift, top + r, shade, c)
