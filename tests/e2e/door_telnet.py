@@ -89,7 +89,10 @@ try:
 
     # The info screen, a page down and back.
     c.send('\x1b[B\x1b[B\r')
-    c.wait('the info screen', lambda s: not s.contains('view quilbex nfo') and visible(s) > 300)
+    # The whole first page: its last row, blank on the menu, is drawn last
+    # (a count of cells alone can be reached half way down the picture).
+    c.wait('the info screen', lambda s: not s.contains('view quilbex nfo') and visible(s) > 300
+           and s.text(25).strip())
     with c.lock:
         first = c.screen.dump()
         first_cells = seen(c.screen)
