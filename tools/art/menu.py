@@ -34,7 +34,7 @@ def logo(cv):
 # ---------------------------------------------------------------- planet
 
 LIGHT = (-0.55, -0.6, 0.58)  # towards the light: left, up and out of the screen
-SPHERE = {BLACK: 0.0, BLUE: 0.28, LBLUE: 0.55, LCYAN: 0.85, WHITE: 1.0}
+SPHERE = {BLACK: 0.0, BLUE: 0.28, LBLUE: 0.52, CYAN: 0.72, LCYAN: 0.86, WHITE: 1.0}
 SPHERE_SHADES = [(SHADE1, BLUE, BLACK), (SHADE2, LBLUE, BLUE)]
 RING = {BLACK: 0.0, RED: 0.35, LRED: 0.72, WHITE: 1.0}
 RING_SHADES = []
@@ -92,7 +92,7 @@ def planet(cv, cx, cy, ry, ring_in, ring_out, elev, tilt):
                 dx, dy, dz = sp
                 nl = max(0.0, dx * L[0] + dy * L[1] + dz * L[2])
                 spec = max(0.0, dx * H[0] + dy * H[1] + dz * H[2]) ** 30
-                lum = 0.2 + 0.5 * nl ** 1.2 + 0.6 * spec
+                lum = 0.2 + 0.44 * nl ** 1.2 + 0.65 * spec
                 shade = ring_at(x - 1, y - 3)  # the near ring's shadow, cast down-right
                 if shade and shade[0]:
                     lum = min(lum, 0.22)
