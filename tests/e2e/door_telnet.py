@@ -40,8 +40,10 @@ def answer(c, col, row, text):
 
 
 def seen(s):
-    """Every cell as the caller sees it: a blank has no foreground."""
-    return [[(ch, fg if ch != ' ' else None, bg) for ch, fg, bg in row] for row in s.cells]
+    """Every cell as the caller sees it: a blank has no foreground, a full
+    block no background (the door may leave either as it was)."""
+    return [[(ch, fg if ch != ' ' else None, bg if ch != '\u2588' else None) for ch, fg, bg in row]
+            for row in s.cells]
 
 
 def visible(s):
