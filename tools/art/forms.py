@@ -190,7 +190,7 @@ def modem(cv, x0, y0, label):
     p = Paint(cv.rows)
     p.sprite(x0, 2 * (y0 - 1), [
         ".." + "K" * (w - 2),
-        "W" + "w" * (w - 2) + "K",
+        "w" * (w - 1) + "K",
     ])
     p.sprite(x0, 2 * (y0 + 1), [
         "K" * (w - 1) + "K",
