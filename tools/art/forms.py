@@ -9,7 +9,7 @@ the two must agree to the column. tests/unit/images_test.cpp checks it.
 from qbxart import *  # noqa: F403
 import faces
 import font
-from solid import Solid, drop_shadow
+from logo import Metal, put_logo
 
 # (column, row, width, caption on screen, caption column)
 FIELDS = {
@@ -78,53 +78,13 @@ INSTRUCTIONS = [
 LABEL, DIM, CAPTION = 0x07, 0x08, 0x0F
 
 LOGO_Y = 3  # the logo's top pixel row on screen: the lower half of row 2
-TAG_ROW, RULE_ROW, LAST_ROW = 10, 11, 12
-# The pixel row cut out in black across the word, a little below the
-# middle of the x-height: it splits the letters into a lit upper slat and a
-# lower one in shade.
-GROOVES = (9,)
-# Each slat's light, from the ascenders' down to the q's tail: the colour
-# of its lit top edge and left side, and of the rest of it.
-SLATS = [(WHITE, LGREEN), (LGREEN, GREEN)]
+TAG_ROW, RULE_ROW = 10, 11
+# The form pages' metal: green, with dark grey walls.
+GREEN_METAL = Metal(wall=DGREY, ground=GREEN, light=LGREEN)
 
 
-def block_logo(cv):
-    """quilbex in the form pages' own square face, cut into slats."""
-    word = font.word("quilbex", faces.BLOCK)
-    for g in GROOVES:
-        for x in range(word.w):
-            word.p[g][x] = None
-    s = Solid(word)
-    x_letter = 6
-    for (x, y), i in list(s.wall.items()):
-        if y in GROOVES:
-            del s.wall[(x, y)]  # the groove stays black
-        elif i == x_letter and any(s.face.get((k, y)) == i for k in range(x + 1, x + 12)):
-            del s.wall[(x, y)]  # and so do the x's crotches
-
-    def slat(y):
-        return sum(1 for g in GROOVES if g < y)
-
-    def face(i, x, y):
-        edge, body = SLATS[slat(y)]
-        up, down, left, right = s.edges(x, y)
-        if (up and s.outer_top(x, y)) or (left and s.outer_left(x, y)):
-            return edge
-        if up:
-            return body if edge == WHITE else edge
-        return body
-
-    def wall(i, x, y):
-        # The right sides in the dark green of the lower slats, the
-        # undersides, turned furthest from the light, in dark grey.
-        return DGREY if (x, y - 1) in s.face and slat(y) else GREEN
-
-    col = 41 - s.w // 2
-    p = Paint(cv.rows)
-    s.paint(p, col, LOGO_Y, face, wall, soften={WHITE: LGREEN, DGREY: GREEN})
-    p.resolve(cv, "form logo")
-    drop_shadow(cv, s.cells(col, LOGO_Y), last_row=LAST_ROW)
-    return s
+def logo(cv):
+    return put_logo(cv, "quilbex", faces.MID, GREEN_METAL, LOGO_Y)
 
 
 def label(cv, x, y, text):
@@ -140,126 +100,168 @@ def box(cv, x, y, w):
 
 # Each form has its own motif, in the page's greens and greys with small
 # touches of colour, lit from the upper left like the logo: a pencil for
-# the artists, a modem for the boards, right of the first rows of fields;
+# the artists, modems for the boards, right of the first rows of fields;
 # and on the caption row the rule itself is the motif's line: drawn by a
-# small pencil, or the phone line running into a small modem.
+# small pencil, or the phone line running through a small modem to the
+# mark.
 
-# A green pencil lying on its side, pointing left at the fields: the lead,
-# the sharpened wood lit along its upper edge, the painted body with a lit
-# top facet and a dark underside, the ribbed ferrule, a red eraser with its
-# end rounded off. Pixels (one column by half a row) in CODES.
+# A green pencil lying on its side, pointing left at the fields: the
+# graphite point, the sharpened wood lit along its upper side, the painted
+# body with its lit top facet, a middle one in green with the print and a
+# dark underside, the ribbed ferrule and a red eraser rounded off at its
+# end. Pixels (one column by half a row) in CODES.
 PENCIL = [
-    "......YyGGGGGGGGGGGGWKwRR.",
-    "....YyyygggggggggggwwKwRrr",
-    "KKyyyyyygggggggggggwwKwrrr",
-    ".KKyyyyygggggggggggwwKwrrr",
-    "....yyyygggggggggggwKKwrrr",
-    "......yyKKKKKKKKKKKKKKKrr.",
+    "......yYGGGGGGGGGGGGGGwWwWRRR.",
+    "....yYYYGGGGGGGGGGGGGGwWwWRRRR",
+    "KKKyYYYYggggggggggggggwWwWrrrr",
+    "KKKyyyyyggggggggggggggwWwWrrrr",
+    "....yyyyggggggggggggggKwKwrrrr",
+    "......yyKKKKKKKKKKKKKKKKKKrrr.",
 ]
-PENCIL_COL, PENCIL_ROW = 52, 13
-PENCIL_PRINT = "quilbex HB"  # gold print along the body
+PENCIL_COL, PENCIL_ROW = 50, 13
+PENCIL_PRINT = "quilbex HB"  # black print along the body
 
 
 def pencil(cv, x, y):
     p = Paint(cv.rows)
     p.sprite(x, 2 * (y - 1), PENCIL)
     p.resolve(cv, "pencil")
-    cv.text(x + 9, y + 1, PENCIL_PRINT, BLACK, GREEN)
+    cv.text(x + 10, y + 1, PENCIL_PRINT, BLACK, GREEN)
 
 
 def mini_pencil(cv, x, y):
-    """The pencil in one row, its tip at column x."""
-    cv.put(x, y, 0x11, BROWN)  # the sharpened wood
-    for i in range(1, 9):
+    """The pencil in one row, its point at column x; returns its last
+    column."""
+    cv.put(x, y, RIGHT, DGREY)  # the graphite
+    cv.put(x + 1, y, 0x11, YELLOW, BROWN)  # the sharpened wood
+    for i in range(2, 9):
         cv.put(x + i, y, UPPER, LGREEN, GREEN)
-    cv.put(x + 9, y, 0xBA, LGREY)  # the ferrule's ribs
-    cv.put(x + 10, y, FULL, RED)
+    cv.put(x + 9, y, 0xBA, WHITE, LGREY)  # the ferrule's ribs
+    cv.put(x + 10, y, UPPER, LRED, RED)
     cv.put(x + 11, y, LEFT, RED)
     return x + 11
 
 
-# A desk modem: its top lit along the front edge, the front in dark
-# plastic with its row of lights (the ones that are off in dark grey) and
-# its label, the right side in shadow, on two feet.
-MODEM_W = 26
+# A steel rule with its scale, for the artist's second page: a tick every
+# column, a long one every fifth, in the dark grey of the set's rules.
+def ruler(cv, x0, x1, y):
+    for x in range(x0, x1 + 1):
+        i = x - x0
+        cv.put(x, y, 0xD0 if i % 5 == 0 else 0xC1, DGREY)
+
+
+# A desk modem lying flat: its top lit at the back, the front in light grey
+# plastic with its lights (the ones that are off in dark grey) and its
+# label, the left end lit, the right end and the underside in shadow, on two
+# feet.
+MODEM_W = 28
 LIGHTS = (LGREEN, LGREEN, YELLOW, LRED, LGREEN, DGREY, DGREY, DGREY)
 
 
-def modem(cv, x0, y0, label):
+def modem_top(p, x0, y):
     w = MODEM_W
-    p = Paint(cv.rows)
-    p.sprite(x0, 2 * (y0 - 1), [
-        ".." + "K" * (w - 2),
+    p.sprite(x0, y, [
+        "." + "W" * (w - 3) + "w.",
         "w" * (w - 1) + "K",
     ])
-    p.sprite(x0, 2 * (y0 + 1), [
-        "K" * (w - 1) + "K",
-        ".KK" + "." * (w - 7) + "KK..",
-    ])
+
+
+def modem_front(cv, x0, y, label, lights=LIGHTS):
+    w = MODEM_W
+    cv.put(x0, y, LEFT, WHITE, LGREY)
+    for x in range(x0 + 1, x0 + w - 1):
+        cv.put(x, y, 0x20, BLACK, LGREY)
+    cv.put(x0 + w - 1, y, RIGHT, DGREY, LGREY)
+    for i, c in enumerate(lights):
+        cv.put(x0 + 2 + 2 * i, y, 0xFE, c, LGREY)
+    cv.text(x0 + w - 2 - len(label), y, label, BLACK, LGREY)
+
+
+def modem_foot(p, x0, y, feet=True):
+    w = MODEM_W
+    p.sprite(x0, y, ["K" * w])
+    if feet:
+        p.sprite(x0, y + 1, [".KK" + "." * (w - 6) + "KK."])
+
+
+def modem(cv, x0, y0, label):
+    p = Paint(cv.rows)
+    modem_top(p, x0, 2 * (y0 - 1))
+    modem_foot(p, x0, 2 * (y0 + 1))
     p.resolve(cv, "modem")
-    for x in range(x0, x0 + w - 1):
-        cv.put(x, y0 + 1, SHADE1, DGREY)
-    cv.put(x0 + w - 1, y0 + 1, FULL, DGREY)
-    for i, c in enumerate(LIGHTS):
-        cv.put(x0 + 2 + 2 * i, y0 + 1, 0xFE, c)
-    cv.text(x0 + w - 3 - len(label), y0 + 1, label, LGREY)
+    modem_front(cv, x0, y0 + 1, label)
+
+
+def modem_stack(cv, x0, y0, labels):
+    """Modems stacked one on another, one for each node: the top one's
+    top, then each one's front over the next one's underside."""
+    p = Paint(cv.rows)
+    modem_top(p, x0, 2 * (y0 - 1))
+    for k in range(len(labels)):
+        last = k == len(labels) - 1
+        modem_foot(p, x0, 2 * (y0 + 2 * k + 1), feet=last)
+        if not last:
+            p.sprite(x0, 2 * (y0 + 2 * k + 1) + 1, ["w" * (MODEM_W - 1) + "K"])
+    p.resolve(cv, "modems")
+    for k, label in enumerate(labels):
+        on = [LGREEN, LGREEN, YELLOW if k != 1 else DGREY, LRED if k == 0 else DGREY, LGREEN,
+              DGREY, DGREY, DGREY]
+        modem_front(cv, x0, y0 + 1 + 2 * k, label, on)
 
 
 def mini_modem(cv, x, y):
-    """The modem in one row, the phone line coming in at column x."""
-    cv.put(x, y, RIGHT, DGREY)
+    """The modem in one row, the phone line coming in at column x; returns
+    its last column."""
+    cv.put(x, y, LEFT, WHITE, LGREY)
     for i, c in enumerate(LIGHTS[:5]):
-        cv.put(x + 1 + i, y, 0xFE, c)
-    cv.put(x + 6, y, LEFT, DGREY)
+        cv.put(x + 1 + i, y, 0xFE, c, LGREY)
+    cv.put(x + 6, y, RIGHT, DGREY, LGREY)
     return x + 6
 
 
-def phone_line(cv, x, y):
-    """The modem's cord, from its side out to the right edge, with a loop
-    where it lies slack."""
-    cord = [(0xC4, 0), (0xC4, 0), (0xBF, 0), (0xC0, 1), (0xD9, 1), (0xDA, 0), (0xC4, 0)]
-    for i, (ch, dy) in enumerate(cord):
-        cv.put(x + i, y + dy, ch, DGREY)
-    for c in range(x + len(cord), 81):
-        cv.put(c, y, HLINE, DGREY)
+def cords(cv, x, rows):
+    """The modems' phone cords, from their right ends off the edge of the
+    screen."""
+    for y in rows:
+        for c in range(x, 81):
+            cv.put(c, y, HLINE, DGREY)
 
 
 def motif(cv, kind, page):
     if kind == "artist":
-        pencil(cv, PENCIL_COL, PENCIL_ROW)
+        if page in (1, 2):
+            pencil(cv, PENCIL_COL, PENCIL_ROW)
         if page == 2:
-            # The last question has a heading of two lines and a box of its
-            # own under this rule.
-            dashed_rule(cv, 18, 28)
+            # Under the years drawing, the rule before the last question.
+            ruler(cv, 28, 79, 18)
     elif page == 1:
         modem(cv, PENCIL_COL, PENCIL_ROW, "14k4")
     else:
-        # Beside the short fields: the modem low down, its cord rising.
-        modem(cv, 46, 17, "14k4")
-        phone_line(cv, 46 + MODEM_W, 18)
+        modem_stack(cv, PENCIL_COL, PENCIL_ROW, ["node 1", "node 2", "node 3"])
+        cords(cv, PENCIL_COL + MODEM_W, (14, 16, 18))
 
 
 def caption_motif(cv, kind, x):
-    """The rule from the caption to column x is the motif's line; the
-    rest of the row up to the mark is left open."""
-    end = mini_pencil(cv, x, 22) if kind == "artist" else mini_modem(cv, x, 22)
-    cv.blank(end + 1, 22, 72, 22)
+    """The rule from the caption runs through the motif to the mark."""
+    if kind == "artist":
+        mini_pencil(cv, x, 22)
+    else:
+        mini_modem(cv, x, 22)
 
 
 def frame(kind, page):
     cv = Canvas(ROWS[(kind, page)])
-    block_logo(cv)
+    logo(cv)
     dashed_rule(cv, RULE_ROW)
     cv.text(77, TAG_ROW, "ozk", GREEN)
-    # Row 22: the caption and the page mark.
-    dashed_rule(cv, 22)
-    bracketed(cv, 19, 22, CAPTIONS[(kind, page)], WHITE)
+    # Row 22: the caption, the rule running through the motif, the mark.
+    caption_motif(cv, kind, 58)
     cv.put_raw(73, 22, ord("["), DIM)
     cv.put_raw(74, 22, SHADE1, LABEL)
     cv.put_raw(75, 22, ord("]"), DIM)
-    caption_motif(cv, kind, 58)
-    if (kind, page) != ("artist", 3):  # page 3's instructions take the room
-        motif(cv, kind, page)
+    dashed_rule(cv, 22)
+    bracketed(cv, 19, 22, CAPTIONS[(kind, page)], WHITE)
+    motif(cv, kind, page)
     return cv
 
 

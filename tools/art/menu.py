@@ -6,7 +6,7 @@ import math
 from qbxart import *  # noqa: F403
 import faces
 import font
-from solid import Material, Solid, chrome, drop_shadow
+from logo import Logo, Metal, drop_shadow
 
 TAG = "ozk"
 FACE = faces.MID
@@ -15,33 +15,29 @@ TAG_ROW, RULE_ROW = 10, 11
 X = 6
 TIGHT = {i: -1 for i in range(1, 7)}  # each letter's wall against the next
 
-# Polished steel with red side walls, lit from the upper left.
-STEEL = Material(edge=WHITE, upper=LGREY, lower=DGREY, rim_upper=WHITE, rim_lower=LGREY,
-                 wall_upper=RED, wall_lower=RED, horizon=5, soften={WHITE: LGREY}, tilt=2)
-
-
 def logo(cv):
-    s = Solid(font.word("quilbex", FACE, TIGHT))
+    w = font.word("quilbex", FACE)
+    s = Logo(w, FACE.asc, FACE.xh)
     col = 41 - s.w // 2
     p = Paint(cv.rows)
-    face, wall = chrome(s, LOGO_Y, XT, STEEL, open_crotch=(X,))
-    s.paint(p, col, LOGO_Y, face, wall, soften=STEEL.soften)
+    s.paint(p, col, LOGO_Y, STEEL_METAL, tilt=0.1)
     p.resolve(cv, "menu logo")
-    drop_shadow(cv, s.cells(col, LOGO_Y))
+
     return s
+
+
+STEEL_METAL = Metal(wall=BLUE, ground=DGREY, light=LGREY)
 
 
 # ---------------------------------------------------------------- planet
 
 LIGHT = (-0.55, -0.6, 0.58)  # towards the light: left, up and out of the screen
-SPHERE = {BLACK: 0.0, BLUE: 0.28, LBLUE: 0.52, CYAN: 0.72, LCYAN: 0.86, WHITE: 1.0}
-SPHERE_SHADES = [(SHADE1, BLUE, BLACK), (SHADE2, LBLUE, BLUE)]
-RING = {BLACK: 0.0, RED: 0.35, LRED: 0.72, WHITE: 1.0}
-RING_SHADES = []
-PALETTES = {"sphere": (SPHERE, SPHERE_SHADES), "ring": (RING, RING_SHADES)}
+# The sphere from its night side to its highlight, and the ring's ice.
+SPHERE = [(BLACK, 0.0), (BLUE, 0.2), (CYAN, 0.5), (LCYAN, 0.78), (WHITE, 0.97)]
+RING = [(BLACK, 0.0), (DGREY, 0.3), (LGREY, 0.6), (WHITE, 0.92)]
 
 
-def planet(cv, cx, cy, ry, ring_in, ring_out, elev, tilt):
+def planet(p, cx, cy, ry, ring_in, ring_out, elev, tilt):
     """A lit sphere with a broad ring around it, in pixels (one column by
     half a row; a pixel is 9 screen dots wide and 8 tall, so the sphere is
     8/9 as many columns wide as it is pixels tall). The ring lies in a plane
@@ -73,74 +69,83 @@ def planet(cv, cx, cy, ry, ring_in, ring_out, elev, tilt):
             return None
         return dx, dy, math.sqrt(max(0.0, 1 - dx * dx - dy * dy))
 
-    pix = {}
-    for y in range(2 * cv.rows):
+    px, kind = {}, {}
+    for y in range(2 * p.rows):
         for x in range(1, 81):
             sp = sphere_at(x, y)
             ring = ring_at(x, y)
             if ring and (ring[0] or not sp):
                 near, t, u = ring
-                lum = 0.55 - 0.25 * (u / (ring_out * 9 / 8))  # lit from the left
-                lum += 0.1 if near else -0.05
-                lum -= 0.12 * t  # the outer band a tone darker
-                if 0.3 < t < 0.4:
+                lum = 0.6 - 0.3 * (u / (ring_out * 9 / 8))  # lit from the left
+                lum += 0.06 if near else -0.14
+                if t > 0.45:
+                    lum -= 0.14  # the outer band a tone darker
+                if 0.34 < t < 0.45:
                     lum = 0.0  # the gap
-                if not near and 0 < u < 1.15 * rx * 9 / 8:
-                    lum = min(lum, 0.12)  # the sphere's shadow on the far ring
-                pix[(x, y)] = ("ring", lum)
+                if not near and 0 < u < 1.1 * rx * 9 / 8:
+                    lum = min(lum, 0.1)  # the sphere's shadow on the far ring
+                px[(x, y)] = dither(lum, RING, x, y)
+                kind[(x, y)] = "ring"
             elif sp:
                 dx, dy, dz = sp
                 nl = max(0.0, dx * L[0] + dy * L[1] + dz * L[2])
-                spec = max(0.0, dx * H[0] + dy * H[1] + dz * H[2]) ** 30
-                lum = 0.2 + 0.44 * nl ** 1.2 + 0.65 * spec
+                spec = max(0.0, dx * H[0] + dy * H[1] + dz * H[2]) ** 40
+                lum = 0.06 + 0.72 * nl ** 1.3 + 0.5 * spec
                 shade = ring_at(x - 1, y - 3)  # the near ring's shadow, cast down-right
                 if shade and shade[0]:
-                    lum = min(lum, 0.22)
-                pix[(x, y)] = ("sphere", min(1.0, lum))
-    cells = sorted({(x, y // 2) for (x, y) in pix})
-    for x, r in cells:
-        t, b = pix.get((x, 2 * r)), pix.get((x, 2 * r + 1))
-        fam = (t or b)[0]
-        if (t is None or t[0] == fam) and (b is None or b[0] == fam):
-            levels, shades = PALETTES[fam]
-            cv.put(x, r + 1, *quantize(t and t[1], b and b[1], levels, shades))
-        else:
-            ct = nearest(PALETTES[t[0]][0], t[1])
-            cb = nearest(PALETTES[b[0]][0], b[1])
-            if cb < 8:
-                cv.put(x, r + 1, UPPER, ct, cb) if ct != cb else cv.put(x, r + 1, FULL, ct)
-            elif ct < 8:
-                cv.put(x, r + 1, LOWER, cb, ct)
+                    lum = min(lum, 0.16)
+                px[(x, y)] = dither(min(1.0, lum), SPHERE, x, y)
+                kind[(x, y)] = "sphere"
+
+    def prefer(a, b):
+        # The ring keeps its colour; the sphere behind it steps down to the
+        # dark colour under its own; within one of them the darker wins.
+        return a, b
+
+    for (x, y), c in list(px.items()):
+        if y % 2:
+            continue
+        d = px.get((x, y + 1))
+        if d is None or c < 8 or d < 8 or c == d:
+            continue
+        ka, kb = kind[(x, y)], kind[(x, y + 1)]
+        if ka != kb:
+            if ka == "sphere":
+                px[(x, y)] = twin(c)
             else:
-                cv.put(x, r + 1, UPPER, ct, twin(cb))
-
-
-def nearest(levels, v):
-    return min(levels, key=lambda c: abs(levels[c] - v))
+                px[(x, y + 1)] = twin(d)
+        else:
+            ramp = SPHERE if ka == "sphere" else RING
+            order = [k for k, _ in ramp]
+            lo = min(c, d, key=order.index)
+            px[(x, y)] = px[(x, y + 1)] = lo
+    for (x, y), c in px.items():
+        p.set(x, y, c)
 
 
 # ---------------------------------------------------------------- panel
 
 def panel(cv, x0, y0, x1, y1):
-    """A steel frame around the menu, raised: lit along its outer top and
-    left, in shadow along its outer bottom and right, the other way round
-    on its inner edges; the black well inside is left to the menu."""
+    """A raised steel frame around the menu: lit along its outer top and
+    left edges, in shadow along its outer bottom and right, the other way
+    round on its inner edges; the black well inside is left to the menu.
+    Its sides are two tones each, a half column apiece."""
     p = Paint(cv.rows)
     top, bot = 2 * y0 - 1, 2 * y1 - 1  # pixel rows of the frame's outer top and bottom
     for x in range(x0, x1 + 1):
-        p.set(x, top, WHITE if x < x0 + 2 * (x1 - x0) // 3 else LGREY)
-        p.set(x, top + 1, DGREY if x0 < x < x1 else LGREY if x == x0 else DGREY)
-        p.set(x, bot - 1, LGREY if x0 < x < x1 else DGREY)
-        p.set(x, bot, DGREY)
-    for y in range(top + 1, bot):
-        p.set(x0, y, LGREY)
-        p.set(x1, y, DGREY)
+        p.set(x, top, WHITE if x < x1 else LGREY)
+        p.set(x, top + 1, LGREY)
+        p.set(x, top + 2, DGREY if x0 + 1 < x < x1 - 1 else LGREY)
+        p.set(x, bot - 1, WHITE if x0 + 1 < x < x1 - 1 else LGREY)
+        p.set(x, bot, BLUE if x > x0 else LGREY)
     p.resolve(cv, "panel")
-    for y in range(y0 + 1, y1 + 1):
-        cv.put(x1 + 1, y, SHADE1, DGREY)
-    for x in range(x0 + 1, x1 + 2):
-        if cv.inside(x, y1 + 1):
-            cv.put(x, y1 + 1, SHADE1, DGREY)
+    for y in range(y0 + 2, y1):
+        cv.put(x0, y, LEFT, WHITE, LGREY)  # the outer edge lit, the face
+        cv.put(x0 + 1, y, RIGHT, DGREY, LGREY)  # the face, the inner edge in shadow
+        cv.put(x1 - 1, y, LEFT, WHITE, LGREY)  # the inner edge lit, the face
+        cv.put(x1, y, RIGHT, BLUE, LGREY)  # the face, the outer edge in shadow
+    cv.put(x0, y0 + 1, LEFT, WHITE, LGREY)
+    cv.put(x1, y0 + 1, RIGHT, BLUE, LGREY)
 
 
 STARS = [(3, 12, 0xFA, DGREY), (47, 12, 0xF9, LGREY), (2, 21, 0xFA, DGREY), (44, 22, 0xFA, BLUE),
@@ -152,11 +157,13 @@ def menu():
     cv = Canvas(23)
     for x, y, ch, fg in STARS:
         cv.put(x, y, ch, fg)
-    planet(cv, cx=23.5, cy=34, ry=9, ring_in=12.5, ring_out=19, elev=0.36, tilt=-0.12)
+    p = Paint(23)
+    planet(p, cx=23.5, cy=35, ry=10, ring_in=13.5, ring_out=21, elev=0.3, tilt=-0.14)
+    p.resolve(cv, "planet")
     logo(cv)
     dashed_rule(cv, RULE_ROW)
-    cv.text(77, TAG_ROW, TAG, RED)
+    cv.text(77, TAG_ROW, TAG, BLUE)
     panel(cv, 50, 15, 77, 23)
-    cv.blank(52, 18, 75, 22)
+    cv.blank(52, 17, 75, 22)
     cv.text(54, 17, "quilbex apply program", LGREY)
     return cv

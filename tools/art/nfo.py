@@ -7,40 +7,26 @@ from qbxart import *  # noqa: F403
 import faces
 import font
 import nfo_text
-from solid import Material, Solid, chrome, drop_shadow
+from logo import Metal, put_logo
 
 TAG = "ozk"
-# Ice lit from the upper left: white top edges, light cyan down to the
-# horizon, cyan below it, the side walls blue.
-ICE = Material(edge=WHITE, upper=LCYAN, lower=CYAN, rim_upper=WHITE, rim_lower=LCYAN,
-               wall_upper=CYAN, wall_lower=BLUE, horizon=5, soften={WHITE: LCYAN}, tilt=2,
-               corner=BLUE)
-SMALL_ICE = Material(edge=WHITE, upper=LCYAN, lower=CYAN, rim_upper=WHITE, rim_lower=LCYAN,
-                     wall_upper=CYAN, wall_lower=BLUE, horizon=3, soften={WHITE: LCYAN})
+# Ice: white edges, light cyan sky, cyan ground, blue walls.
+ICE = Metal(wall=BLUE, ground=CYAN, light=LCYAN)
 
 NOTE_COL, BODY_COL, HEAD_COL, BODY_WIDTH = 2, 8, 3, 68
 RIGHT = 75  # the text's right margin
 
 
-def ice_logo(cv, text, face, material, y0, last_row=None, depth=1):
-    s = Solid(font.word(text, face, {i: -1 for i in range(1, len(text))}), depth)
-    col = 41 - s.w // 2
-    p = Paint(cv.rows)
-    face_tone, wall_tone = chrome(s, y0, face.asc, material, open_crotch=(text.index("x"),))
-    s.paint(p, col, y0, face_tone, wall_tone, soften=material.soften)
-    p.resolve(cv, "nfo logo")
-    drop_shadow(cv, s.cells(col, y0), last_row=last_row)
-    return s
-
-
 def heading(cv, y, text):
-    """A white heading, a short shade ramp after it fading into a dark grey
-    line to the text's right margin."""
+    """A white heading, a short bar of ice after it breaking into the set's
+    dark grey rule out to the text's right margin."""
     cv.text(HEAD_COL, y, text, WHITE)
     x = HEAD_COL + len(text) + 1
-    for i, ch in enumerate((SHADE3, SHADE2, SHADE1)):
-        cv.put(x + i, y, ch, CYAN)
-    rule(cv, y, x + 4, RIGHT)
+    cv.put(x, y, FULL, LCYAN)
+    cv.put(x + 1, y, LEFT, LCYAN, CYAN)
+    cv.put(x + 2, y, FULL, CYAN)
+    cv.put(x + 3, y, LEFT, CYAN)
+    rule(cv, y, x + 5, RIGHT)
 
 
 def paragraphs(cv, y, paras, last):
@@ -66,7 +52,7 @@ def labelled_rule(cv, y, label):
 
 def nfo():
     cv = Canvas(73)
-    ice_logo(cv, "quilbex", faces.MID, ICE, 5, last_row=12)
+    put_logo(cv, "quilbex", faces.MID, ICE, 4)
     labelled_rule(cv, 11, "apply v1.0")
     cv.text(77, 10, TAG, CYAN)
 
@@ -83,7 +69,7 @@ def nfo():
             y += 1
 
     dashed_rule(cv, 67)
-    ice_logo(cv, "qbx", faces.SMALL, SMALL_ICE, 2 * 67 + 1, depth=0)
+    put_logo(cv, "qbx", faces.SMALL, ICE, 2 * 67 - 2)
     cv.text(3, 73, nfo_text.CLOSING_LEFT, DGREY)
     cv.text(78 - len(nfo_text.CLOSING_RIGHT), 73, nfo_text.CLOSING_RIGHT, DGREY)
     return cv

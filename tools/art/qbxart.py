@@ -219,6 +219,37 @@ class Paint:
         return bad
 
 
+# Shading, pixel by pixel: a ramp of colours, each one flat over its own
+# range of brightness and meeting the next in a narrow band of a checker of
+# the two (half blocks, never shade characters, which show stripes in 9-dot
+# letters).
+def dither(lum, ramp, x, y, band=0.3):
+    """The colour of ramp [(colour, brightness), ...] (dark to light) for
+    a pixel of brightness lum at (x, y)."""
+    if lum <= ramp[0][1]:
+        return ramp[0][0]
+    for (c0, v0), (c1, v1) in zip(ramp, ramp[1:]):
+        if lum <= v1:
+            t = (lum - v0) / (v1 - v0)
+            if abs(t - 0.5) < band / 2:
+                return c1 if (x + y) % 2 else c0
+            return c1 if t > 0.5 else c0
+    return ramp[-1][0]
+
+
+def settle(px, prefer):
+    """Mends the cells of a pixel layer {(x, y): colour} where two bright
+    colours would meet: prefer(a, b) gives the pair the cell shows instead
+    (a above b)."""
+    for (x, y), t in list(px.items()):
+        if y % 2:
+            continue
+        b = px.get((x, y + 1))
+        if isinstance(t, int) and isinstance(b, int) and t >= 8 and b >= 8 and t != b:
+            px[(x, y)], px[(x, y + 1)] = prefer(t, b)
+    return px
+
+
 def solid(tone):
     """The one colour a whole-cell tone stands for in half a cell."""
     if not isinstance(tone, tuple):

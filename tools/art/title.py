@@ -1,73 +1,53 @@
 """The title: quilbex in molten gold standing on dark water."""
 
+import math
+
 from qbxart import *  # noqa: F403
 import faces
 import font
-from solid import Material, Solid, chrome, drop_shadow
+from logo import Logo, Metal, drop_shadow
 
 TAG = "ozk"
-FACE = faces.ROUND
-KERN = {1: -3, 2: -1, 3: -1, 4: -1, 5: -1, 6: -1}
+FACE = faces.BIG
+KERN = {1: -2}  # the u tucks over the q's tail
 LOGO_Y = 3  # pixel row of the ascenders' tops: the lower half of row 2
 XT = FACE.asc  # the first x-height row in logo coordinates
-X = 6  # the letter index of the x
+
+# Gold lit from the upper left: white top edges, yellow down to the horizon,
+# brown under it warming back to yellow at the foot, red walls.
+GOLD = Metal(wall=RED, ground=BROWN, light=YELLOW)
 
 
 def word():
-    return Solid(font.word("quilbex", FACE, KERN))
+    return Logo(font.word("quilbex", FACE, KERN), XT, FACE.xh)
 
 
-# Molten gold lit from the upper left: a white top edge, yellow down to a
-# hard horizon half way down the x-height, brown below, the outer left
-# sides white and yellow, the side walls brown beside the yellow and red
-# below it.
-GOLD = Material(edge=WHITE, upper=YELLOW, lower=BROWN, rim_upper=WHITE, rim_lower=YELLOW,
-                wall_upper=BROWN, wall_lower=RED, horizon=6, soften={WHITE: YELLOW}, tilt=2,
-                corner=RED)
+WATER_ROW = (LOGO_Y + XT + FACE.xh) // 2 + 2  # the text row of the water line, under the walls
+WATER = 2 * WATER_ROW  # the first pixel row of the water under it
+# The water gives the letters back upside down from the water line, in
+# strips: some pixel rows are only the dark between two ripples, and each
+# strip is pushed sideways by its ripple. The strips darken a step every
+# few rows until only the brightest parts of the letters still show.
+DARKER = [
+    {WHITE: BROWN, YELLOW: BROWN, BROWN: RED},
+    {WHITE: BROWN, YELLOW: BROWN, BROWN: RED},
+    {WHITE: BROWN, YELLOW: RED, BROWN: RED},
+    {WHITE: RED, YELLOW: RED},
+]
+ROWS = (0, 1, 2, 3, 4, 5, 7, 8, 10, 13)  # the water rows that give the image back
+SHIFT = [0, 0, 1, 1, 0, 0, 0, -1, 0, 0, 1, 0, 0, -1]
 
 
-WATER_Y = LOGO_Y + XT + FACE.xh + 1  # the first pixel row under the walls
-# The mirror image sinks into the water a cell row at a time, fading from a
-# dark shade to a light one, each row pushed sideways by a ripple.
-SINK = [(SHADE2, 0), (SHADE2, 1), (SHADE1, 0), (SHADE1, -1), (SHADE1, 1), (SHADE1, 0)]
-
-
-def mirrored(tone, upper):
-    """A tone of the logo as the water gives it back: the band it belongs
-    to (above the horizon or below it) a step darker; the lit sides go
-    with their band."""
-    if solid(tone) == WHITE:
-        return YELLOW
-    return BROWN if upper else RED
-
-
-def reflection(cv, s, col, tones):
-    """The letters' faces mirrored about the walls' row, a cell row at a
-    time: where either half of a cell holds the image, the cell takes the
-    brighter tone in the row's shade."""
-    top = WATER_Y // 2 + 1
-    for r, (shade, shift) in enumerate(SINK):
+def reflection(p, s, col, tones):
+    foot = LOGO_Y + XT + FACE.xh - 1 - LOGO_Y  # the letters' last face row
+    for d in ROWS:
+        band = DARKER[min(len(DARKER) - 1, d // 4)]
         for x in range(s.w):
-            got = []
-            for half in (0, 1):
-                y = WATER_Y - 1 - (2 * r + half) - LOGO_Y
-                if (x, y) in s.face and y >= 0:
-                    upper = y - XT < GOLD.horizon + round(GOLD.tilt * (0.5 - x / s.w))
-                    got.append(mirrored(tones[(x, y)], upper))
-            if got:
-                c = BROWN if BROWN in got else got[0]
-                cv.put(col + x + shift, top + r, shade, c)
-
-
-# Ripples of sky light across the reflection: (column, row, length).
-SHEEN = [(9, 13, 4), (33, 13, 3), (57, 13, 5), (3, 15, 5), (22, 14, 4), (45, 15, 4), (66, 15, 6),
-         (14, 17, 3), (38, 17, 4), (71, 17, 3)]
-
-
-def sheen(cv):
-    for x, y, n in SHEEN:
-        for i in range(n):
-            cv.put(x + i, y, HLINE, CYAN if 0 < i < n - 1 else DGREY)
+            t = tones.get((x, foot - d))
+            c = band.get(t) if t is not None else None
+            at = (col + x + SHIFT[d], WATER + d)
+            if c is not None and p.get(*at) is None:
+                p.set(*at, c)
 
 
 def plate(cv, y, x0, x1, text):
@@ -109,14 +89,12 @@ def title():
     s = word()
     col = 41 - s.w // 2
     p = Paint(24)
-    face, wall = chrome(s, LOGO_Y, XT, GOLD, open_crotch=(X,))
-    tones = s.paint(p, col, LOGO_Y, face, wall, soften=GOLD.soften)
-    reflection(cv, s, col, tones)
-    sheen(cv)
+    tones = s.paint(p, col, LOGO_Y, GOLD, tilt=0.1)
+    reflection(p, s, col, tones)
     p.resolve(cv, "title")
-    dashed_rule(cv, WATER_Y // 2)  # the water's edge
-    drop_shadow(cv, s.cells(col, LOGO_Y), last_row=WATER_Y // 2)
-    cv.text(77, 10, TAG, BROWN)
+
+    dashed_rule(cv, WATER_ROW)
+    cv.text(77, 18, TAG, BROWN)
     for x, y, ch, c in STARS:
         cv.put(x, y, ch, c)
     plate(cv, 20, 24, 57, "a p p l y   p r o g r a m")

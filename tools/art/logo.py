@@ -1,0 +1,167 @@
+"""Logos as solid metal letters, painted pixel by pixel.
+
+A word set in one of the faces (font.word) becomes a face, the letters'
+front, and a wall one pixel down and right of it, the side turned away from
+the light, which comes from the upper left on every picture. Every logo of
+the set takes the light the same way, only its metal differs:
+
+  * the outer top edges catch the light in white;
+  * the face above a hard horizon a little below the middle of the
+    x-height is the sky, in the metal's light colour; the horizon lies a
+    little lower on the letters nearer the light;
+  * under it the ground, in the metal's dark colour, down to a lit foot a
+    pixel tall, where the ground gives the light back, and the light colour
+    again down the descender;
+  * the outer left sides, turned to the light, are a step brighter than the
+    face beside them;
+  * the walls in the metal's darkest colour.
+
+A cell holds two pixels and only one of them may be bright (the background
+is one of the eight dark colours), so where two bright colours would meet
+in a cell, the darker steps to a dark colour of the metal between them, or
+else the brighter gives way.
+
+Hand touches (a glint, a corner rounded off) are pixels set afterwards, as
+data, in logo coordinates.
+"""
+
+from qbxart import BLACK, DGREY, SHADE1, WHITE, Paint
+import font
+
+
+class Metal:
+    """A logo's colours, from dark to light: its walls, the ground, the
+    light face and the lit edges; horizon and foot: where the sky ends and
+    the foot begins, in x-heights from the top of the x-height."""
+
+    def __init__(self, wall, ground, light, edge=WHITE, horizon=0.55, foot=0.92):
+        self.wall, self.ground, self.light, self.edge = wall, ground, light, edge
+        self.horizon, self.foot = horizon, foot
+        self.ramp = [wall, ground, light, edge]
+
+    def step_up(self, c):
+        i = self.ramp.index(c)
+        return self.ramp[min(i + 1, len(self.ramp) - 1)]
+
+    def reconcile(self, a, b):
+        """Two bright colours asked for in one cell: the darker steps to a
+        dark colour of the metal between them if there is one, else the
+        brighter gives way to the darker."""
+        order = {c: i for i, c in enumerate(self.ramp)}
+        lo, hi = sorted((a, b), key=lambda c: order.get(c, -1))
+        between = [c for c in self.ramp[order.get(lo, -1) + 1:order.get(hi, len(self.ramp))] if c < 8]
+        if between:
+            lo = between[0]
+            return (hi, lo) if a == hi else (lo, hi)
+        return lo, lo
+
+
+class Logo:
+    def __init__(self, word, xt, xh, depth=1):
+        """word: font.word Pixels; xt, xh: the first x-height row and the
+        x-height in the face's rows."""
+        self.face = {}
+        for y in range(word.h):
+            for x in range(word.w):
+                v = word.get(x, y)
+                if v is not None:
+                    self.face[(x, y)] = v // 10 - 1  # letter index from 0
+        self.starts = word.starts
+        self.keep = set(word.keep)
+        self.xt, self.xh = xt, xh
+        self.wall = {}
+        for k in range(1, depth + 1):
+            for (x, y), i in self.face.items():
+                p = (x + k, y + k)
+                if p not in self.face and p not in self.keep and p not in self.wall:
+                    self.wall[p] = i
+        self.w = word.w + depth
+        self.h = word.h + depth
+
+    def letter_at(self, x, y):
+        return self.face.get((x, y))
+
+    def open(self, x, y):
+        return (x, y) not in self.face
+
+    def tone(self, metal, x, y, tilt=0.0):
+        """A face pixel's colour."""
+        if self.open(x, y - 1) and self.outer_top(x, y):
+            return metal.edge
+        yy = (y - self.xt + 0.5) / self.xh
+        if yy < metal.horizon - tilt * (x / self.w - 0.5) or yy >= metal.foot:
+            c = metal.light
+        else:
+            c = metal.ground
+        if self.open(x - 1, y) and self.outer_left(x, y):
+            c = metal.step_up(c)
+        return c
+
+    def outer_left(self, x, y):
+        """Whether nothing of the pixel's own letter lies left of it on its
+        row: an edge facing the light, not the inside of a counter."""
+        i = self.face.get((x, y))
+        return i is not None and not any(self.face.get((k, y)) == i for k in range(self.starts[i] - 1, x))
+
+    def outer_top(self, x, y):
+        """Whether nothing of the pixel's own letter lies above it."""
+        i = self.face[(x, y)]
+        return not any(self.face.get((x, k)) == i for k in range(0, y))
+
+    def tones(self, metal, y0, tilt=0.0, touches=None):
+        """Every pixel's colour in logo coordinates; y0 is the logo's first
+        pixel row on screen, which decides which pixels share a cell."""
+        out = {p: self.tone(metal, *p, tilt) for p in self.face}
+        out.update({p: metal.wall for p in self.wall})
+        out.update(touches or {})
+        for (x, y), t in list(out.items()):
+            if (y0 + y) % 2:
+                continue
+            u = out.get((x, y + 1))
+            if t is not None and u is not None and t >= 8 and u >= 8 and t != u:
+                out[(x, y)], out[(x, y + 1)] = metal.reconcile(t, u)
+        return {k: v for k, v in out.items() if v is not None}
+
+    def paint(self, paint, col, y0, metal, tilt=0.0, touches=None):
+        tones = self.tones(metal, y0, tilt, touches)
+        for (x, y), t in tones.items():
+            paint.set(col + x, y0 + y, t)
+        return tones
+
+    def cells(self, col, y0):
+        """The screen cells the logo covers, with the letter in each."""
+        out = {}
+        for (x, y), i in list(self.wall.items()) + list(self.face.items()):
+            out[(col + x, (y0 + y) // 2 + 1)] = i
+        return out
+
+
+def drop_shadow(cv, covered, last_row=None, skip=()):
+    """Dark grey light shade one cell down and right of the covered cells,
+    over empty cells only and never inside a letter's own counter."""
+    for (x, y), who in sorted(covered.items()):
+        sx, sy = x + 1, y + 1
+        if (sx, sy) in covered or not cv.inside(sx, sy) or (sx, sy) in skip:
+            continue
+        if last_row is not None and sy > last_row:
+            continue
+        left = any(covered.get((sx - k, sy)) == who for k in range(1, 12))
+        right = any(covered.get((sx + k, sy)) == who for k in range(1, 12))
+        if left and right:
+            continue
+        if not cv.is_empty(sx, sy):
+            continue
+        cv.put(sx, sy, SHADE1, DGREY, BLACK)
+
+
+def put_logo(cv, text, face, metal, y0, tilt=0.1, col=None, kern=None, touches=None):
+    """Sets text in face as a metal logo on the canvas, its top pixel row at
+    screen pixel row y0, centred unless col is given; returns the Logo and
+    its first column."""
+    s = Logo(font.word(text, face, kern), face.asc, face.xh)
+    if col is None:
+        col = 41 - s.w // 2
+    p = Paint(cv.rows)
+    s.paint(p, col, y0, metal, tilt, touches)
+    p.resolve(cv, text + " logo")
+    return s, col
