@@ -5,7 +5,7 @@ import math
 from qbxart import *  # noqa: F403
 import faces
 import font
-from logo import Logo, Metal, drop_shadow
+from logo import Logo, Metal
 
 TAG = "ozk"
 FACE = faces.BIG
@@ -32,16 +32,15 @@ DARKER = [
     {WHITE: BROWN, YELLOW: BROWN, BROWN: RED},
     {WHITE: BROWN, YELLOW: BROWN, BROWN: RED},
     {WHITE: BROWN, YELLOW: RED, BROWN: RED},
-    {WHITE: RED, YELLOW: RED},
 ]
-ROWS = (0, 1, 2, 3, 4, 5, 7, 8, 10, 13)  # the water rows that give the image back
-SHIFT = [0, 0, 1, 1, 0, 0, 0, -1, 0, 0, 1, 0, 0, -1]
+ROWS = (0, 1, 2, 3, 4, 6, 7, 9)  # the water rows that give the image back
+SHIFT = [0, 0, 1, 0, 0, -1, 0, 1, 0, -1]
 
 
 def reflection(p, s, col, tones):
     foot = LOGO_Y + XT + FACE.xh - 1 - LOGO_Y  # the letters' last face row
     for d in ROWS:
-        band = DARKER[min(len(DARKER) - 1, d // 4)]
+        band = DARKER[min(len(DARKER) - 1, d // 3)]
         for x in range(s.w):
             t = tones.get((x, foot - d))
             c = band.get(t) if t is not None else None
@@ -50,22 +49,48 @@ def reflection(p, s, col, tones):
                 p.set(*at, c)
 
 
-def plate(cv, y, x0, x1, text):
-    """A gold bar cast like the logo: a lit top edge and left end, a brown
-    face a cell and a half tall, a red underside and right end, its shadow
-    down and right."""
+# The moon, a thin crescent lit from the left, low over the e and the x,
+# and its light on the water: short streaks in the dark rows between the
+# ripples, under it.
+MOON = [
+    "...wWWK",
+    ".wWW...",
+    "wWW....",
+    "wWW....",
+    "wWW....",
+    "wWW....",
+    ".wWW...",
+    "...wWWK",
+]
+MOON_AT = (70, 0)  # its first column and pixel row
+GLITTER = []  # (water row, column, length)
+
+
+def moon(p):
+    p.sprite(*MOON_AT, MOON)
+    for d, x, n in GLITTER:
+        for i in range(n):
+            if p.get(x + i, WATER + d) is None:
+                p.set(x + i, WATER + d, LGREY if 0 < i < n - 1 or n == 1 else DGREY)
+
+
+def plate(p, cv, y, x0, x1, text):
+    """A gold bar cast like the logo: its top edge white, the face yellow
+    over brown with the words on the brown, a lit foot, red walls under it
+    and down its right end."""
+    top = 2 * (y - 1) - 1  # the pixel row of its top edge, in the row above the words
     for x in range(x0, x1 + 1):
-        cv.put(x, y - 1, LOWER, YELLOW)
-        cv.put(x, y, 0x20, 0, BROWN)
-        cv.put(x, y + 1, LOWER, RED, BROWN)
-        cv.put(x + 1, y + 2, SHADE1, DGREY)
-    cv.put(x0 - 1, y - 1, LOWER, WHITE)
-    cv.put(x0 - 1, y, FULL, YELLOW)
-    cv.put(x0 - 1, y + 1, UPPER, YELLOW, RED)
-    cv.put(x1 + 1, y, FULL, RED)
-    cv.put(x1 + 1, y + 1, UPPER, RED)
-    for yy in (y, y + 1, y + 2):
-        cv.put(x1 + 2, yy, SHADE1, DGREY)
+        p.set(x, top, WHITE if x < x1 else YELLOW)
+        p.set(x, top + 3, YELLOW)
+        p.set(x + 1, top + 4, RED)
+    for yy in range(top + 1, top + 4):
+        p.set(x1 + 1, yy, RED)
+    p.set(x0, top + 1, YELLOW)
+    p.set(x0, top + 2, YELLOW)
+    for x in range(x0 + 1, x1 + 1):
+        p.set(x, top + 1, BROWN)
+        p.set(x, top + 2, BROWN)
+    p.resolve(cv, "plate")
     cv.text((x0 + x1 + 1) // 2 - len(text) // 2, y, text, YELLOW, BROWN)
 
 
@@ -78,25 +103,25 @@ def footer(cv, y, text):
             cv.put(x + i, y, 0xFE, BROWN)
 
 
-# Stars over the water: (column, row, character, colour).
+# Stars: (column, row, character, colour).
 STARS = [(3, 2, 0xFA, DGREY), (14, 1, 0xF9, DGREY), (22, 3, 0xFA, LGREY), (47, 2, 0xFA, DGREY),
-         (58, 1, 0xF9, LGREY), (66, 3, 0xFA, DGREY), (74, 2, 0xF9, DGREY), (79, 5, 0xFA, DGREY),
-         (1, 7, 0xFA, DGREY)]
+         (58, 1, 0xF9, LGREY), (64, 3, 0xFA, DGREY), (79, 2, 0xF9, DGREY), (1, 7, 0xFA, DGREY),
+         (36, 1, 0xFA, DGREY)]
 
 
 def title():
     cv = Canvas(24)
     s = word()
-    col = 41 - s.w // 2
+    col = 40 - s.w // 2
     p = Paint(24)
     tones = s.paint(p, col, LOGO_Y, GOLD, tilt=0.1)
     reflection(p, s, col, tones)
+    moon(p)
     p.resolve(cv, "title")
-
     dashed_rule(cv, WATER_ROW)
-    cv.text(77, 18, TAG, BROWN)
+    cv.text(77, 19, TAG, BROWN)
     for x, y, ch, c in STARS:
         cv.put(x, y, ch, c)
-    plate(cv, 20, 24, 57, "a p p l y   p r o g r a m")
+    plate(Paint(24), cv, 20, 23, 56, "a p p l y   p r o g r a m")
     footer(cv, 24, "est. 1993 \u25a0 ansi \u25a0 ascii \u25a0 bbs")
     return cv
