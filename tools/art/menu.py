@@ -31,7 +31,7 @@ STEEL_METAL = Metal(wall=BLUE, ground=DGREY, light=LGREY)
 
 # ---------------------------------------------------------------- planet
 
-LIGHT = (-0.55, -0.6, 0.58)  # towards the light: left, up and out of the screen
+LIGHT = (-0.68, -0.5, 0.52)  # towards the light: left, up and out of the screen
 # The sphere from its night side to its highlight, and the ring's ice.
 SPHERE = [(BLACK, 0.0), (BLUE, 0.2), (CYAN, 0.5), (LCYAN, 0.78), (WHITE, 0.97)]
 RING = [(BLACK, 0.0), (DGREY, 0.3), (LGREY, 0.6), (WHITE, 0.92)]
@@ -76,25 +76,21 @@ def planet(p, cx, cy, ry, ring_in, ring_out, elev, tilt):
             ring = ring_at(x, y)
             if ring and (ring[0] or not sp):
                 near, t, u = ring
-                lum = 0.6 - 0.3 * (u / (ring_out * 9 / 8))  # lit from the left
-                lum += 0.06 if near else -0.14
-                if t > 0.45:
-                    lum -= 0.14  # the outer band a tone darker
-                if 0.34 < t < 0.45:
-                    lum = 0.0  # the gap
-                if not near and 0 < u < 1.1 * rx * 9 / 8:
-                    lum = min(lum, 0.1)  # the sphere's shadow on the far ring
+                lum = 0.62 - 0.32 * (u / (ring_out * 9 / 8))  # lit from the left
+                lum += 0.04 if near else -0.16
+                if t > 0.5:
+                    lum -= 0.18  # the outer band a tone darker
                 px[(x, y)] = dither(lum, RING, x, y)
                 kind[(x, y)] = "ring"
             elif sp:
                 dx, dy, dz = sp
                 nl = max(0.0, dx * L[0] + dy * L[1] + dz * L[2])
                 spec = max(0.0, dx * H[0] + dy * H[1] + dz * H[2]) ** 40
-                lum = 0.06 + 0.72 * nl ** 1.3 + 0.5 * spec
+                lum = 0.16 + 0.66 * nl ** 1.5 + 0.4 * spec
                 shade = ring_at(x - 1, y - 3)  # the near ring's shadow, cast down-right
                 if shade and shade[0]:
                     lum = min(lum, 0.16)
-                px[(x, y)] = dither(min(1.0, lum), SPHERE, x, y)
+                px[(x, y)] = dither(min(1.0, lum), SPHERE, x, y, band=0.5)
                 kind[(x, y)] = "sphere"
 
     def prefer(a, b):
@@ -158,7 +154,7 @@ def menu():
     for x, y, ch, fg in STARS:
         cv.put(x, y, ch, fg)
     p = Paint(23)
-    planet(p, cx=23.5, cy=35, ry=10, ring_in=13.5, ring_out=21, elev=0.3, tilt=-0.14)
+    planet(p, cx=23.5, cy=34, ry=10, ring_in=13.5, ring_out=21, elev=0.3, tilt=-0.12)
     p.resolve(cv, "planet")
     logo(cv)
     dashed_rule(cv, RULE_ROW)
