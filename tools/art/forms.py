@@ -112,8 +112,8 @@ def box(cv, x, y, w):
 # end. Pixels (one column by half a row) in CODES.
 PENCIL = [
     "......yYGGGGGGGGGGGGGGwWwWRRR.",
-    "....yYYYGGGGGGGGGGGGGGwWwWRRRR",
-    "KKKyYYYYggggggggggggggwWwWrrrr",
+    "....yyYYGGGGGGGGGGGGGGwWwWRRRR",
+    "KKyyYYYYggggggggggggggwWwWrrrr",
     "KKKyyyyyggggggggggggggwWwWrrrr",
     "....yyyyggggggggggggggKwKwrrrr",
     "......yyKKKKKKKKKKKKKKKKKKrrr.",
@@ -142,12 +142,16 @@ def mini_pencil(cv, x, y):
     return x + 11
 
 
-# A steel rule with its scale, for the artist's second page: a tick every
-# column, a long one every fifth, in the dark grey of the set's rules.
+# A rule with its scale, for the artist's second page: a tick every column,
+# a long one every fifth and the count of centimetres every tenth, in the
+# dark grey of the set's rules.
 def ruler(cv, x0, x1, y):
     for x in range(x0, x1 + 1):
         i = x - x0
-        cv.put(x, y, 0xD0 if i % 5 == 0 else 0xC1, DGREY)
+        if i and i % 10 == 0:
+            cv.put(x, y, ord(str(i // 10 % 10)), DGREY)
+        else:
+            cv.put(x, y, 0xD0 if i % 5 == 0 else 0xC1, DGREY)
 
 
 # A desk modem lying flat: its top lit at the back, the front in light grey
@@ -233,9 +237,10 @@ def motif(cv, kind, page):
             pencil(cv, PENCIL_COL, PENCIL_ROW)
         if page == 2:
             # Under the years drawing, the rule before the last question.
-            ruler(cv, 28, 79, 18)
+            ruler(cv, 29, 79, 18)
     elif page == 1:
         modem(cv, PENCIL_COL, PENCIL_ROW, "14k4")
+        cords(cv, PENCIL_COL + MODEM_W, (14,))
     else:
         modem_stack(cv, PENCIL_COL, PENCIL_ROW, ["node 1", "node 2", "node 3"])
         cords(cv, PENCIL_COL + MODEM_W, (14, 16, 18))
