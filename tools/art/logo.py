@@ -154,11 +154,16 @@ def drop_shadow(cv, covered, last_row=None, skip=()):
         cv.put(sx, sy, SHADE1, DGREY, BLACK)
 
 
-def put_logo(cv, text, face, metal, y0, tilt=0.1, col=None, kern=None, touches=None):
+def put_logo(cv, text, face, metal, y0, tilt=0.1, col=None, kern=None, touches=None, desc=None):
     """Sets text in face as a metal logo on the canvas, its top pixel row at
     screen pixel row y0, centred unless col is given; returns the Logo and
-    its first column."""
-    s = Logo(font.word(text, face, kern), face.asc, face.xh)
+    its first column. desc, if given, cuts the descender to that many
+    pixel rows where the picture has less room under the logo."""
+    w = font.word(text, face, kern)
+    if desc is not None:
+        for y in range(face.asc + face.xh + desc, w.h):
+            w.p[y] = [None] * w.w
+    s = Logo(w, face.asc, face.xh)
     if col is None:
         col = 41 - s.w // 2
     p = Paint(cv.rows)

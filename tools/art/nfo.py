@@ -18,14 +18,15 @@ RIGHT = 75  # the text's right margin
 
 
 def heading(cv, y, text):
-    """A white heading, a short bar of ice after it breaking into the set's
-    dark grey rule out to the text's right margin."""
+    """A white heading, a short bar of ice after it, light then dark,
+    breaking off into the set's dark grey rule out to the text's right
+    margin."""
     cv.text(HEAD_COL, y, text, WHITE)
     x = HEAD_COL + len(text) + 1
     cv.put(x, y, FULL, LCYAN)
-    cv.put(x + 1, y, LEFT, LCYAN, CYAN)
-    cv.put(x + 2, y, FULL, CYAN)
-    cv.put(x + 3, y, LEFT, CYAN)
+    cv.put(x + 1, y, FULL, CYAN)
+    cv.put(x + 2, y, LEFT, CYAN)
+    cv.put(x + 3, y, LEFT, BLUE)
     rule(cv, y, x + 5, RIGHT)
 
 
@@ -52,7 +53,9 @@ def labelled_rule(cv, y, label):
 
 def nfo():
     cv = Canvas(73)
-    put_logo(cv, "quilbex", faces.MID, ICE, 4)
+    # One pixel row lower than on the other pictures (rows 1 and 2 are
+    # blank), so the q's tail ends on its kick, above the first heading.
+    put_logo(cv, "quilbex", faces.MID, ICE, 4, desc=3)
     labelled_rule(cv, 11, "apply v1.0")
     cv.text(77, 10, TAG, CYAN)
 

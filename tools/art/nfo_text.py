@@ -14,7 +14,7 @@ HISTORY_HEADING = "the story so far"
 
 HISTORY = [
     ("1993",
-     "quilbex started in the spring of 1993, on a night when ozk and mrk "
+     "quilbex started on a spring night when ozk and mrk "
      "were supposed to be revising for their exams. instead they sat in "
      "mrk's attic with one 386, a borrowed copy of a text-mode editor "
      "and far too much cold coffee, and drew logos for boards that had "
@@ -28,8 +28,8 @@ HISTORY = [
      "and a couple of sysops wrote to ask who we were. that was all the "
      "fuel we needed."),
     ("1994",
-     "in 1994 zeph and the twins from hollow tide joined, bringing along "
-     "their board, a stack of half-drawn ascii and a strong opinion "
+     "the next winter zeph and the twins from hollow tide joined, bringing "
+     "along their board, a stack of half-drawn ascii and a strong opinion "
      "about the colour brown. cold static bbs became our headquarters, "
      "and since then every pack has gone out from there first. we went "
      "monthly, then missed two months, then went monthly again and "
@@ -61,11 +61,11 @@ APPLY_HEADING = "how to apply"
 
 HOW_TO_APPLY = [
     "run this program, choose the artist or the board form in the menu "
-    "and fill in every page. when you confirm the last page, your answers "
-    "are saved as a .QBX file named after your handle. send that file:",
+    "and fill in every page. confirm the last page and your answers are "
+    "saved as HANDLE.QBX, named after your handle. then send it:",
     "",
-    "  upload it to " + UPLOAD_BOARD + " " + UPLOAD_NUMBER,
-    "  or e-mail it to " + EMAIL,
+    "  upload : " + UPLOAD_BOARD + " " + UPLOAD_NUMBER,
+    "  e-mail : " + EMAIL,
 ]
 
 CLOSING_LEFT = "keep the cursor blinking"
