@@ -111,14 +111,14 @@ def box(cv, x, y, w):
 # dark underside, the ribbed ferrule and a red eraser rounded off at its
 # end. Pixels (one column by half a row) in CODES.
 PENCIL = [
-    "......yYGGGGGGGGGGGGGGwWwWRRR.",
-    "....yyYYGGGGGGGGGGGGGGwWwWRRRR",
-    "KKyyYYYYggggggggggggggwWwWrrrr",
-    "KKKyyyyyggggggggggggggwWwWrrrr",
-    "....yyyyggggggggggggggKwKwrrrr",
-    "......yyKKKKKKKKKKKKKKKKKKrrr.",
+    "......yY" + "G" * 12 + "wWwW" + "RR.",
+    "....yyYY" + "G" * 12 + "wWwW" + "RRR",
+    "KKyyYYYY" + "g" * 12 + "wWwW" + "rrr",
+    "KKKyyyyy" + "g" * 12 + "wWwW" + "rrr",
+    "....yyyy" + "g" * 12 + "KwKw" + "rrr",
+    "......yy" + "K" * 12 + "KKKK" + "rr.",
 ]
-PENCIL_COL, PENCIL_ROW = 50, 13
+PENCIL_COL, PENCIL_ROW = 53, 13
 PENCIL_PRINT = "quilbex HB"  # black print along the body
 
 
@@ -126,7 +126,7 @@ def pencil(cv, x, y):
     p = Paint(cv.rows)
     p.sprite(x, 2 * (y - 1), PENCIL)
     p.resolve(cv, "pencil")
-    cv.text(x + 10, y + 1, PENCIL_PRINT, BLACK, GREEN)
+    cv.text(x + 9, y + 1, PENCIL_PRINT, BLACK, GREEN)
 
 
 def mini_pencil(cv, x, y):
@@ -159,6 +159,7 @@ def ruler(cv, x0, x1, y):
 # label, the left end lit, the right end and the underside in shadow, on two
 # feet.
 MODEM_W = 28
+MODEM_COL = 50
 LIGHTS = (LGREEN, LGREEN, YELLOW, LRED, LGREEN, DGREY, DGREY, DGREY)
 
 
@@ -239,11 +240,11 @@ def motif(cv, kind, page):
             # Under the years drawing, the rule before the last question.
             ruler(cv, 29, 79, 18)
     elif page == 1:
-        modem(cv, PENCIL_COL, PENCIL_ROW, "14k4")
-        cords(cv, PENCIL_COL + MODEM_W, (14,))
+        modem(cv, MODEM_COL, PENCIL_ROW, "14k4")
+        cords(cv, MODEM_COL + MODEM_W, (14,))
     else:
-        modem_stack(cv, PENCIL_COL, PENCIL_ROW, ["node 1", "node 2", "node 3"])
-        cords(cv, PENCIL_COL + MODEM_W, (14, 16, 18))
+        modem_stack(cv, MODEM_COL, PENCIL_ROW, ["node 1", "node 2", "node 3"])
+        cords(cv, MODEM_COL + MODEM_W, (14, 16, 18))
 
 
 def caption_motif(cv, kind, x):

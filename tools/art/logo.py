@@ -34,9 +34,10 @@ class Metal:
     light face and the lit edges; horizon and foot: where the sky ends and
     the foot begins, in x-heights from the top of the x-height."""
 
-    def __init__(self, wall, ground, light, edge=WHITE, horizon=0.55, foot=0.92):
+    def __init__(self, wall, ground, light, edge=WHITE, horizon=0.55, foot=0.92, rise=0):
         self.wall, self.ground, self.light, self.edge = wall, ground, light, edge
         self.horizon, self.foot = horizon, foot
+        self.rise = rise  # pixel rows over the foot where the ground turns to light, in a checker
         self.ramp = [wall, ground, light, edge]
 
     def step_up(self, c):
@@ -90,6 +91,8 @@ class Logo:
             return metal.edge
         yy = (y - self.xt + 0.5) / self.xh
         if yy < metal.horizon - tilt * (x / self.w - 0.5) or yy >= metal.foot:
+            c = metal.light
+        elif yy >= metal.foot - metal.rise / self.xh and (x + y) % 2:
             c = metal.light
         else:
             c = metal.ground
@@ -170,3 +173,20 @@ def put_logo(cv, text, face, metal, y0, tilt=0.1, col=None, kern=None, touches=N
     s.paint(p, col, y0, metal, tilt, touches)
     p.resolve(cv, text + " logo")
     return s, col
+
+
+# A glint: a small four-pointed star of light on a lit corner, white at its
+# heart, its points fading to light grey.
+GLINT = [
+    "..w..",
+    "..W..",
+    "wWWWw",
+    "..W..",
+    "..w..",
+]
+
+
+def glint(paint, x, y):
+    """A glint centred on screen column x, pixel row y, over what the
+    paint holds."""
+    paint.sprite(x - 2, y - 2, GLINT)

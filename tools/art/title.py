@@ -5,7 +5,7 @@ import math
 from qbxart import *  # noqa: F403
 import faces
 import font
-from logo import Logo, Metal
+from logo import Logo, Metal, glint
 
 TAG = "ozk"
 FACE = faces.BIG
@@ -117,6 +117,7 @@ def title():
     tones = s.paint(p, col, LOGO_Y, GOLD, tilt=0.1)
     reflection(p, s, col, tones)
     moon(p)
+    glint(p, col + 26, LOGO_Y)  # on the dot of the i
     p.resolve(cv, "title")
     dashed_rule(cv, WATER_ROW)
     cv.text(77, 19, TAG, BROWN)
