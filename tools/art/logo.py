@@ -87,10 +87,13 @@ class Logo:
 
     def tone(self, metal, x, y, tilt=0.0):
         """A face pixel's colour."""
-        if self.open(x, y - 1) and self.outer_top(x, y):
-            return metal.edge
         yy = (y - self.xt + 0.5) / self.xh
-        if yy < metal.horizon - tilt * (x / self.w - 0.5) or yy >= metal.foot:
+        sky = yy < metal.horizon - tilt * (x / self.w - 0.5)
+        if self.open(x, y - 1) and self.outer_top(x, y):
+            # Only the tops in the sky catch the light; the floors of the
+            # counters and the crotches lie in the shade of the letter.
+            return metal.edge if sky else metal.light
+        if sky or yy >= metal.foot:
             c = metal.light
         elif yy >= metal.foot - metal.rise / self.xh and (x + y) % 2:
             c = metal.light

@@ -158,7 +158,7 @@ def menu():
     p.resolve(cv, "planet")
     logo(cv)
     dashed_rule(cv, RULE_ROW)
-    cv.text(77, TAG_ROW, TAG, BLUE)
+    cv.text(77, TAG_ROW, TAG, CYAN)
     panel(cv, 50, 15, 77, 23)
     cv.blank(52, 17, 75, 22)
     cv.text(54, 17, "quilbex apply program", LGREY)
