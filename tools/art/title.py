@@ -54,12 +54,12 @@ def reflection(p, s, col, tones):
 # ripples, under it.
 MOON = [
     "...wWWK",
-    ".wWW...",
-    "wWW....",
-    "wWW....",
-    "wWW....",
-    "wWW....",
-    ".wWW...",
+    ".wWWW..",
+    "wWWW...",
+    "wWWw...",
+    "wWWw...",
+    "wWWW...",
+    ".wWWW..",
     "...wWWK",
 ]
 MOON_AT = (70, 0)  # its first column and pixel row
