@@ -84,7 +84,8 @@ GREEN_METAL = Metal(wall=DGREY, ground=GREEN, light=LGREEN)
 
 
 def logo(cv):
-    return put_logo(cv, "quilbex", faces.MID, GREEN_METAL, LOGO_Y)
+    # A glint on the x's upper right arm.
+    return put_logo(cv, "quilbex", faces.MID, GREEN_METAL, LOGO_Y, glints=[(6, 9, 4)])
 
 
 def label(cv, x, y, text):

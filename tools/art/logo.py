@@ -34,10 +34,15 @@ class Metal:
     light face and the lit edges; horizon and foot: where the sky ends and
     the foot begins, in x-heights from the top of the x-height."""
 
-    def __init__(self, wall, ground, light, edge=WHITE, horizon=0.55, foot=0.92, rise=0):
+    def __init__(self, wall, ground, light, edge=WHITE, horizon=0.55, foot=0.92, rise=0,
+                 broad_edges=False):
         self.wall, self.ground, self.light, self.edge = wall, ground, light, edge
         self.horizon, self.foot = horizon, foot
         self.rise = rise  # pixel rows over the foot where the ground turns to light, in a checker
+        # Where a lit top edge falls in the upper half of a cell, the light
+        # under it cannot share the cell: the edge then takes the whole
+        # cell instead of giving way (for a logo set a pixel row lower).
+        self.broad_edges = broad_edges
         self.ramp = [wall, ground, light, edge]
 
     def step_up(self, c):
@@ -48,6 +53,8 @@ class Metal:
         """Two bright colours asked for in one cell: the darker steps to a
         dark colour of the metal between them if there is one, else the
         brighter gives way to the darker."""
+        if self.broad_edges and a == self.edge and b == self.light:
+            return a, a
         order = {c: i for i, c in enumerate(self.ramp)}
         lo, hi = sorted((a, b), key=lambda c: order.get(c, -1))
         between = [c for c in self.ramp[order.get(lo, -1) + 1:order.get(hi, len(self.ramp))] if c < 8]
@@ -160,11 +167,14 @@ def drop_shadow(cv, covered, last_row=None, skip=()):
         cv.put(sx, sy, SHADE1, DGREY, BLACK)
 
 
-def put_logo(cv, text, face, metal, y0, tilt=0.1, col=None, kern=None, touches=None, desc=None):
+def put_logo(cv, text, face, metal, y0, tilt=0.1, col=None, kern=None, touches=None, desc=None,
+             glints=()):
     """Sets text in face as a metal logo on the canvas, its top pixel row at
     screen pixel row y0, centred unless col is given; returns the Logo and
     its first column. desc, if given, cuts the descender to that many
-    pixel rows where the picture has less room under the logo."""
+    pixel rows where the picture has less room under the logo; glints:
+    (letter, column, row) in the letter's own pixels, where a glint
+    sits."""
     w = font.word(text, face, kern)
     if desc is not None:
         for y in range(face.asc + face.xh + desc, w.h):
@@ -174,6 +184,8 @@ def put_logo(cv, text, face, metal, y0, tilt=0.1, col=None, kern=None, touches=N
         col = 41 - s.w // 2
     p = Paint(cv.rows)
     s.paint(p, col, y0, metal, tilt, touches)
+    for i, gx, gy in glints:
+        glint(p, col + s.starts[i] + gx, y0 + gy)
     p.resolve(cv, text + " logo")
     return s, col
 

@@ -6,7 +6,7 @@ import math
 from qbxart import *  # noqa: F403
 import faces
 import font
-from logo import Logo, Metal, drop_shadow
+from logo import Metal, put_logo
 
 TAG = "ozk"
 FACE = faces.MID
@@ -16,14 +16,8 @@ X = 6
 TIGHT = {i: -1 for i in range(1, 7)}  # each letter's wall against the next
 
 def logo(cv):
-    w = font.word("quilbex", FACE)
-    s = Logo(w, FACE.asc, FACE.xh)
-    col = 41 - s.w // 2
-    p = Paint(cv.rows)
-    s.paint(p, col, LOGO_Y, STEEL_METAL, tilt=0.1)
-    p.resolve(cv, "menu logo")
-
-    return s
+    # A glint on the top of the b's stem.
+    return put_logo(cv, "quilbex", FACE, STEEL_METAL, LOGO_Y, glints=[(4, 1, 0)])
 
 
 STEEL_METAL = Metal(wall=BLUE, ground=DGREY, light=LGREY)

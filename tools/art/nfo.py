@@ -11,7 +11,7 @@ from logo import Metal, put_logo
 
 TAG = "ozk"
 # Ice: white edges, light cyan sky, cyan ground, blue walls.
-ICE = Metal(wall=BLUE, ground=CYAN, light=LCYAN)
+ICE = Metal(wall=BLUE, ground=CYAN, light=LCYAN, broad_edges=True)
 
 NOTE_COL, BODY_COL, HEAD_COL, BODY_WIDTH = 2, 8, 3, 68
 RIGHT = 75  # the text's right margin
@@ -55,7 +55,7 @@ def nfo():
     cv = Canvas(73)
     # One pixel row lower than on the other pictures (rows 1 and 2 are
     # blank), so the q's tail ends on its kick, above the first heading.
-    put_logo(cv, "quilbex", faces.MID, ICE, 4, desc=3)
+    put_logo(cv, "quilbex", faces.MID, ICE, 4, desc=3, glints=[(0, 1, 5)])
     labelled_rule(cv, 11, "apply v1.0")
     cv.text(77, 10, TAG, CYAN)
 
