@@ -30,8 +30,8 @@ WATER = 2 * WATER_ROW  # the first pixel row of the water under it
 # few rows until only the brightest parts of the letters still show.
 DARKER = [
     {WHITE: BROWN, YELLOW: BROWN, BROWN: RED},
-    {WHITE: BROWN, YELLOW: BROWN, BROWN: RED},
     {WHITE: BROWN, YELLOW: RED, BROWN: RED},
+    {WHITE: RED, YELLOW: RED, BROWN: DGREY},
 ]
 ROWS = (0, 1, 2, 3, 4, 6, 7, 9)  # the water rows that give the image back
 SHIFT = [0, 0, 1, 0, 0, -1, 0, 1, 0, -1]
