@@ -138,9 +138,14 @@ def panel(cv, x0, y0, x1, y1):
     cv.put(x1, y0 + 1, RIGHT, BLUE, LGREY)
 
 
-STARS = [(3, 12, 0xFA, DGREY), (47, 12, 0xF9, LGREY), (2, 21, 0xFA, DGREY), (44, 22, 0xFA, BLUE),
+STARS = [(3, 12, 0xFA, DGREY), (2, 21, 0xFA, DGREY), (44, 22, 0xFA, BLUE),
          (78, 13, 0xF9, DGREY), (45, 15, 0xFA, DGREY), (5, 16, 0xF9, BLUE), (33, 12, 0xFA, DGREY),
          (79, 4, 0xFA, DGREY), (1, 6, 0xFA, DGREY), (74, 2, 0xF9, DGREY), (6, 1, 0xFA, LGREY)]
+
+
+# Two brighter stars, each a small cross of light like the logo's glint:
+# (column, pixel row) of their hearts.
+BRIGHT_STARS = [(45, 27), (72, 3)]
 
 
 def menu():
@@ -149,6 +154,8 @@ def menu():
         cv.put(x, y, ch, fg)
     p = Paint(23)
     planet(p, cx=23.5, cy=34, ry=10, ring_in=13.5, ring_out=21, elev=0.3, tilt=-0.12)
+    for x, y in BRIGHT_STARS:
+        p.sprite(x - 1, y - 1, [".w.", "wWw", ".w."])
     p.resolve(cv, "planet")
     logo(cv)
     dashed_rule(cv, RULE_ROW)
