@@ -61,7 +61,6 @@ def nfo():
 
     heading(cv, 13, nfo_text.HISTORY_HEADING)
     paragraphs(cv, 15, nfo_text.HISTORY, 54)
-    dashed_rule(cv, 55)
     heading(cv, 57, nfo_text.APPLY_HEADING)
     y = 59
     for line in nfo_text.HOW_TO_APPLY:
