@@ -8,7 +8,6 @@ the two must agree to the column. tests/unit/images_test.cpp checks it.
 
 from qbxart import *  # noqa: F403
 import faces
-import font
 from logo import Metal, put_logo
 
 # (column, row, width, caption on screen, caption column)

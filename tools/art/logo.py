@@ -25,7 +25,7 @@ Hand touches (a glint, a corner rounded off) are pixels set afterwards, as
 data, in logo coordinates.
 """
 
-from qbxart import BLACK, DGREY, SHADE1, WHITE, Paint
+from qbxart import WHITE, Paint
 import font
 
 
@@ -34,11 +34,10 @@ class Metal:
     light face and the lit edges; horizon and foot: where the sky ends and
     the foot begins, in x-heights from the top of the x-height."""
 
-    def __init__(self, wall, ground, light, edge=WHITE, horizon=0.55, foot=0.92, rise=0,
+    def __init__(self, wall, ground, light, edge=WHITE, horizon=0.55, foot=0.92,
                  broad_edges=False):
         self.wall, self.ground, self.light, self.edge = wall, ground, light, edge
         self.horizon, self.foot = horizon, foot
-        self.rise = rise  # pixel rows over the foot where the ground turns to light, in a checker
         # Where a lit top edge falls in the upper half of a cell, the light
         # under it cannot share the cell: the edge then takes the whole
         # cell instead of giving way (for a logo set a pixel row lower).
@@ -86,9 +85,6 @@ class Logo:
         self.w = word.w + depth
         self.h = word.h + depth
 
-    def letter_at(self, x, y):
-        return self.face.get((x, y))
-
     def open(self, x, y):
         return (x, y) not in self.face
 
@@ -101,8 +97,6 @@ class Logo:
             # counters and the crotches lie in the shade of the letter.
             return metal.edge if sky else metal.light
         if sky or yy >= metal.foot:
-            c = metal.light
-        elif yy >= metal.foot - metal.rise / self.xh and (x + y) % 2:
             c = metal.light
         else:
             c = metal.ground
@@ -141,30 +135,6 @@ class Logo:
             paint.set(col + x, y0 + y, t)
         return tones
 
-    def cells(self, col, y0):
-        """The screen cells the logo covers, with the letter in each."""
-        out = {}
-        for (x, y), i in list(self.wall.items()) + list(self.face.items()):
-            out[(col + x, (y0 + y) // 2 + 1)] = i
-        return out
-
-
-def drop_shadow(cv, covered, last_row=None, skip=()):
-    """Dark grey light shade one cell down and right of the covered cells,
-    over empty cells only and never inside a letter's own counter."""
-    for (x, y), who in sorted(covered.items()):
-        sx, sy = x + 1, y + 1
-        if (sx, sy) in covered or not cv.inside(sx, sy) or (sx, sy) in skip:
-            continue
-        if last_row is not None and sy > last_row:
-            continue
-        left = any(covered.get((sx - k, sy)) == who for k in range(1, 12))
-        right = any(covered.get((sx + k, sy)) == who for k in range(1, 12))
-        if left and right:
-            continue
-        if not cv.is_empty(sx, sy):
-            continue
-        cv.put(sx, sy, SHADE1, DGREY, BLACK)
 
 
 def put_logo(cv, text, face, metal, y0, tilt=0.1, col=None, kern=None, touches=None, desc=None,

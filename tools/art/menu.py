@@ -1,11 +1,10 @@
 """The main menu: quilbex in steel over a ringed planet, the menu's panel
-beside it."""
+beside it, in one blue family and greys."""
 
 import math
 
 from qbxart import *  # noqa: F403
 import faces
-import font
 from logo import Metal, put_logo
 
 TAG = "ozk"
@@ -36,8 +35,10 @@ def planet(p, cx, cy, ry, ring_in, ring_out, elev, tilt):
     half a row; a pixel is 9 screen dots wide and 8 tall, so the sphere is
     8/9 as many columns wide as it is pixels tall). The ring lies in a plane
     seen from a little above: its far half passes behind the sphere, its
-    near half in front of it; the sphere's shadow falls on the far ring, the
-    ring's on the sphere. The ring has a dark gap a third of the way out."""
+    near half in front of it, and its shadow falls on the sphere. The
+    sphere's night side stays a dark blue against the sky, and its
+    highlight is a small white oval in a light cyan halo; the ring is two
+    bands of ice, the outer one a tone darker."""
     rx = ry * 8 / 9
     n = math.sqrt(sum(c * c for c in LIGHT))
     L = tuple(c / n for c in LIGHT)
@@ -87,11 +88,9 @@ def planet(p, cx, cy, ry, ring_in, ring_out, elev, tilt):
                 px[(x, y)] = dither(min(1.0, lum), SPHERE, x, y, band=0.5)
                 kind[(x, y)] = "sphere"
 
-    def prefer(a, b):
-        # The ring keeps its colour; the sphere behind it steps down to the
-        # dark colour under its own; within one of them the darker wins.
-        return a, b
-
+    # Two bright colours cannot share a cell: where the ring meets the
+    # sphere, the ring keeps its colour and the sphere behind it steps down
+    # to the dark colour under its own; within one of them the darker wins.
     for (x, y), c in list(px.items()):
         if y % 2:
             continue

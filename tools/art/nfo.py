@@ -5,7 +5,6 @@ import textwrap
 
 from qbxart import *  # noqa: F403
 import faces
-import font
 import nfo_text
 from logo import Metal, put_logo
 

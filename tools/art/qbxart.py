@@ -7,8 +7,7 @@ editor:
   * Paint: colour pixels at half-cell height (the lower/upper half blocks
     DCh/DFh), two to a cell, resolved into full and half blocks; it
     reports any cell where two bright colours would have to meet.
-  * quantize: the cell that best shows two pixel brightnesses in a few
-    colours and shades, for smooth shading (the planet).
+  * dither: a colour ramp for smooth shading pixel by pixel (the planet).
   * Pixels: a plain grid of letter pixels, for the faces.
   * the set's rule and bracketed captions, text, SAUCE.
 
@@ -237,19 +236,6 @@ def dither(lum, ramp, x, y, band=0.3):
     return ramp[-1][0]
 
 
-def settle(px, prefer):
-    """Mends the cells of a pixel layer {(x, y): colour} where two bright
-    colours would meet: prefer(a, b) gives the pair the cell shows instead
-    (a above b)."""
-    for (x, y), t in list(px.items()):
-        if y % 2:
-            continue
-        b = px.get((x, y + 1))
-        if isinstance(t, int) and isinstance(b, int) and t >= 8 and b >= 8 and t != b:
-            px[(x, y)], px[(x, y + 1)] = prefer(t, b)
-    return px
-
-
 def solid(tone):
     """The one colour a whole-cell tone stands for in half a cell."""
     if not isinstance(tone, tuple):
@@ -279,32 +265,3 @@ def halves(cv, x, row):
     if ch in (SHADE1, SHADE2, SHADE3):
         return (ch, fg, bg), (ch, fg, bg)
     return bg, bg
-
-
-def quantize(lt, lb, levels, shades=(), shade_cost=0.004):
-    """The cell that best shows two pixel brightnesses (0 to 1; None for a
-    half left to the background, black) with the colours in levels
-    (colour -> brightness) and the shades (ch, fg, bg) given, a shade
-    covering its cell evenly. Returns (ch, fg, bg)."""
-    lt = 0.0 if lt is None else lt
-    lb = 0.0 if lb is None else lb
-    best, out = None, None
-    cols = list(levels.items())
-    for c, v in cols:
-        e = (lt - v) ** 2 + (lb - v) ** 2
-        if best is None or e < best:
-            best, out = e, (FULL, c, BLACK) if c else (0x20, 0, BLACK)
-    for ct, vt in cols:
-        for cb, vb in cols:
-            if ct == cb or (ct >= 8 and cb >= 8):
-                continue
-            e = (lt - vt) ** 2 + (lb - vb) ** 2
-            if e < best:
-                best, out = e, (UPPER, ct, cb) if cb < 8 else (LOWER, cb, ct)
-    for ch, fg, bg in shades:
-        k = {SHADE1: 0.25, SHADE2: 0.5, SHADE3: 0.75}[ch]
-        v = levels[bg] + k * (levels[fg] - levels[bg])
-        e = (lt - v) ** 2 + (lb - v) ** 2 + shade_cost
-        if e < best:
-            best, out = e, (ch, fg, bg)
-    return out

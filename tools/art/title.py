@@ -1,6 +1,5 @@
 """The title: quilbex in molten gold standing on dark water."""
 
-import math
 
 from qbxart import *  # noqa: F403
 import faces
