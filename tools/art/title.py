@@ -1,5 +1,5 @@
-"""The title: quilbex in molten gold standing on dark water."""
-
+"""The title: quilbex in molten gold standing on dark water, under a
+crescent moon."""
 
 from qbxart import *  # noqa: F403
 import faces
@@ -13,7 +13,7 @@ LOGO_Y = 3  # pixel row of the ascenders' tops: the lower half of row 2
 XT = FACE.asc  # the first x-height row in logo coordinates
 
 # Gold lit from the upper left: white top edges, yellow down to the horizon,
-# brown under it warming back to yellow at the foot, red walls.
+# brown under it, a lit yellow foot, red walls.
 GOLD = Metal(wall=RED, ground=BROWN, light=YELLOW)
 
 
