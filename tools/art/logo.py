@@ -34,7 +34,7 @@ class Metal:
     light face and the lit edges; horizon and foot: where the sky ends and
     the foot begins, in x-heights from the top of the x-height."""
 
-    def __init__(self, wall, ground, light, edge=WHITE, horizon=0.55, foot=0.92,
+    def __init__(self, wall, ground, light, edge=WHITE, horizon=0.62, foot=0.92,
                  broad_edges=False):
         self.wall, self.ground, self.light, self.edge = wall, ground, light, edge
         self.horizon, self.foot = horizon, foot
