@@ -95,6 +95,27 @@ TEST(ImagesTest, CatalogueRowCountsAndNoBlinkingCell) {
   }
 }
 
+// In 9-dot letters the shade characters B0h-B2h get a ninth column of
+// background, so a shaded area shows vertical stripes: on a coloured
+// background at once, on black as soon as the shades run wide. The
+// pictures keep them on black and in short runs.
+TEST(ImagesTest, ShadeCharactersOnlyOnBlackAndInShortRuns) {
+  constexpr int kLongestRun = 4;
+  for (const Picture& p : AllPictures()) {
+    SCOPED_TRACE(p.file);
+    for (int row = 1; row <= p.rows; ++row) {
+      int run = 0;
+      for (int col = 1; col <= kScreenColumns; ++col) {
+        const TextCell& c = p.image->At(col, row);
+        const bool shade = c.ch >= 0xB0 && c.ch <= 0xB2;
+        run = shade ? run + 1 : 0;
+        if (shade) EXPECT_EQ(c.attr & 0x70, 0) << "column " << col << ", row " << row;
+        EXPECT_LE(run, kLongestRun) << "column " << col << ", row " << row;
+      }
+    }
+  }
+}
+
 // The files under art/ are 80-column BinaryText pictures with a SAUCE
 // record, so the scene editors open them at the right width, and the
 // program embeds exactly their cells.
