@@ -101,7 +101,9 @@ class Logo:
         else:
             c = metal.ground
         if self.open(x - 1, y) and self.outer_left(x, y):
-            c = metal.step_up(c)
+            # The outer left sides a step brighter: white only in the sky,
+            # no brighter than the light colour below it.
+            c = metal.step_up(c) if sky or c == metal.ground else c
         return c
 
     def outer_left(self, x, y):
