@@ -7,6 +7,9 @@ a grid row is half a text row. In a glyph:
     .   empty
     ,   empty, and kept empty: no wall or shadow may fall there (the eye of
         the e and the crotches of the x, which they need in order to read)
+    o   the letter, in its own shade: the inner slopes of the x's upper
+        crotch, which face away from the light and never take the white of
+        a lit edge
 
 Each face gives its ascender rows, x-height rows and descender rows; a
 glyph lists its rows from the top of its ascender, and shorter glyphs are
@@ -21,7 +24,7 @@ the right, a q whose tail kicks out to the right, and an x drawn as with a
 broad pen, its falling stroke heavy and its rising one thin.
 
   BIG    the title: 6 + 12 + 6 rows, stems 4 pixels
-  MID    the menu, the form pages and the info screen: 4 + 10 + 4 rows,
+  MID    the menu, the form pages and the info screen: 4 + 11 + 4 rows,
          stems 3 pixels
   SMALL  the info screen's closing "qbx": 3 + 8 + 2 rows, stems 3 pixels
 """
@@ -39,7 +42,8 @@ class Face:
         return self.asc + self.xh + self.desc
 
     def glyph(self, c):
-        """The glyph as Pixels (value 1) with its `keep` set."""
+        """The glyph as Pixels (value 1, 2 for a pixel in its own shade) with
+        its `keep` set."""
         rows, top = self.glyphs[c]
         w = max(len(r) for r in rows)
         px = Pixels(w, self.height)
@@ -48,6 +52,8 @@ class Face:
             for x, ch in enumerate(line.ljust(w, ".")):
                 if ch == "#":
                     px.set(x, top + y, 1)
+                elif ch == "o":
+                    px.set(x, top + y, 2)
                 elif ch == ",":
                     px.keep.add((x, top + y))
         return px
@@ -161,26 +167,27 @@ BIG = _face("big", 6, 12, 6, 1, {
         "....######..",
     ], []),
     "x": ([], [
-        "#####....###",
-        ".#####..###.",
-        "..#####,##..",
+        "#####,,,,,##",
+        ".#####,,,o#.",
+        ".#####,,o#..",
+        "..#####o#...",
+        "...#####....",
+        "...#####....",
+        "....#####...",
         "...######...",
-        "....#####...",
-        "....#####...",
-        "...#######..",
-        "..###.#####.",
-        ".###,,,#####",
-        "###,,,,.####",
-        "###,,,,,####",
-        "##,,,,,,.###",
+        "..##,#####..",
+        ".##,,,#####.",
+        "###,,,,#####",
+        "##,,,,,,####",
     ], []),
 })
 
-MID = _face("mid", 4, 10, 4, 1, {
+MID = _face("mid", 4, 11, 4, 1, {
     "q": ([], [
         "...########",
         ".##########",
         "#####..####",
+        "####...####",
         "####...####",
         "####...####",
         "####...####",
@@ -202,6 +209,7 @@ MID = _face("mid", 4, 10, 4, 1, {
         "####...####",
         "####...####",
         "####...####",
+        "####...####",
         "####..#####",
         ".##########",
         "...########",
@@ -213,13 +221,13 @@ MID = _face("mid", 4, 10, 4, 1, {
         "....",
     ], [
         ".###",
-    ] + ["####"] * 9, []),
+    ] + ["####"] * 10, []),
     "l": ([
         ".###",
         "####",
         "####",
         "####",
-    ], ["####"] * 8 + [
+    ], ["####"] * 9 + [
         "#####",
         ".####",
     ], []),
@@ -236,6 +244,7 @@ MID = _face("mid", 4, 10, 4, 1, {
         "####...####",
         "####...####",
         "####...####",
+        "####...####",
         "####..#####",
         "##########.",
         "########...",
@@ -248,21 +257,23 @@ MID = _face("mid", 4, 10, 4, 1, {
         "###########",
         "###########",
         "####,,,,,,,",
+        "####,,,,,,,",
         "#####,,.###",
         ".#########.",
         "...######..",
     ], []),
     "x": ([], [
-        "#####...###",
-        ".#####,###.",
-        "..#######..",
-        "...#####...",
-        "...#####...",
+        "####,,,,,##",
+        ".####,,,o#.",
+        ".####,,o#..",
+        "..####o#...",
+        "...####....",
+        "....####...",
+        "....####...",
         "...######..",
-        "..###.####.",
-        ".###,,.####",
-        "###,,,,####",
-        "###,,,,.###",
+        "..##,,####.",
+        ".##,,,####.",
+        "##,,,,,####",
     ], []),
 })
 
@@ -295,13 +306,13 @@ SMALL = _face("small", 3, 8, 2, 1, {
         "######..",
     ], []),
     "x": ([], [
-        "###...##",
-        ".###.##.",
+        "###,,,##",
+        ".###,o#.",
+        ".###o#..",
         "..####..",
         "...###..",
-        "..####..",
-        "..#.###.",
-        ".##,.###",
-        "##,,,.##",
+        "..#####.",
+        ".##,###.",
+        "##,,,###",
     ], []),
 })

@@ -5,8 +5,9 @@ from qbxart import Pixels
 
 def word(text, face, kern=None):
     """The word as one Pixels layer. A pixel's value keeps its letter in the
-    tens (1 for the first letter) and 1 in the units; `starts` holds each
-    letter's first column and `keep` the openings no shadow may fill."""
+    tens (1 for the first letter) and its glyph value in the units (2 for a
+    pixel in its own shade); `starts` holds each letter's first column and
+    `keep` the openings no shadow may fill."""
     glyphs = [face.glyph(c) for c in text]
     kern = kern or {}
     width = sum(g.w for g in glyphs) + face.gap * (len(glyphs) - 1)
@@ -20,7 +21,7 @@ def word(text, face, kern=None):
         for gy in range(g.h):
             for gx in range(g.w):
                 if g.p[gy][gx] is not None:
-                    out.set(x + gx, gy, (i + 1) * 10 + 1)
+                    out.set(x + gx, gy, (i + 1) * 10 + g.p[gy][gx])
         out.keep |= {(x + kx, ky) for kx, ky in g.keep}
         x += g.w + face.gap
     return out

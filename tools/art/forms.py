@@ -78,13 +78,13 @@ LABEL, DIM, CAPTION = 0x07, 0x08, 0x0F
 
 LOGO_Y = 3  # the logo's top pixel row on screen: the lower half of row 2
 TAG_ROW, RULE_ROW = 10, 11
+TAG_COL = 78  # the tag at the right end of its row, under the x's foot
 # The form pages' metal: green, with dark grey walls.
 GREEN_METAL = Metal(wall=DGREY, ground=GREEN, light=LGREEN)
 
 
 def logo(cv):
-    # A glint on the x's upper right arm.
-    return put_logo(cv, "quilbex", faces.MID, GREEN_METAL, LOGO_Y, glints=[(6, 9, 4)])
+    return put_logo(cv, "quilbex", faces.MID, GREEN_METAL, LOGO_Y)
 
 
 def label(cv, x, y, text):
@@ -259,7 +259,7 @@ def frame(kind, page):
     cv = Canvas(ROWS[(kind, page)])
     logo(cv)
     dashed_rule(cv, RULE_ROW)
-    cv.text(77, TAG_ROW, "ozk", GREEN)
+    cv.text(TAG_COL, TAG_ROW, "ozk", GREEN)
     # Row 22: the caption, the rule running through the motif, the mark.
     caption_motif(cv, kind, 58)
     cv.put_raw(73, 22, ord("["), DIM)

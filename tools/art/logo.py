@@ -21,8 +21,10 @@ is one of the eight dark colours), so where two bright colours would meet
 in a cell, the darker steps to a dark colour of the metal between them, or
 else the brighter gives way.
 
-Hand touches (a glint, a corner rounded off) are pixels set afterwards, as
-data, in logo coordinates.
+Every logo carries one glint, a small star of light, on the outer top left
+corner of its first letter, where the light falls first. Hand touches (a
+corner rounded off) are pixels set afterwards, as data, in logo
+coordinates.
 """
 
 from qbxart import WHITE, Paint
@@ -49,11 +51,14 @@ class Metal:
         return self.ramp[min(i + 1, len(self.ramp) - 1)]
 
     def reconcile(self, a, b):
-        """Two bright colours asked for in one cell: the darker steps to a
-        dark colour of the metal between them if there is one, else the
-        brighter gives way to the darker."""
+        """Two bright colours asked for in one cell: a wall gives way to
+        black (the metal's shadows stay one colour, or are not there);
+        otherwise the darker steps to a dark colour of the metal between
+        them if there is one, else the brighter gives way to the darker."""
         if self.broad_edges and a == self.edge and b == self.light:
             return a, a
+        if self.wall in (a, b):
+            return (0, b) if a == self.wall else (a, 0)
         order = {c: i for i, c in enumerate(self.ramp)}
         lo, hi = sorted((a, b), key=lambda c: order.get(c, -1))
         between = [c for c in self.ramp[order.get(lo, -1) + 1:order.get(hi, len(self.ramp))] if c < 8]
@@ -68,14 +73,30 @@ class Logo:
         """word: font.word Pixels; xt, xh: the first x-height row and the
         x-height in the face's rows."""
         self.face = {}
+        self.shade = set()  # pixels that never take the white of a lit edge
         for y in range(word.h):
             for x in range(word.w):
                 v = word.get(x, y)
                 if v is not None:
                     self.face[(x, y)] = v // 10 - 1  # letter index from 0
+                    if v % 10 == 2:
+                        self.shade.add((x, y))
         self.starts = word.starts
         self.keep = set(word.keep)
         self.xt, self.xh = xt, xh
+        # The connected pieces of each letter, numbered.
+        self.piece = {}
+        for p in sorted(self.face):
+            if p in self.piece:
+                continue
+            todo, self.piece[p] = [p], len(self.piece)
+            n = self.piece[p]
+            while todo:
+                x, y = todo.pop()
+                for q in ((x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)):
+                    if q in self.face and q not in self.piece and self.face[q] == self.face[p]:
+                        self.piece[q] = n
+                        todo.append(q)
         self.wall = {}
         for k in range(1, depth + 1):
             for (x, y), i in self.face.items():
@@ -92,7 +113,7 @@ class Logo:
         """A face pixel's colour."""
         yy = (y - self.xt + 0.5) / self.xh
         sky = yy < metal.horizon - tilt * (x / self.w - 0.5)
-        if self.open(x, y - 1) and self.outer_top(x, y):
+        if self.open(x, y - 1) and self.outer_top(x, y) and (x, y) not in self.shade:
             # Only the tops in the sky catch the light; the floors of the
             # counters and the crotches lie in the shade of the letter.
             return metal.edge if sky else metal.light
@@ -113,40 +134,61 @@ class Logo:
         return i is not None and not any(self.face.get((k, y)) == i for k in range(self.starts[i] - 1, x))
 
     def outer_top(self, x, y):
-        """Whether nothing of the pixel's own letter lies above it."""
-        i = self.face[(x, y)]
-        return not any(self.face.get((x, k)) == i for k in range(0, y))
+        """Whether nothing of the pixel's own piece of its letter lies above
+        it (the i's dot is a piece of its own: it leaves the stem's top in
+        the light)."""
+        i = self.piece[(x, y)]
+        return not any(self.piece.get((x, k)) == i for k in range(0, y))
 
-    def tones(self, metal, y0, tilt=0.0, touches=None):
+    def corner(self):
+        """The outer top left corner of the first letter, where the light
+        falls first: the middle pixel of its rounded corner."""
+        d = min(x + y for (x, y), i in self.face.items() if i == 0)
+        on = sorted(((x, y) for (x, y), i in self.face.items() if i == 0 and x + y == d), key=lambda p: p[1])
+        return on[(len(on) - 1) // 2]
+
+    def tones(self, metal, y0, tilt=0.0, touches=None, glint=False):
         """Every pixel's colour in logo coordinates; y0 is the logo's first
-        pixel row on screen, which decides which pixels share a cell."""
+        pixel row on screen, which decides which pixels share a cell. A
+        glint sits on the first letter's outer top left corner."""
         out = {p: self.tone(metal, *p, tilt) for p in self.face}
         out.update({p: metal.wall for p in self.wall})
         out.update(touches or {})
+        lit = set()
+        if glint:
+            cx, cy = self.corner()
+            for (dx, dy), c in GLINT:
+                p = (cx + dx, cy + dy)
+                if (dx, dy) != (0, 0) and p in self.face:
+                    continue  # its arms reach out only into the sky
+                out[p] = c
+                if c == WHITE:
+                    lit.add(p)
         for (x, y), t in list(out.items()):
             if (y0 + y) % 2:
                 continue
             u = out.get((x, y + 1))
             if t is not None and u is not None and t >= 8 and u >= 8 and t != u:
-                out[(x, y)], out[(x, y + 1)] = metal.reconcile(t, u)
+                if (x, y) in lit or (x, y + 1) in lit:
+                    out[(x, y)] = out[(x, y + 1)] = WHITE  # the glint's light wins
+                else:
+                    out[(x, y)], out[(x, y + 1)] = metal.reconcile(t, u)
         return {k: v for k, v in out.items() if v is not None}
 
-    def paint(self, paint, col, y0, metal, tilt=0.0, touches=None):
-        tones = self.tones(metal, y0, tilt, touches)
+    def paint(self, paint, col, y0, metal, tilt=0.0, touches=None, glint=False):
+        tones = self.tones(metal, y0, tilt, touches, glint)
         for (x, y), t in tones.items():
             paint.set(col + x, y0 + y, t)
         return tones
 
 
-
 def put_logo(cv, text, face, metal, y0, tilt=0.1, col=None, kern=None, touches=None, desc=None,
-             glints=()):
+             glint=True):
     """Sets text in face as a metal logo on the canvas, its top pixel row at
     screen pixel row y0, centred unless col is given; returns the Logo and
     its first column. desc, if given, cuts the descender to that many
-    pixel rows where the picture has less room under the logo; glints:
-    (letter, column, row) in the letter's own pixels, where a glint
-    sits."""
+    pixel rows where the picture has less room under the logo; glint:
+    whether a glint sits on the first letter's top left corner."""
     w = font.word(text, face, kern)
     if desc is not None:
         for y in range(face.asc + face.xh + desc, w.h):
@@ -155,25 +197,14 @@ def put_logo(cv, text, face, metal, y0, tilt=0.1, col=None, kern=None, touches=N
     if col is None:
         col = 41 - s.w // 2
     p = Paint(cv.rows)
-    s.paint(p, col, y0, metal, tilt, touches)
-    for i, gx, gy in glints:
-        glint(p, col + s.starts[i] + gx, y0 + gy)
+    s.paint(p, col, y0, metal, tilt, touches, glint)
     p.resolve(cv, text + " logo")
     return s, col
 
 
-# A glint: a small four-pointed star of light on a lit corner, white at its
-# heart, its points fading to light grey.
-GLINT = [
-    "..w..",
-    "..W..",
-    "wWWWw",
-    "..W..",
-    "..w..",
-]
-
-
-def glint(paint, x, y):
-    """A glint centred on screen column x, pixel row y, over what the
-    paint holds."""
-    paint.sprite(x - 2, y - 2, GLINT)
+# A glint: a small four-pointed star of light on the lit corner, white at
+# its heart and along its arms, its points fading to light grey; its arms
+# show only where they reach into the sky (over the letter the rim is
+# white already).
+GLINT = [((0, 0), WHITE), ((0, -1), WHITE), ((0, -2), WHITE), ((0, -3), 7), ((-1, 0), WHITE),
+         ((-2, 0), WHITE), ((-3, 0), 7), ((1, 0), WHITE), ((2, 0), 7), ((0, 1), WHITE), ((0, 2), 7)]

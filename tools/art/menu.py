@@ -15,8 +15,7 @@ X = 6
 TIGHT = {i: -1 for i in range(1, 7)}  # each letter's wall against the next
 
 def logo(cv):
-    # A glint on the top of the b's stem.
-    return put_logo(cv, "quilbex", FACE, STEEL_METAL, LOGO_Y, glints=[(4, 1, 0)])
+    return put_logo(cv, "quilbex", FACE, STEEL_METAL, LOGO_Y)
 
 
 STEEL_METAL = Metal(wall=BLUE, ground=DGREY, light=LGREY)

@@ -54,7 +54,7 @@ def nfo():
     cv = Canvas(73)
     # One pixel row lower than on the other pictures (rows 1 and 2 are
     # blank), so the q's tail ends on its kick, above the first heading.
-    put_logo(cv, "quilbex", faces.MID, ICE, 4, desc=3, glints=[(0, 1, 5)])
+    put_logo(cv, "quilbex", faces.MID, ICE, 4, desc=3)
     labelled_rule(cv, 11, "apply v1.0")
     cv.text(77, 10, TAG, CYAN)
 
