@@ -1,95 +1,121 @@
-"""The title: quilbex in molten gold standing on dark water, under a
-crescent moon."""
+"""The title: quilbex in molten gold standing at the edge of dark water,
+under a crescent moon at the upper left, where the light comes from."""
 
 from qbxart import *  # noqa: F403
 import faces
 import font
-from logo import Logo, Metal, glint
+from logo import Logo, Metal
 
 TAG = "ozk"
 FACE = faces.BIG
 KERN = {1: -2}  # the u tucks over the q's tail
 LOGO_Y = 3  # pixel row of the ascenders' tops: the lower half of row 2
 XT = FACE.asc  # the first x-height row in logo coordinates
+BASE = LOGO_Y + XT + FACE.xh - 1  # the letters' last pixel row on screen
 
 # Gold lit from the upper left: white top edges, yellow down to the horizon,
 # brown under it, a lit yellow foot, red walls.
 GOLD = Metal(wall=RED, ground=BROWN, light=YELLOW)
 
+# The water line is the set's rule, on the row under the letters' walls;
+# the q's tail reaches down to it and kicks out on it, and the water gives
+# everything back upside down about the middle of that row.
+WATER_ROW = (BASE + 2) // 2 + 1
+AXIS2 = 2 * (2 * (WATER_ROW - 1)) + 1  # twice the mirror line, in pixel rows
+TAIL = [
+    "........####",
+    "........######",
+]
+
 
 def word():
-    return Logo(font.word("quilbex", FACE, KERN), XT, FACE.xh)
+    w = font.word("quilbex", FACE, KERN)
+    top = XT + FACE.xh
+    for k in range(FACE.desc):
+        w.p[top + k] = [None] * w.w
+    for k, line in enumerate(TAIL):
+        for x, ch in enumerate(line):
+            if ch == "#":
+                w.set(x, top + k, 11)
+    return Logo(w, XT, FACE.xh)
 
 
-WATER_ROW = (LOGO_Y + XT + FACE.xh) // 2 + 2  # the text row of the water line, under the walls
-WATER = 2 * WATER_ROW  # the first pixel row of the water under it
-# The water gives the letters back upside down from the water line, in
-# strips: some pixel rows are only the dark between two ripples, and each
-# strip is pushed sideways by its ripple. The strips darken a step every
-# few rows until only the brightest parts of the letters still show.
-DARKER = [
-    {WHITE: BROWN, YELLOW: BROWN, BROWN: RED},
-    {WHITE: BROWN, YELLOW: RED, BROWN: RED},
-    {WHITE: RED, YELLOW: RED, BROWN: DGREY},
-]
-ROWS = (0, 1, 2, 3, 4, 6, 7, 9)  # the water rows that give the image back
-SHIFT = [0, 0, 1, 0, 0, -1, 0, 1, 0, -1]
+# The reflection: the letters upside down, in strips between ripples. Some
+# pixel rows are only the dark water between two ripples, more of them the
+# deeper it goes; each strip is pushed sideways by its ripple; the gold
+# comes back a step darker near the line and two steps darker further
+# down, so the two bands of the letters and their counters still read.
+NEAR = {WHITE: BROWN, YELLOW: BROWN, BROWN: BROWN}
+DEEP = {WHITE: RED, YELLOW: RED, BROWN: RED}
+# (first water pixel row below the line, rows, sideways shift, colours);
+# the rows between the strips stay dark.
+import os
+SCALE = float(os.environ.get("SCALE", "1.5"))
+STRIPS = [(0, 6, 0, NEAR), (7, 3, 1, DEEP)]
+# Breaks in the ripples: (strip, first column, length) of dark water.
+BREAKS = [(1, 24, 2), (1, 49, 1), (1, 66, 2)]
 
 
-def reflection(p, s, col, tones):
-    foot = LOGO_Y + XT + FACE.xh - 1 - LOGO_Y  # the letters' last face row
-    for d in ROWS:
-        band = DARKER[min(len(DARKER) - 1, d // 3)]
-        for x in range(s.w):
-            t = tones.get((x, foot - d))
-            c = band.get(t) if t is not None else None
-            at = (col + x + SHIFT[d], WATER + d)
-            if c is not None and p.get(*at) is None:
-                p.set(*at, c)
+def reflection(p, col, tones):
+    line = AXIS2 // 2 + 1  # the first pixel row under the mirror line
+    for k, (d0, n, shift, colours) in enumerate(STRIPS):
+        for d in range(d0, d0 + n):
+            y = line + d
+            src = (AXIS2 - line) - round(d * SCALE) - LOGO_Y
+            for x in range(-2, 82):
+                c = colours.get(tones.get((x, src)))
+                at = col + x + shift
+                if c is None or not 1 <= at <= 80:
+                    continue
+                if any(k == s and x0 <= at < x0 + m for s, x0, m in BREAKS):
+                    continue
+                p.set(at, y, c)
 
 
-# The moon, a thin crescent lit from the left, low over the e and the x,
-# and its light on the water: short streaks in the dark rows between the
-# ripples, under it.
+# The moon, a crescent lit on its left, high over the q and the u; the
+# light of the whole picture comes from there. Its glitter lies on the
+# water in the dark rows between the ripples, under it.
 MOON = [
-    "...wWWK",
-    ".wWWW..",
-    "wWWW...",
-    "wWWw...",
-    "wWWw...",
-    "wWWW...",
-    ".wWWW..",
-    "...wWWK",
+    "..WWWw",
+    ".WWWw.",
+    "WWWw..",
+    "WWWw..",
+    ".WWWw.",
+    "..WWWw",
 ]
-MOON_AT = (70, 0)  # its first column and pixel row
+MOON_AT = (16, 1)  # its first column and pixel row
 GLITTER = []  # (water row, column, length)
 
 
 def moon(p):
     p.sprite(*MOON_AT, MOON)
+    line = AXIS2 // 2 + 1
     for d, x, n in GLITTER:
         for i in range(n):
-            if p.get(x + i, WATER + d) is None:
-                p.set(x + i, WATER + d, LGREY if 0 < i < n - 1 or n == 1 else DGREY)
+            if p.get(x + i, line + d) is None:
+                p.set(x + i, line + d, LGREY if 0 < i < n - 1 or n == 1 else DGREY)
 
 
-def plate(p, cv, y, x0, x1, text):
-    """A gold bar cast like the logo: its top edge white, the face yellow
-    over brown with the words on the brown, a lit foot, red walls under it
-    and down its right end."""
-    top = 2 * (y - 1) - 1  # the pixel row of its top edge, in the row above the words
+def plate(cv, y, x0, x1, text):
+    """A gold plate cast like the logo: its top and left edges catch the
+    light in white, its face brown with the words in yellow in its middle,
+    its bottom and right edges in the face's own shade, and its shadow in
+    red one column right and one pixel down."""
+    p = Paint(cv.rows)
+    top = 2 * (y - 2)  # the pixel row of its top edge, the upper half of the row above the words
     for x in range(x0, x1 + 1):
-        p.set(x, top, WHITE if x < x1 else YELLOW)
-        p.set(x, top + 3, YELLOW)
-        p.set(x + 1, top + 4, RED)
-    for yy in range(top + 1, top + 4):
-        p.set(x1 + 1, yy, RED)
-    p.set(x0, top + 1, YELLOW)
-    p.set(x0, top + 2, YELLOW)
-    for x in range(x0 + 1, x1 + 1):
+        p.set(x, top, WHITE if x < x1 else BROWN)
         p.set(x, top + 1, BROWN)
-        p.set(x, top + 2, BROWN)
+        p.set(x, top + 4, BROWN)
+        p.set(x + 1, top + 5, RED)
+    for yy in range(top + 1, top + 5):
+        p.set(x1 + 1, yy, RED)
+    for yy in (top + 1, top + 4):
+        p.set(x0, yy, WHITE)
     p.resolve(cv, "plate")
+    cv.put(x0, y, FULL, WHITE)
+    for x in range(x0 + 1, x1 + 1):
+        cv.put(x, y, 0x20, BROWN, BROWN)
     cv.text((x0 + x1 + 1) // 2 - len(text) // 2, y, text, YELLOW, BROWN)
 
 
@@ -103,25 +129,27 @@ def footer(cv, y, text):
 
 
 # Stars: (column, row, character, colour).
-STARS = [(3, 2, 0xFA, DGREY), (14, 1, 0xF9, DGREY), (22, 3, 0xFA, LGREY), (47, 2, 0xFA, DGREY),
-         (58, 1, 0xF9, LGREY), (64, 3, 0xFA, DGREY), (79, 2, 0xF9, DGREY), (1, 7, 0xFA, DGREY),
-         (36, 1, 0xFA, DGREY)]
+STARS = [(3, 2, 0xFA, DGREY), (9, 1, 0xF9, DGREY), (25, 1, 0xFA, LGREY), (43, 2, 0xFA, DGREY),
+         (52, 1, 0xF9, LGREY), (61, 3, 0xFA, DGREY), (68, 1, 0xFA, DGREY), (76, 2, 0xF9, LGREY),
+         (79, 5, 0xFA, DGREY), (36, 1, 0xFA, DGREY)]
 
 
 def title():
     cv = Canvas(24)
     s = word()
-    col = 40 - s.w // 2
+    col = 41 - s.w // 2
     p = Paint(24)
-    tones = s.paint(p, col, LOGO_Y, GOLD, tilt=0.1)
-    reflection(p, s, col, tones)
+    tones = s.paint(p, col, LOGO_Y, GOLD, tilt=0.1, glint=True)
+    for x, y in list(p.px):
+        if y > AXIS2 // 2:
+            del p.px[(x, y)]  # no wall under the tail: it meets its reflection there
+    reflection(p, col, tones)
     moon(p)
-    glint(p, col + 26, LOGO_Y)  # on the dot of the i
     p.resolve(cv, "title")
     dashed_rule(cv, WATER_ROW)
-    cv.text(77, 19, TAG, BROWN)
+    cv.text(78, WATER_ROW, TAG, BROWN)
     for x, y, ch, c in STARS:
         cv.put(x, y, ch, c)
-    plate(Paint(24), cv, 20, 23, 56, "a p p l y   p r o g r a m")
+    plate(cv, 21, 23, 56, "a p p l y   p r o g r a m")
     footer(cv, 24, "est. 1993 \u25a0 ansi \u25a0 ascii \u25a0 bbs")
     return cv
