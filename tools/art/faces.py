@@ -7,9 +7,9 @@ a grid row is half a text row. In a glyph:
     .   empty
     ,   empty, and kept empty: no wall or shadow may fall there (the eye of
         the e and the crotches of the x, which they need in order to read)
-    o   the letter, in its own shade: the inner slopes of the x's upper
-        crotch, which face away from the light and never take the white of
-        a lit edge
+    o   the letter, in its own shade: the slopes of the x's upper crotch,
+        which never take the white of a lit edge, so the crotch stays a
+        clean black V between the lit tops of the arms
 
 Each face gives its ascender rows, x-height rows and descender rows; a
 glyph lists its rows from the top of its ascender, and shorter glyphs are
@@ -168,11 +168,11 @@ BIG = _face("big", 6, 12, 6, 1, {
     ], []),
     "x": ([], [
         "#####,,,,,##",
-        ".#####,,,o#.",
+        ".####o,,,o#.",
         ".#####,,o#..",
-        "..#####o#...",
-        "...#####....",
-        "...#####....",
+        "..####oo#...",
+        "...######...",
+        "...######...",
         "....#####...",
         "...######...",
         "..##,#####..",
@@ -264,15 +264,15 @@ MID = _face("mid", 4, 11, 4, 1, {
     ], []),
     "x": ([], [
         "####,,,,,##",
-        ".####,,,o#.",
+        ".###o,,,o#.",
         ".####,,o#..",
-        "..####o#...",
-        "...####....",
+        "..###oo#...",
+        "...#####...",
         "....####...",
         "....####...",
         "...######..",
         "..##,,####.",
-        ".##,,,####.",
+        ".##,,,,####",
         "##,,,,,####",
     ], []),
 })
@@ -307,7 +307,7 @@ SMALL = _face("small", 3, 8, 2, 1, {
     ], []),
     "x": ([], [
         "###,,,##",
-        ".###,o#.",
+        ".##o,o#.",
         ".###o#..",
         "..####..",
         "...###..",
