@@ -23,37 +23,37 @@ STEEL_METAL = Metal(wall=BLUE, ground=DGREY, light=LGREY)
 
 # ---------------------------------------------------------------- planet
 
-LIGHT = (-0.68, -0.5, 0.52)  # towards the light: left, up and out of the screen
-# The sphere from its night side to its highlight, and the ring's ice.
-SPHERE = [(BLACK, 0.0), (BLUE, 0.2), (CYAN, 0.5), (LCYAN, 0.78), (WHITE, 0.97)]
-RING = [(BLACK, 0.0), (DGREY, 0.3), (LGREY, 0.6), (WHITE, 0.92)]
+LIGHT = (-0.62, -0.55, 0.56)  # towards the light: left, up and out of the screen
+# The sphere's tones from its night side to its highlight, each flat over
+# its own range of light and meeting the next in a clean stepped curve
+# that follows the sphere: no checkers.
+SPHERE = [(BLUE, 0.0), (CYAN, 0.36), (LCYAN, 0.66)]
 
 
 def planet(p, cx, cy, ry, ring_in, ring_out, elev, tilt):
-    """A lit sphere with a broad ring around it, in pixels (one column by
-    half a row; a pixel is 9 screen dots wide and 8 tall, so the sphere is
-    8/9 as many columns wide as it is pixels tall). The ring lies in a plane
-    seen from a little above: its far half passes behind the sphere, its
-    near half in front of it, and its shadow falls on the sphere. The
-    sphere's night side stays a dark blue against the sky, and its
-    highlight is a small white oval in a light cyan halo; the ring is two
-    bands of ice, the outer one a tone darker."""
+    """A lit sphere with a ring around it, in pixels (one column by half a
+    row; a pixel is 9 screen dots wide and 8 tall, so the sphere is 8/9 as
+    many columns wide as it is pixels tall). The ring lies in a plane seen
+    from a little above: its far half passes behind the sphere, its near
+    half in front of it. The sphere: light cyan on its lit side with one
+    white cell of highlight, cyan, and a dark blue night side against the
+    sky. The ring: two bands of ice, the inner one light grey and the
+    outer one a tone darker, each lit along its upper edge, darker on the
+    side away from the light and in the sphere's shadow behind it."""
     rx = ry * 8 / 9
     n = math.sqrt(sum(c * c for c in LIGHT))
     L = tuple(c / n for c in LIGHT)
-    H = (L[0], L[1], L[2] + 1)
-    hn = math.sqrt(sum(c * c for c in H))
-    H = tuple(c / hn for c in H)
     ct, st = math.cos(tilt), math.sin(tilt)
     flat = math.sin(elev)
 
     def ring_at(x, y):
-        """(near, t, u) of a ring pixel, t from 0 (inner edge) to 1."""
+        """(near, t, u) of a ring pixel: t from 0 (inner edge) to 1, u
+        along the ring's long axis (negative on the left)."""
         dx, dy = (x + 0.5 - cx) * 9 / 8, y + 0.5 - cy
         u, v = dx * ct + dy * st, -dx * st + dy * ct
         rho = math.hypot(u, v / flat)
         t = (rho - ring_in) / (ring_out - ring_in)
-        if 0 <= t <= 1:
+        if 0 <= t < 1:
             return v > 0, t, u
         return None
 
@@ -63,52 +63,75 @@ def planet(p, cx, cy, ry, ring_in, ring_out, elev, tilt):
             return None
         return dx, dy, math.sqrt(max(0.0, 1 - dx * dx - dy * dy))
 
-    px, kind = {}, {}
+    sphere, ring = {}, {}
     for y in range(2 * p.rows):
         for x in range(1, 81):
             sp = sphere_at(x, y)
-            ring = ring_at(x, y)
-            if ring and (ring[0] or not sp):
-                near, t, u = ring
-                lum = 0.62 - 0.32 * (u / (ring_out * 9 / 8))  # lit from the left
-                lum += 0.04 if near else -0.16
-                if t > 0.5:
-                    lum -= 0.18  # the outer band a tone darker
-                px[(x, y)] = dither(lum, RING, x, y)
-                kind[(x, y)] = "ring"
+            r = ring_at(x, y)
+            if r and (r[0] or not sp):
+                ring[(x, y)] = r
             elif sp:
                 dx, dy, dz = sp
-                nl = max(0.0, dx * L[0] + dy * L[1] + dz * L[2])
-                spec = max(0.0, dx * H[0] + dy * H[1] + dz * H[2]) ** 40
-                lum = 0.16 + 0.66 * nl ** 1.5 + 0.4 * spec
-                shade = ring_at(x - 1, y - 3)  # the near ring's shadow, cast down-right
-                if shade and shade[0]:
-                    lum = min(lum, 0.16)
-                px[(x, y)] = dither(min(1.0, lum), SPHERE, x, y, band=0.5)
-                kind[(x, y)] = "sphere"
+                lum = max(0.0, dx * L[0] + dy * L[1] + dz * L[2])
+                c = SPHERE[0][0]
+                for tone, at in SPHERE:
+                    if lum >= at:
+                        c = tone
+                sphere[(x, y)] = c
+    # The highlight: one white cell where the light falls straight back.
+    best = max(sphere, key=lambda q: sum(a * b for a, b in zip(L, sphere_at(*q))))
+    hx, hy = best[0], best[1] - best[1] % 2
+    sphere[(hx, hy)] = sphere[(hx, hy + 1)] = WHITE
 
-    # Two bright colours cannot share a cell: where the ring meets the
-    # sphere, the ring keeps its colour and the sphere behind it steps down
-    # to the dark colour under its own; within one of them the darker wins.
+    # The ring, one band of ice: light grey, a tone darker towards its right
+    # end and on its far half, its upper edge catching the light a step
+    # brighter on the side towards the light; behind the sphere on the
+    # right it lies in the sphere's shadow.
+    px = dict(sphere)
+    for (x, y), (near, t, u) in ring.items():
+        side = u / (ring_out * 9 / 8)  # -1 at the left tip, 1 at the right
+        if near:
+            base = LGREY if side < 0.55 else DGREY
+        else:
+            base = LGREY if side < 0 else DGREY
+        above = ring.get((x, y - 1))
+        top = above is None or above[0] != near
+        if not near and (x, y - 1) in sphere:
+            top = False
+        shadow = not near and sphere_shadow(x, y, cx, cy, rx, ry)
+        if shadow:
+            base = DGREY
+        elif top and side < 0.2:
+            base = WHITE if base == LGREY else LGREY
+        px[(x, y)] = base
+
+    # Two bright colours cannot share a cell: the ring keeps its colour and
+    # the sphere behind it steps down to the dark colour under its own;
+    # within the ring the darker gives way to the lighter grey.
     for (x, y), c in list(px.items()):
         if y % 2:
             continue
         d = px.get((x, y + 1))
         if d is None or c < 8 or d < 8 or c == d:
             continue
-        ka, kb = kind[(x, y)], kind[(x, y + 1)]
+        ka, kb = (x, y) in ring, (x, y + 1) in ring
         if ka != kb:
-            if ka == "sphere":
+            if not ka:
                 px[(x, y)] = twin(c)
             else:
                 px[(x, y + 1)] = twin(d)
+        elif ka:
+            px[(x, y)], px[(x, y + 1)] = (LGREY if c == DGREY else c), (LGREY if d == DGREY else d)
         else:
-            ramp = SPHERE if ka == "sphere" else RING
-            order = [k for k, _ in ramp]
-            lo = min(c, d, key=order.index)
-            px[(x, y)] = px[(x, y + 1)] = lo
+            px[(x, y)] = px[(x, y + 1)] = min(c, d)
     for (x, y), c in px.items():
         p.set(x, y, c)
+
+
+def sphere_shadow(x, y, cx, cy, rx, ry):
+    """Whether the far ring at (x, y) lies in the sphere's shadow, which
+    falls away from the light, just right of the sphere."""
+    return abs(y + 0.5 - cy) < ry * 0.7 and 0 < x + 0.5 - cx < rx + 3
 
 
 # ---------------------------------------------------------------- panel
@@ -124,8 +147,8 @@ def panel(cv, x0, y0, x1, y1):
         p.set(x, top, WHITE if x < x1 else LGREY)
         p.set(x, top + 1, LGREY)
         p.set(x, top + 2, DGREY if x0 + 1 < x < x1 - 1 else LGREY)
-        p.set(x, bot - 1, WHITE if x0 + 1 < x < x1 - 1 else LGREY)
-        p.set(x, bot, BLUE if x > x0 else LGREY)
+        p.set(x, bot - 1, LGREY)
+        p.set(x, bot, BLUE if x > x0 else BLACK)
     p.resolve(cv, "panel")
     for y in range(y0 + 2, y1):
         cv.put(x0, y, LEFT, WHITE, LGREY)  # the outer edge lit, the face
@@ -136,14 +159,14 @@ def panel(cv, x0, y0, x1, y1):
     cv.put(x1, y0 + 1, RIGHT, BLUE, LGREY)
 
 
-STARS = [(3, 12, 0xFA, DGREY), (2, 21, 0xFA, DGREY), (44, 22, 0xFA, BLUE),
+STARS = [(3, 12, 0xFA, DGREY), (62, 13, 0xFA, DGREY), (44, 22, 0xFA, BLUE),
          (78, 13, 0xF9, DGREY), (45, 15, 0xFA, DGREY), (5, 16, 0xF9, BLUE), (33, 12, 0xFA, DGREY),
          (79, 4, 0xFA, DGREY), (1, 6, 0xFA, DGREY), (74, 2, 0xF9, DGREY), (6, 1, 0xFA, LGREY)]
 
 
 # Two brighter stars, each a small cross of light like the logo's glint:
 # (column, pixel row) of their hearts.
-BRIGHT_STARS = [(45, 27), (72, 3)]
+BRIGHT_STARS = [(45, 27), (5, 41)]
 
 
 def menu():
@@ -157,7 +180,7 @@ def menu():
     p.resolve(cv, "planet")
     logo(cv)
     dashed_rule(cv, RULE_ROW)
-    cv.text(77, TAG_ROW, TAG, CYAN)
+    cv.text(78, TAG_ROW, TAG, DGREY)
     panel(cv, 50, 15, 77, 23)
     cv.blank(52, 17, 75, 22)
     cv.text(54, 17, "quilbex apply program", LGREY)
