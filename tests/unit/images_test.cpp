@@ -167,9 +167,14 @@ TEST(ImagesTest, FormPagesShareTheFrameRows) {
     EXPECT_TRUE(RowIsBlank(image, 1));
     EXPECT_TRUE(RowIsBlank(image, 21));
     for (int row = 23; row <= image.rows; ++row) EXPECT_TRUE(RowIsBlank(image, row)) << "row " << row;
-    // The logo and both rules are the same on every page.
-    for (int row = 2; row <= 12; ++row)
+    // The logo, its tag and the rule under it are the same on every page,
+    // so turning a page never moves them. The q's tail reaches down into
+    // row 12 at the left; the rest of that row is each page's own, for its
+    // motif.
+    constexpr int kTailColumns = 18;
+    for (int row = 2; row <= 11; ++row)
       EXPECT_EQ(std::memcmp(&image.At(1, row), &ArtistPageImage(1).At(1, row), 160), 0) << "row " << row;
+    EXPECT_EQ(std::memcmp(&image.At(1, 12), &ArtistPageImage(1).At(1, 12), kTailColumns * 2), 0);
     int lines = 0;
     for (int col = 1; col <= kScreenColumns; ++col)
       lines += image.At(col, 11).ch == 0xC4 && image.At(col, 11).attr == kDim;

@@ -105,28 +105,31 @@ def box(cv, x, y, w):
 # small pencil, or the phone line running through a small modem to the
 # mark.
 
-# A green pencil lying on its side, pointing left at the fields: the
-# graphite point, the sharpened wood lit along its upper side, the painted
-# body with its lit top facet, a middle one in green with the print and a
-# dark underside, the ribbed ferrule and a red eraser rounded off at its
-# end. Pixels (one column by half a row) in CODES.
+# A green pencil lying on its side, pointing left at the fields, lit from
+# above like the logo: the graphite point, the sharpened wood (the gold of
+# the title: yellow on its lit upper side, brown below), the painted body
+# with a white top edge, its lit top facet in light green, the front facet
+# in green with the print in gold and its underside in dark grey, the
+# ribbed ferrule and a red eraser rounded off at its end. Pixels (one
+# column by half a row) in CODES; its first pixel row is the lower half of
+# a text row, so the print falls on the next text row but one.
 PENCIL = [
-    "......yY" + "G" * 12 + "wWwW" + "RR.",
-    "....yyYY" + "G" * 12 + "wWwW" + "RRR",
-    "KKyyYYYY" + "g" * 12 + "wWwW" + "rrr",
-    "KKKyyyyy" + "g" * 12 + "wWwW" + "rrr",
-    "....yyyy" + "g" * 12 + "KwKw" + "rrr",
-    "......yy" + "K" * 12 + "KKKK" + "rr.",
+    ".......Y" + "W" * 13 + "WwWw" + "RR.",
+    ".....YYY" + "G" * 13 + "WwWw" + "RRR",
+    "..wwYYYY" + "G" * 13 + "wKwK" + "rrr",
+    "KKKKyyyy" + "g" * 13 + "wKwK" + "rrr",
+    ".....yyy" + "g" * 13 + "wKwK" + "rrr",
+    ".......y" + "K" * 13 + "KKKK" + "rr.",
 ]
-PENCIL_COL, PENCIL_ROW = 53, 13
-PENCIL_PRINT = "quilbex HB"  # black print along the body
+PENCIL_COL, PENCIL_ROW = 52, 12  # its point, and the text row of its top edge
+PENCIL_PRINT = "quilbex HB"  # printed in gold along the body
 
 
 def pencil(cv, x, y):
     p = Paint(cv.rows)
-    p.sprite(x, 2 * (y - 1), PENCIL)
+    p.sprite(x, 2 * (y - 1) + 1, PENCIL)
     p.resolve(cv, "pencil")
-    cv.text(x + 9, y + 1, PENCIL_PRINT, BLACK, GREEN)
+    cv.text(x + 10, y + 2, PENCIL_PRINT, YELLOW, GREEN)
 
 
 def mini_pencil(cv, x, y):
@@ -142,24 +145,44 @@ def mini_pencil(cv, x, y):
     return x + 11
 
 
-# A rule with its scale, for the artist's second page: a tick every column,
-# a long one every fifth and the count of centimetres every tenth, in the
-# dark grey of the set's rules.
+def printed_pencil(cv, x, y, body=14, label=PENCIL_PRINT):
+    """The pencil in one row with its print, its point at column x: the
+    graphite, the sharpened wood, the green body with the print in gold,
+    the ferrule and the eraser."""
+    cv.put(x, y, RIGHT, DGREY)
+    cv.put(x + 1, y, 0x11, YELLOW, BROWN)
+    for i in range(2, 2 + body):
+        cv.put(x + i, y, 0x20, GREEN, GREEN)
+    cv.text(x + 2 + (body - len(label)) // 2, y, label, YELLOW, GREEN)
+    end = x + 2 + body
+    cv.put(end, y, 0xBA, WHITE, LGREY)
+    cv.put(end + 1, y, 0xBA, WHITE, LGREY)
+    cv.put(end + 2, y, UPPER, LRED, RED)
+    cv.put(end + 3, y, LEFT, RED)
+
+
+# A wooden ruler for the artist's second page, lying under the years
+# drawing: brown wood, its scale in dark strokes from its upper edge, a
+# short one every column, a long one every fifth and the count of
+# centimetres every tenth.
 def ruler(cv, x0, x1, y):
     for x in range(x0, x1 + 1):
         i = x - x0
         if i and i % 10 == 0:
-            cv.put(x, y, ord(str(i // 10 % 10)), DGREY)
+            cv.put(x, y, ord(str(i // 10 % 10)), BLACK, BROWN)
         else:
-            cv.put(x, y, 0xD0 if i % 5 == 0 else 0xC1, DGREY)
+            cv.put(x, y, 0x7C if i % 5 == 0 and i else 0x27, BLACK, BROWN)
+    cv.put(x0, y, RIGHT, BROWN)
+    cv.put(x1, y, LEFT, BROWN)
 
 
 # A desk modem lying flat: its top lit at the back, the front in light grey
 # plastic with its lights (the ones that are off in dark grey) and its
 # label, the left end lit, the right end and the underside in shadow, on two
 # feet.
-MODEM_W = 28
+MODEM_W = 26
 MODEM_COL = 50
+MODEM_ROW = 12  # the text row of its top, under the rule, clear of the long boxes below
 LIGHTS = (LGREEN, LGREEN, YELLOW, LRED, LGREEN, DGREY, DGREY, DGREY)
 
 
@@ -225,11 +248,13 @@ def mini_modem(cv, x, y):
 
 
 def cords(cv, x, rows):
-    """The modems' phone cords, from their right ends off the edge of the
-    screen."""
+    """The modems' coiled phone cords, from their backs off the edge of the
+    screen: a short straight end, then the coil (the section sign's two
+    loops, one against the next, make a coiled cord)."""
     for y in rows:
-        for c in range(x, 81):
-            cv.put(c, y, HLINE, DGREY)
+        cv.put(x, y, HLINE, DGREY)
+        for c in range(x + 1, 81):
+            cv.put(c, y, 0x15, DGREY)
 
 
 def motif(cv, kind, page):
@@ -239,12 +264,17 @@ def motif(cv, kind, page):
         if page == 2:
             # Under the years drawing, the rule before the last question.
             ruler(cv, 29, 79, 18)
+        if page == 3:
+            # The last page has room only under the rule: the pencil lies
+            # there with its print, its point at the q's tail, as if it had
+            # just drawn it.
+            printed_pencil(cv, 19, 12)
     elif page == 1:
-        modem(cv, MODEM_COL, PENCIL_ROW, "14k4")
-        cords(cv, MODEM_COL + MODEM_W, (14,))
+        modem(cv, MODEM_COL, MODEM_ROW, "14k4")
+        cords(cv, MODEM_COL + MODEM_W, (MODEM_ROW + 1,))
     else:
-        modem_stack(cv, MODEM_COL, PENCIL_ROW, ["node 1", "node 2", "node 3"])
-        cords(cv, MODEM_COL + MODEM_W, (14, 16, 18))
+        modem_stack(cv, MODEM_COL, MODEM_ROW, ["node 1", "node 2", "node 3"])
+        cords(cv, MODEM_COL + MODEM_W, (MODEM_ROW + 1, MODEM_ROW + 3, MODEM_ROW + 5))
 
 
 def caption_motif(cv, kind, x):
