@@ -7,9 +7,10 @@ a grid row is half a text row. In a glyph:
     .   empty
     ,   empty, and kept empty: no wall or shadow may fall there (the eye of
         the e and the crotches of the x, which they need in order to read)
-    o   the letter, in its own shade: the slopes of the x's upper crotch,
-        which never take the white of a lit edge, so the crotch stays a
-        clean black V between the lit tops of the arms
+    o   the letter, in its own shade: it takes neither the white of a lit
+        top edge nor the step up of a lit left side (the slopes of the x's
+        upper crotch, so the crotch stays a clean black V between the lit
+        tops of the arms, and the small x's waist)
 
 Each face gives its ascender rows, x-height rows and descender rows; a
 glyph lists its rows from the top of its ascender, and shorter glyphs are
@@ -306,13 +307,13 @@ SMALL = _face("small", 3, 8, 2, 1, {
         "######..",
     ], []),
     "x": ([], [
-        "###,,,##",
-        ".##o,o#.",
-        ".###o#..",
-        "..####..",
-        "...###..",
-        "..#####.",
-        ".##,###.",
-        "##,,,###",
+        "###,,,,##",
+        ".##o,,o#.",
+        "..##oo#..",
+        "...o##...",
+        "...o##...",
+        "..#####..",
+        ".##,###..",
+        "##,,,,###",
     ], []),
 })

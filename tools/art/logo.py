@@ -121,7 +121,7 @@ class Logo:
             c = metal.light
         else:
             c = metal.ground
-        if self.open(x - 1, y) and self.outer_left(x, y):
+        if self.open(x - 1, y) and self.outer_left(x, y) and (x, y) not in self.shade:
             # The outer left sides a step brighter: white only in the sky,
             # no brighter than the light colour below it.
             c = metal.step_up(c) if sky or c == metal.ground else c
@@ -157,7 +157,7 @@ class Logo:
         lit = set()
         if glint:
             cx, cy = self.corner()
-            for (dx, dy), c in GLINT:
+            for (dx, dy), c in glint_star(2 if glint is True else glint):
                 p = (cx + dx, cy + dy)
                 if (dx, dy) != (0, 0) and p in self.face:
                     continue  # its arms reach out only into the sky
@@ -188,7 +188,8 @@ def put_logo(cv, text, face, metal, y0, tilt=0.1, col=None, kern=None, touches=N
     screen pixel row y0, centred unless col is given; returns the Logo and
     its first column. desc, if given, cuts the descender to that many
     pixel rows where the picture has less room under the logo; glint:
-    whether a glint sits on the first letter's top left corner."""
+    whether a glint sits on the first letter's top left corner (or the
+    length of its longer arms, 1 for a small logo)."""
     w = font.word(text, face, kern)
     if desc is not None:
         for y in range(face.asc + face.xh + desc, w.h):
@@ -206,5 +207,12 @@ def put_logo(cv, text, face, metal, y0, tilt=0.1, col=None, kern=None, touches=N
 # its heart and along its arms, its points fading to light grey; its arms
 # show only where they reach into the sky (over the letter the rim is
 # white already).
-GLINT = [((0, 0), WHITE), ((0, -1), WHITE), ((0, -2), WHITE), ((0, -3), 7), ((-1, 0), WHITE),
-         ((-2, 0), WHITE), ((-3, 0), 7), ((1, 0), WHITE), ((2, 0), 7), ((0, 1), WHITE), ((0, 2), 7)]
+def glint_star(arm):
+    """The glint's pixels: its heart, the arms towards the light (up and
+    left) arm pixels long and the others one, each ending in a light grey
+    point."""
+    out = [((0, 0), WHITE)]
+    for (dx, dy), n in (((0, -1), arm), ((-1, 0), arm), ((1, 0), 1), ((0, 1), 1)):
+        out += [((dx * k, dy * k), WHITE) for k in range(1, n + 1)]
+        out.append(((dx * (n + 1), dy * (n + 1)), 7))
+    return out
