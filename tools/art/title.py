@@ -73,8 +73,7 @@ def reflection(p, col, tones):
 
 
 # The moon, a crescent lit on its left, high over the q and the u; the
-# light of the whole picture comes from there. Its glitter lies on the
-# water in the dark rows between the ripples, under it.
+# light of the whole picture comes from there.
 MOON = [
     "..WWWw",
     ".WWWw.",
@@ -84,16 +83,20 @@ MOON = [
     "..WWWw",
 ]
 MOON_AT = (16, 1)  # its first column and pixel row
-GLITTER = []  # (water row, column, length)
+# Past the reflection the water goes on dark, a few last ripples in red
+# and dark grey, fewer and further apart: (water row, column, length).
+RIPPLES = [(11, 12, 5), (11, 33, 3), (11, 50, 6), (11, 68, 3), (13, 24, 3), (13, 59, 4)]
 
 
 def moon(p):
     p.sprite(*MOON_AT, MOON)
+
+
+def ripples(p):
     line = AXIS2 // 2 + 1
-    for d, x, n in GLITTER:
+    for d, x, n in RIPPLES:
         for i in range(n):
-            if p.get(x + i, line + d) is None:
-                p.set(x + i, line + d, LGREY if 0 < i < n - 1 or n == 1 else DGREY)
+            p.set(x + i, line + d, RED if d < 13 else DGREY)
 
 
 def plate(cv, y, x0, x1, text):
@@ -145,6 +148,7 @@ def title():
             del p.px[(x, y)]  # no wall under the tail: it meets its reflection there
     reflection(p, col, tones)
     moon(p)
+    ripples(p)
     p.resolve(cv, "title")
     dashed_rule(cv, WATER_ROW)
     cv.text(78, WATER_ROW, TAG, BROWN)
