@@ -10,7 +10,7 @@ a grid row is half a text row. In a glyph:
     o   the letter, in its own shade: it takes neither the white of a lit
         top edge nor the step up of a lit left side (the slopes of the x's
         upper crotch, so the crotch stays a clean black V between the lit
-        tops of the arms, and the small x's waist)
+        tops of the arms, and the big and small x's waists)
 
 Each face gives its ascender rows, x-height rows and descender rows; a
 glyph lists its rows from the top of its ascender, and shorter glyphs are

@@ -9,10 +9,8 @@ from logo import Metal, put_logo
 
 TAG = "ozk"
 FACE = faces.MID
-LOGO_Y, XT = 3, faces.MID.asc
+LOGO_Y = 3
 TAG_ROW, RULE_ROW = 10, 11
-X = 6
-TIGHT = {i: -1 for i in range(1, 7)}  # each letter's wall against the next
 
 def logo(cv):
     return put_logo(cv, "quilbex", FACE, STEEL_METAL, LOGO_Y)

@@ -7,7 +7,6 @@ editor:
   * Paint: colour pixels at half-cell height (the lower/upper half blocks
     DCh/DFh), two to a cell, resolved into full and half blocks; it
     reports any cell where two bright colours would have to meet.
-  * dither: a colour ramp for smooth shading pixel by pixel (the planet).
   * Pixels: a plain grid of letter pixels, for the faces.
   * the set's rule and bracketed captions, text, SAUCE.
 
@@ -216,24 +215,6 @@ class Paint:
             import sys
             print("%s: two bright colours in one cell at %s" % (name, bad), file=sys.stderr)
         return bad
-
-
-# Shading, pixel by pixel: a ramp of colours, each one flat over its own
-# range of brightness and meeting the next in a narrow band of a checker of
-# the two (half blocks, never shade characters, which show stripes in 9-dot
-# letters).
-def dither(lum, ramp, x, y, band=0.3):
-    """The colour of ramp [(colour, brightness), ...] (dark to light) for
-    a pixel of brightness lum at (x, y)."""
-    if lum <= ramp[0][1]:
-        return ramp[0][0]
-    for (c0, v0), (c1, v1) in zip(ramp, ramp[1:]):
-        if lum <= v1:
-            t = (lum - v0) / (v1 - v0)
-            if abs(t - 0.5) < band / 2:
-                return c1 if (x + y) % 2 else c0
-            return c1 if t > 0.5 else c0
-    return ramp[-1][0]
 
 
 def solid(tone):

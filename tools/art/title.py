@@ -40,17 +40,16 @@ def word():
     return Logo(w, XT, FACE.xh)
 
 
-# The reflection: the letters upside down, in strips between ripples. Some
-# pixel rows are only the dark water between two ripples, more of them the
-# deeper it goes; each strip is pushed sideways by its ripple; the gold
-# comes back a step darker near the line and two steps darker further
-# down, so the two bands of the letters and their counters still read.
+# The reflection: the letters upside down, each as one dark shape with its
+# counters, in strips between ripples: brown near the line, red further
+# down; the walls give nothing back, so the letters stay apart. The water
+# gives them back a third shorter than they stand, so their counters and
+# ascenders still show in the room under the line.
 NEAR = {WHITE: BROWN, YELLOW: BROWN, BROWN: BROWN}
 DEEP = {WHITE: RED, YELLOW: RED, BROWN: RED}
+SCALE = 1.5
 # (first water pixel row below the line, rows, sideways shift, colours);
-# the rows between the strips stay dark.
-import os
-SCALE = float(os.environ.get("SCALE", "1.5"))
+# the rows between the strips are only the dark water between two ripples.
 STRIPS = [(0, 6, 0, NEAR), (7, 3, 1, DEEP)]
 # Breaks in the ripples: (strip, first column, length) of dark water.
 BREAKS = [(1, 24, 2), (1, 49, 1), (1, 66, 2)]
