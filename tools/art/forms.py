@@ -114,14 +114,14 @@ def box(cv, x, y, w):
 # column by half a row) in CODES; its first pixel row is the lower half of
 # a text row, so the print falls on the next text row but one.
 PENCIL = [
-    ".......Y" + "W" * 13 + "WwWw" + "RR.",
-    ".....YYY" + "G" * 13 + "WwWw" + "RRR",
-    "..wwYYYY" + "G" * 13 + "wKwK" + "rrr",
-    "KKKKyyyy" + "g" * 13 + "wKwK" + "rrr",
-    ".....yyy" + "g" * 13 + "wKwK" + "rrr",
-    ".......y" + "K" * 13 + "KKKK" + "rr.",
+    ".....YY" + "W" * 13 + "WwWw" + "RR.",
+    "...YYYY" + "G" * 13 + "WwWw" + "RRR",
+    ".wwYYYY" + "G" * 13 + "wKwK" + "rrr",
+    "KKKyyyy" + "g" * 13 + "wKwK" + "rrr",
+    "...yyyy" + "g" * 13 + "wKwK" + "rrr",
+    ".....yy" + "K" * 13 + "KKKK" + "rr.",
 ]
-PENCIL_COL, PENCIL_ROW = 52, 12  # its point, and the text row of its top edge
+PENCIL_COL, PENCIL_ROW = 53, 12  # its point, and the text row of its top edge
 PENCIL_PRINT = "quilbex HB"  # printed in gold along the body
 
 
@@ -129,7 +129,7 @@ def pencil(cv, x, y):
     p = Paint(cv.rows)
     p.sprite(x, 2 * (y - 1) + 1, PENCIL)
     p.resolve(cv, "pencil")
-    cv.text(x + 10, y + 2, PENCIL_PRINT, YELLOW, GREEN)
+    cv.text(x + 9, y + 2, PENCIL_PRINT, YELLOW, GREEN)
 
 
 def mini_pencil(cv, x, y):
