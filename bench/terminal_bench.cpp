@@ -40,7 +40,7 @@
 
 #include "display/images.h"
 #include "forms/form_tables.h"
-#include "hosts/terminal/terminal_output.h"
+#include "hosts/ansi/terminal_output.h"
 #include "pty_session.h"
 
 namespace {

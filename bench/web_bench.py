@@ -3,7 +3,7 @@
 # files (as served compressed with gzip -9, and as they are), the time from
 # navigation to the first frame on the canvas, and the CPU the browser uses
 # while the menu waits for a key.
-#   web_bench.py BUILD_DIR [--runs N] [--idle SECONDS]
+#   web_bench.py PAGE_DIR [--runs N] [--idle SECONDS]     (PAGE_DIR: build/web/page)
 import argparse
 import gzip
 import os
@@ -46,17 +46,17 @@ def idle_cpu(page, seconds):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("build")
+    ap.add_argument("page", help="the page's directory, build/web/page")
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--idle", type=float, default=5.0)
     a = ap.parse_args()
 
-    raw = {f: os.path.getsize(os.path.join(a.build, f)) for f in FILES}
-    packed = {f: len(gzip.compress(open(os.path.join(a.build, f), "rb").read(), 9)) for f in FILES}
+    raw = {f: os.path.getsize(os.path.join(a.page, f)) for f in FILES}
+    packed = {f: len(gzip.compress(open(os.path.join(a.page, f), "rb").read(), 9)) for f in FILES}
 
     firsts, idle = [], []
     for _ in range(a.runs):
-        with Page(a.build) as page:
+        with Page(a.page) as page:
             page.driver.get(page.url)  # not #test: no frame record kept
             while not page.js("return typeof Module !== 'undefined' && Module.qbxFirstFrame"):
                 time.sleep(0.01)
@@ -70,7 +70,7 @@ def main():
     # The same browser with an empty page: what drawing nothing costs.
     blank = []
     for _ in range(max(1, a.runs // 2)):
-        with Page(a.build) as page:
+        with Page(a.page) as page:
             page.driver.get("about:blank")
             time.sleep(1.0)
             blank.append(idle_cpu(page, a.idle))

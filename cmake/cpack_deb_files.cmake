@@ -14,12 +14,18 @@ endif()
 if(NOT CPACK_QBX_STRIP)
   message(FATAL_ERROR "no strip program was found when the build was configured")
 endif()
-file(GLOB programs "${CPACK_TEMPORARY_DIRECTORY}/usr/bin/*" "${CPACK_TEMPORARY_DIRECTORY}/usr/libexec/quilbex-apply/*")
-foreach(program ${programs})
+# Each package's files are staged in a directory of its own below the
+# temporary one; the programs are those in bin and libexec.
+file(GLOB_RECURSE staged LIST_DIRECTORIES false "${CPACK_TEMPORARY_DIRECTORY}/*")
+foreach(program ${staged})
+  if(NOT program MATCHES "/usr/(bin|libexec/quilbex-apply)/[^/]+$")
+    continue()
+  endif()
   execute_process(
     COMMAND ${CPACK_QBX_STRIP} --remove-section=.comment --remove-section=.note --strip-unneeded ${program}
     RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "could not strip ${program}")
   endif()
+  message(STATUS "stripped ${program}")
 endforeach()

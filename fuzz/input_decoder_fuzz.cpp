@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "hosts/terminal/held_keys.h"
-#include "hosts/terminal/input_decoder.h"
+#include "hosts/ansi/held_keys.h"
+#include "hosts/ansi/input_decoder.h"
 #include "fuzz_check.h"
 
 using qbx::KeyStroke;

@@ -3,13 +3,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "forms/form_tables.h"
-#include "platform/files.h"
 #include "platform/pc.h"
 
 namespace qbx {
-
-uint16_t (*PrepareApplicationDirectory)() = nullptr;
 
 const std::bitset<256> FileNameUnsafe = [] {
   std::bitset<256> set;
@@ -22,20 +18,84 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kAnswerPrefix = "    > ";
 
-// Where in the program each failing step sits, for the run-time error
-// report: one code segment, an offset per step and writer.
-struct FailurePlaces {
-  uint16_t create, header, label, answer, close;
-};
-constexpr uint16_t kCodeSegment = 0x0001;
-
-struct ApplicationLayout {
+// What tells the two files apart.
+struct FileLayout {
   std::string_view header;
   const FormField* fields;  // pages x kFieldSlots, page 1 first
   const int16_t* fieldCount;
   int pages;
-  FailurePlaces places;
 };
+
+FileLayout LayoutOf(const ArtistFormTable& form) {
+  return {"applying for artist : ", &form.fields[0][0], form.fieldCount, ArtistFormTable::kPages};
+}
+FileLayout LayoutOf(const BoardFormTable& form) {
+  return {"applying for board : ", &form.fields[0][0], form.fieldCount, BoardFormTable::kPages};
+}
+
+struct Line {
+  size_t end;  // where the line ends in the file's bytes
+  ApplicationStep step;
+};
+
+// The file's bytes, and where each line ends.
+std::string Text(const FileLayout& form, std::vector<Line>* lines) {
+  std::string bytes;
+  auto add = [&](std::string_view prefix, std::string_view text, ApplicationStep step) {
+    bytes.append(prefix).append(text).append(kLineEnd);
+    if (lines) lines->push_back({bytes.size(), step});
+  };
+  add({}, form.header, ApplicationStep::Header);
+  for (int page = 0; page < form.pages; ++page) {
+    for (int i = 0; i < form.fieldCount[page]; ++i) {
+      const FormField& field = form.fields[page * kFieldSlots + i];
+      add({}, field.label, ApplicationStep::Label);
+      add(kAnswerPrefix, field.value, ApplicationStep::Answer);
+    }
+  }
+  return bytes;
+}
+
+ApplicationResult Write(const FileLayout& form, std::string_view dir, FileWatch watch) {
+  std::vector<Line> lines;
+  const std::string bytes = Text(form, &lines);
+  ApplicationResult result;
+  result.name = ApplicationFileName(form.fields[0].value);
+  auto fail = [&](uint16_t error, ApplicationStep step) {
+    result.error = error;
+    result.step = step;
+    return result;
+  };
+  DosFile file;
+  if (const uint16_t error = DosCreateIn(file, dir, result.name, watch)) return fail(error, ApplicationStep::Create);
+  // Line by line, each checked at once: the first failure ends the writing.
+  size_t start = 0;
+  for (const Line& line : lines) {
+    if (const uint16_t error = DosWrite(file, std::string_view(bytes).substr(start, line.end - start)))
+      return fail(error, line.step);
+    start = line.end;
+  }
+  if (const uint16_t error = DosClose(file)) return fail(error, ApplicationStep::Close);
+  return result;
+}
+
+// Where in the program each failing step sits, for the run-time error
+// report: one code segment, an offset per step and writer.
+struct FailurePlaces {
+  uint16_t create, header, label, answer, close;
+  uint16_t Of(ApplicationStep step) const {
+    switch (step) {
+      case ApplicationStep::Header: return header;
+      case ApplicationStep::Label: return label;
+      case ApplicationStep::Answer: return answer;
+      case ApplicationStep::Close: return close;
+      default: return create;
+    }
+  }
+};
+constexpr uint16_t kCodeSegment = 0x0001;
+constexpr FailurePlaces kArtistPlaces{0x0A31, 0x0A5C, 0x0A9E, 0x0AC4, 0x0B07};
+constexpr FailurePlaces kBoardPlaces{0x0B6D, 0x0B98, 0x0BDA, 0x0C00, 0x0C43};
 
 [[noreturn]] void RuntimeError(uint16_t error, uint16_t offset) {
   char report[48];
@@ -44,46 +104,21 @@ struct ApplicationLayout {
   EndProgram(error, ExitReason::RuntimeError, report);
 }
 
-struct Line {
-  size_t end;  // where the line ends in the file's bytes
-  uint16_t place;
-};
-
-void WriteApplication(const ApplicationLayout& form) {
-  // The whole file first: if it cannot be written where it belongs, its
-  // bytes are kept elsewhere before the run ends, so no answer is lost.
-  std::string bytes;
-  std::vector<Line> lines;
-  auto add = [&](std::string_view prefix, std::string_view text, uint16_t place) {
-    bytes.append(prefix).append(text).append(kLineEnd);
-    lines.push_back({bytes.size(), place});
-  };
-  add({}, form.header, form.places.header);
-  for (int page = 0; page < form.pages; ++page) {
-    for (int i = 0; i < form.fieldCount[page]; ++i) {
-      const FormField& field = form.fields[page * kFieldSlots + i];
-      add({}, field.label, form.places.label);
-      add(kAnswerPrefix, field.value, form.places.answer);
-    }
+// The forms' confirmation: the file in the run's current directory; if it
+// cannot be written there, its bytes are kept elsewhere before the run
+// ends, so no answer is lost.
+template <typename Form>
+void Confirm(const Form& form, const FailurePlaces& places) {
+  std::string dir;
+  ApplicationResult result;
+  if (const uint16_t error = RunDirectory(dir)) {
+    result = {error, ApplicationStep::Create, ApplicationFileName(form.Field(1, 1).value)};
+  } else {
+    result = WriteApplicationFile(form, dir, FileWatch::Run);
   }
-
-  const std::string name = ApplicationFileName(form.fields[0].value);
-  auto fail = [&](uint16_t error, uint16_t place) {
-    KeepRescueCopy(name, bytes);
-    RuntimeError(error, place);
-  };
-  DosFile file;
-  if (PrepareApplicationDirectory)
-    if (const uint16_t error = PrepareApplicationDirectory()) fail(error, form.places.create);
-  if (const uint16_t error = DosCreate(file, name)) fail(error, form.places.create);
-  // Line by line, each checked at once: the first failure ends the run.
-  size_t start = 0;
-  for (const Line& line : lines) {
-    if (const uint16_t error = DosWrite(file, std::string_view(bytes).substr(start, line.end - start)))
-      fail(error, line.place);
-    start = line.end;
-  }
-  if (const uint16_t error = DosClose(file)) fail(error, form.places.close);
+  if (result) return;
+  KeepRescueCopy(result.name, ApplicationText(form));
+  RuntimeError(result.error, places.Of(result.step));
 }
 
 }  // namespace
@@ -95,14 +130,18 @@ std::string ApplicationFileName(std::string_view handle) {
   return name + ".QBX";
 }
 
-void WriteArtistApplication() {
-  WriteApplication({"applying for artist : ", &ArtistForm.fields[0][0], ArtistForm.fieldCount,
-                    ArtistFormTable::kPages, {0x0A31, 0x0A5C, 0x0A9E, 0x0AC4, 0x0B07}});
+std::string ApplicationText(const ArtistFormTable& form) { return Text(LayoutOf(form), nullptr); }
+std::string ApplicationText(const BoardFormTable& form) { return Text(LayoutOf(form), nullptr); }
+
+ApplicationResult WriteApplicationFile(const ArtistFormTable& form, std::string_view dir, FileWatch watch) {
+  return Write(LayoutOf(form), dir, watch);
 }
 
-void WriteBoardApplication() {
-  WriteApplication({"applying for board : ", &BoardForm.fields[0][0], BoardForm.fieldCount,
-                    BoardFormTable::kPages, {0x0B6D, 0x0B98, 0x0BDA, 0x0C00, 0x0C43}});
+ApplicationResult WriteApplicationFile(const BoardFormTable& form, std::string_view dir, FileWatch watch) {
+  return Write(LayoutOf(form), dir, watch);
 }
+
+void WriteArtistApplication() { Confirm(ArtistForm, kArtistPlaces); }
+void WriteBoardApplication() { Confirm(BoardForm, kBoardPlaces); }
 
 }  // namespace qbx

@@ -1,11 +1,22 @@
 // The application file: every label and answer of a confirmed form, in a
-// text file named after the applicant's handle, in the current directory.
+// text file named after the applicant's handle.
+//
+// Two layers. WriteApplicationFile writes any form's answers into any
+// directory and returns what went wrong: it reads only its arguments and
+// changes nothing but the file, so applications written at the same time
+// (a server's) share nothing. WriteArtistApplication and
+// WriteBoardApplication are the forms' confirmation: ArtistForm or
+// BoardForm into the run's current directory, and a failure ends the run
+// with the run-time error report, as DOS would.
 #pragma once
 
 #include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "forms/form_tables.h"
+#include "platform/files.h"
 
 namespace qbx {
 
@@ -16,15 +27,36 @@ extern const std::bitset<256> FileNameUnsafe;
 // characters, unsafe characters replaced, ".QBX" appended.
 std::string ApplicationFileName(std::string_view handle);
 
-// Write ArtistForm / BoardForm to the file of their handle, replacing a file
-// of that name. A failure ends the program with the run-time error report.
+// The file's bytes: the header line, then each used field's label and
+// answer, page by page, every line ended by CR LF.
+std::string ApplicationText(const ArtistFormTable& form);
+std::string ApplicationText(const BoardFormTable& form);
+
+// The step of the writing that failed; each has its own place in the
+// run-time error report.
+enum class ApplicationStep : uint8_t { None, Create, Header, Label, Answer, Close };
+
+struct ApplicationResult {
+  uint16_t error = kDosOk;  // 0, or the DOS error number of `step`
+  ApplicationStep step = ApplicationStep::None;
+  std::string name;  // the file's name (code page 437)
+  explicit operator bool() const { return error == kDosOk; }
+};
+
+// Writes `form`'s application file into the directory `dir` ("" for the
+// working directory), replacing a file of that name: line by line, each
+// checked, the first failure ending the writing (nothing is left of the
+// new file then, and an earlier one stays). `watch` Run for the run's own
+// file (platform/files.h).
+ApplicationResult WriteApplicationFile(const ArtistFormTable& form, std::string_view dir,
+                                       FileWatch watch = FileWatch::None);
+ApplicationResult WriteApplicationFile(const BoardFormTable& form, std::string_view dir,
+                                       FileWatch watch = FileWatch::None);
+
+// Write ArtistForm / BoardForm to the file of their handle in the run's
+// current directory. A failure keeps the answers elsewhere
+// (KeepRescueCopy) and ends the program with the run-time error report.
 void WriteArtistApplication();
 void WriteBoardApplication();
-
-// Set by a host that keeps applications elsewhere (the door's inbox):
-// called before each application file is created, it makes the place to
-// write the current directory and returns 0, or a DOS error number.
-extern uint16_t (*PrepareApplicationDirectory)();
-
 
 }  // namespace qbx

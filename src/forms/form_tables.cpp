@@ -2,9 +2,7 @@
 
 namespace qbx {
 
-namespace {
-
-ArtistFormTable MakeArtistForm() {
+ArtistFormTable NewArtistForm() {
   return {
       {
           {{20, 13, 25, "handle", ""},
@@ -37,7 +35,7 @@ ArtistFormTable MakeArtistForm() {
   };
 }
 
-BoardFormTable MakeBoardForm() {
+BoardFormTable NewBoardForm() {
   return {
       {
           {{20, 13, 25, "handle", ""},
@@ -61,24 +59,14 @@ BoardFormTable MakeBoardForm() {
   };
 }
 
-}  // namespace
-
-ArtistFormTable ArtistForm = MakeArtistForm();
-BoardFormTable BoardForm = MakeBoardForm();
+ArtistFormTable ArtistForm = NewArtistForm();
+BoardFormTable BoardForm = NewBoardForm();
 
 void ClearFormAnswers() {
   for (auto& page : ArtistForm.fields)
     for (auto& f : page) f.value.clear();
   for (auto& page : BoardForm.fields)
     for (auto& f : page) f.value.clear();
-}
-
-void PresetHandle(std::string_view handle) {
-  std::string value;
-  for (unsigned char c : handle)
-    if (c >= 32 && c <= 175) value.push_back(static_cast<char>(c));
-  for (FormField* field : {&ArtistForm.Field(1, 1), &BoardForm.Field(1, 1)})
-    field->value = value.substr(0, static_cast<size_t>(field->width));
 }
 
 }  // namespace qbx

@@ -33,14 +33,16 @@ struct FormTable {
 using ArtistFormTable = FormTable<3>;
 using BoardFormTable = FormTable<2>;
 
+// The run's two forms, with the answers typed in this run.
 extern ArtistFormTable ArtistForm;
 extern BoardFormTable BoardForm;
 
+// The forms as they start, every answer empty: a value of its own, for
+// answers that do not come from this run's screens.
+ArtistFormTable NewArtistForm();
+BoardFormTable NewBoardForm();
+
 // Empties every answer (the state at program start).
 void ClearFormAnswers();
-
-// Starts both forms' handle field with `handle` (a board's caller's alias),
-// cut to the field and kept to the characters a field takes (32 to 175).
-void PresetHandle(std::string_view handle);
 
 }  // namespace qbx

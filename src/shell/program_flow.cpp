@@ -3,6 +3,7 @@
 #include "display/images.h"
 #include "display/palette.h"
 #include "forms/form_navigation.h"
+#include "forms/form_tables.h"
 #include "platform/files.h"
 #include "platform/pc.h"
 #include "shell/credits.h"
@@ -11,9 +12,16 @@
 
 namespace qbx {
 
-std::string InboxReceivedText;
-
 namespace {
+
+// A caller's alias in both handle fields, as far as a field takes it.
+void StartWithHandle(std::string_view handle) {
+  std::string value;
+  for (unsigned char c : handle)
+    if (c >= 32 && c <= 175) value.push_back(static_cast<char>(c));
+  for (FormField* field : {&ArtistForm.Field(1, 1), &BoardForm.Field(1, 1)})
+    field->value = value.substr(0, static_cast<size_t>(field->width));
+}
 
 void RunIntro() {
   HideCursor();
@@ -28,12 +36,16 @@ void RunIntro() {
   ReadKeyChar();
 }
 
-[[noreturn]] void RunExitSequence() {
+[[noreturn]] void RunExitSequence(const ProgramOptions& options) {
   KeepConsoleText();
   SetTextColor(8);
-  WriteLine(kExitUploadText);
-  WriteLine(kExitEmailText);
-  if (!InboxReceivedText.empty() && !Files().saved.empty()) WriteLine(InboxReceivedText);
+  if (!options.received_by.empty() && !Files().saved.empty()) {
+    // The application reached the group already: nothing to upload or mail.
+    WriteLine(ReceivedText(options.received_by));
+  } else {
+    WriteLine(kExitUploadText);
+    WriteLine(kExitEmailText);
+  }
   HideCursor();
   WaveWrite(std::string(kCreditsText));
   SetTextColor(7);
@@ -43,7 +55,13 @@ void RunIntro() {
 
 }  // namespace
 
-void RunProgram() {
+std::string ReceivedText(std::string_view receiver) {
+  return "\xFE Your application was received by " + std::string(receiver) + ": nothing to upload.";
+}
+
+void RunProgram(const ProgramOptions& options) {
+  SetFilePlace(options.files);
+  if (!options.handle.empty()) StartWithHandle(options.handle);
   RunIntro();
   for (;;) {
     ClearScreen();
@@ -54,7 +72,7 @@ void RunProgram() {
     ShowCursor();
     switch (choice) {
       case 4:
-        RunExitSequence();
+        RunExitSequence(options);
       case 3:
         ViewerLineCount = 73;
         ViewerImage = &NfoImage;

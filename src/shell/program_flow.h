@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 namespace qbx {
 
 // The three exit texts, each opening with the code page 437 bullet (FEh).
@@ -12,13 +14,25 @@ inline constexpr std::string_view kExitUploadText =
 inline constexpr std::string_view kExitEmailText = "\xFE Or email it to : apply@quilbex.example";
 inline constexpr std::string_view kCreditsText = "\xFE Code by : mrk/quilbex";
 
-// Set when confirmed applications go straight to the group's inbox (a
-// board's caller, an SSH caller): the exit sequence then says, after the
-// two lines on where to send the file, that it arrived, if any was written.
-// Starts with the bullet like the exit texts.
-extern std::string InboxReceivedText;
+// What the program is told at its start: all it knows of where it runs.
+// The default is a run at home.
+struct ProgramOptions {
+  // The handle both forms start with (a board's caller's alias): cut to
+  // the field, kept to the characters a field takes (32 to 175).
+  std::string handle;
+  // Who receives confirmed applications straight away (a board, "the
+  // group's inbox"): once one was written, the exit sequence says so
+  // instead of where to send the file. "" at home.
+  std::string received_by;
+  // Where the files go (the door's inbox); nullptr: the working directory.
+  FilePlace* files = nullptr;
+};
+
+// The line that stands in place of the upload and e-mail lines once an
+// application reached `receiver`.
+std::string ReceivedText(std::string_view receiver);
 
 // The program's entry point on the emulated PC; never returns.
-[[noreturn]] void RunProgram();
+[[noreturn]] void RunProgram(const ProgramOptions& options = {});
 
 }  // namespace qbx

@@ -1,33 +1,43 @@
-# The command line and the terminal's type. --help and --version print and
-# exit 0 without a terminal; any other argument is an error line and the
-# usage on stderr, exit code 2. A terminal that cannot place the cursor
-# (TERM=dumb, a type terminfo does not know) gets one line and exit code 1,
-# untouched; xterm-16color is drawn in the 16 ANSI colours only, which the
-# bytes the program sent (tmux's pipe-pane) show.
+# The command line and the terminal's type. --help (-h) and --version (-V)
+# print and exit 0 without a terminal; any other argument is an error line
+# and a pointer to --help on stderr, exit code 2. A terminal that cannot
+# place the cursor (TERM=dumb, a type terminfo does not know) gets one line
+# and exit code 1, untouched; xterm-16color is drawn in the 16 ANSI colours
+# only, which the bytes the program sent (tmux's pipe-pane) show.
 source "$(dirname "$0")/lib.sh" "$@"
 
 out="$E2E_DIR/out" err="$E2E_DIR/err"
 run_cli() { set +e; "$QBX_BIN" "$@" </dev/null >"$out" 2>"$err"; CLI_RC=$?; set -e; }
 
-run_cli --help
-[ "$CLI_RC" = 0 ] || fail "--help: exit code $CLI_RC"
-grep -q '^Usage: quilbex-apply' "$out" || fail "--help: no usage: $(cat "$out")"
-for words in "--version" "HANDLE.QBX" ".local/state/quilbex-apply" "quilbex-apply(1)" "Esc"; do
-  grep -qF -- "$words" "$out" || fail "--help does not mention $words"
+for help in --help -h; do
+  run_cli $help
+  [ "$CLI_RC" = 0 ] || fail "$help: exit code $CLI_RC"
+  grep -q '^Usage: quilbex-apply' "$out" || fail "$help: no usage: $(cat "$out")"
+  for words in "--version" "HANDLE.QBX" ".local/state/quilbex-apply" "quilbex-apply(1)" "Esc"; do
+    grep -qF -- "$words" "$out" || fail "$help does not mention $words"
+  done
+  # It reads whole in an 80-column terminal.
+  long=$(awk 'length > 79' "$out")
+  [ -z "$long" ] || fail "$help: lines over 79 columns: [$long]"
+  [ ! -s "$err" ] || fail "$help wrote to stderr: $(cat "$err")"
 done
-[ ! -s "$err" ] || fail "--help wrote to stderr: $(cat "$err")"
 
-run_cli --version
-[ "$CLI_RC" = 0 ] || fail "--version: exit code $CLI_RC"
-grep -qE '^quilbex-apply [0-9]+\.[0-9]+\.[0-9]+$' "$out" || fail "--version printed [$(cat "$out")]"
+for version in --version -V; do
+  run_cli $version
+  [ "$CLI_RC" = 0 ] || fail "$version: exit code $CLI_RC"
+  grep -qE '^quilbex-apply [0-9]+\.[0-9]+\.[0-9]+$' "$out" || fail "$version printed [$(cat "$out")]"
+done
 
-for bad in --bogus -h extra --help=yes; do
+# A bad argument: the error and a pointer to --help, which stay on a
+# 25-row screen; exit code 2.
+for bad in --bogus -x extra --help=yes --aspect=square; do
   run_cli "$bad"
   [ "$CLI_RC" = 2 ] || fail "$bad: exit code $CLI_RC, expected 2"
   [ ! -s "$out" ] || fail "$bad: wrote to stdout"
+  [ "$(wc -l <"$err")" = 2 ] || fail "$bad: $(wc -l <"$err") lines on stderr: [$(cat "$err")]"
   head -n 1 "$err" | grep -qF -- "quilbex-apply: " || fail "$bad: first line [$(head -n 1 "$err")]"
   head -n 1 "$err" | grep -qF -- "${bad%%=*}" || fail "$bad: the error does not name the argument"
-  grep -q '^Usage: quilbex-apply' "$err" || fail "$bad: no usage on stderr"
+  tail -n 1 "$err" | grep -qF -- "quilbex-apply --help" || fail "$bad: no pointer to --help: [$(tail -n 1 "$err")]"
 done
 
 # No cursor addressing: one line on the normal screen, exit code 1.

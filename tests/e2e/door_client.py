@@ -10,7 +10,8 @@ position report (CSI 6n), clamping the cursor to the screen as terminals do.
 
 PtyClient runs a real client program (Debian's telnet) in a
 pseudo-terminal of 80 x 25 whose output feeds a Screen; SocketClient is a
-bare socket for many callers at once (telnet commands skipped).
+bare socket for many callers at once or a board's line (telnet commands
+skipped).
 """
 import fcntl
 import os
@@ -216,11 +217,13 @@ class PtyClient(_Reader):
 
 
 class SocketClient(_Reader):
-    """A caller without a telnet program: IAC commands are skipped, the
-    screen gets the rest (the door's doubled FFh is never drawn)."""
+    """A caller without a telnet program, on loopback to `port` or on a
+    socket of its own (`sock`, one end of a socket pair): IAC commands are
+    skipped, the screen gets the rest (the door's doubled FFh is never
+    drawn)."""
 
-    def __init__(self, port):
-        self.sock = socket.create_connection(('127.0.0.1', port))
+    def __init__(self, port=None, sock=None):
+        self.sock = sock or socket.create_connection(('127.0.0.1', port))
         self._iac = b''
 
         def read():

@@ -14,7 +14,7 @@ os.mkdir(inbox)
 
 
 def door32(emulation=b'1', minutes=b'30'):
-    path = os.path.join(tmp, 'door32.sys')
+    path = os.path.join(tmp, 'door32-%d.sys' % len(os.listdir(tmp)))
     with open(path, 'wb') as f:
         f.write(b'\n'.join([b'0', b'0', b'38400', b'Cold Static BBS', b'7', b'Zoe Ann', b'Zyx', b'20', minutes,
                             emulation, b'2']) + b'\n')
@@ -70,12 +70,18 @@ cases = [
     ('line dropped', ['--door', door32(), '--inbox', inbox], b'25;80', b'', True, 10, b'', ''),
     ('idle', ['--door', door32(), '--inbox', inbox, '--idle', '0.02'], b'25;80', b'', False, 12,
      b'No key for too long', ''),
+    # Boards write 9999 minutes for "no limit": a day, and the call goes on.
+    ('9999 minutes left', ['--door', door32(minutes=b'9999'), '--inbox', inbox], b'25;80', b'', True, 10, b'', ''),
+    # A broken line is shown escaped and cut, never as it is.
+    ('escapes in the drop file', ['--door', door32(minutes=b'\x1b]0;owned\x07' + b'9' * 60000), '--inbox', inbox],
+     None, b'', False, 1, b'', 'line 9 (minutes left): "\\x1b]0;owned\\x07' + '9' * 30 + '"... (60010 bytes) is not'),
 ]
 for name, args, size, then, close, code, shown, said in cases:
     got_code, seen, err = call(args, size, then, close)
     check(name, got_code == code, 'exit code %d, not %d (stderr %r)' % (got_code, code, err))
     check(name, shown in seen, '%r not shown to the caller' % shown)
-    check(name, said in err, '%r not on stderr: %r' % (said, err))
+    check(name, said in err, '%r not on stderr: %r' % (said, err[:300]))
+    check(name, len(err) < 4000 and not any(c in err for c in '\x1b\x07'), 'stderr: %r' % err[:300])
 
 # A caller without ANSI is told so in plain text, before any probe.
 got_code, seen, err = call(['--door', door32(emulation=b'0'), '--inbox', inbox], size=None)

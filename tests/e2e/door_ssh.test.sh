@@ -1,8 +1,9 @@
 # An SSH caller: Debian's sshd on a loopback port with its own configuration
 # and host key, its ForceCommand running the program with --inbox; Debian's
 # ssh client in tmux. An application confirmed lands in the caller's own
-# directory in the inbox, the exit lines say it was received, and the
-# terminal is as it was when ssh ends.
+# directory in the inbox, the closing line says it was received (and
+# nothing of uploading it, nor where it went), and the terminal is as it
+# was when ssh ends.
 source "$(dirname "$0")/lib.sh" "$@"
 PROGRAM=$QBX_BIN
 
@@ -58,6 +59,12 @@ send Escape
 wait_exit
 [ "$EXIT_CODE" = 0 ] || fail "ssh ended with $EXIT_CODE"
 wait_for_text "Your application was received by the group's inbox"
+# The received line stands alone: no word of uploading, and no path on the
+# server, the inbox's or any other.
+screen=$(capture)
+case $screen in
+  *"upload your applyform"* | *"email it to"* | *saved* | *"$D"* | */inbox*) fail "the closing lines: $screen" ;;
+esac
 file=$(ls "$D"/inbox/*/Sshy.QBX)
 printf 'applying for artist : \r\nhandle\r\n    > Sshy\r\nabbreviation\r\n' >"$D/start"
 head -c "$(wc -c <"$D/start")" "$file" | cmp -s - "$D/start" || fail "the file begins $(head -c 60 "$file" | od -c)"

@@ -310,7 +310,7 @@ void VtScreen::Csi(char final) {
 
   switch (final) {
     case 'c':  // DA1
-      replies_ += "\x1b[?62;22c";
+      replies_ += kind_.device_attributes;
       return;
     case 'n':  // DSR
       if (arg0(0) == 6 && kind_.reports_position) replies_ += "\x1b[" + std::to_string(row_ + 1) + ";" + std::to_string(col_ + 1) + "R";

@@ -44,6 +44,9 @@ struct TerminalKind {
   // Decodes UTF-8; if not, each byte is a character of code page 437 (a
   // DOS-era or BBS terminal, or one set to a legacy encoding).
   bool utf8 = true;
+  // Its answer to the device-attributes query (DA1, CSI c): a VT220 with
+  // colour unless told otherwise (da1 below has what real ones say).
+  std::string_view device_attributes = "\x1b[?62;22c";
   // The user's palette entries 0-15 before any program changes them.
   std::array<Rgb, 16> palette = UniformPalette({0x80, 0x80, 0x80});
 
@@ -53,6 +56,18 @@ struct TerminalKind {
     return p;
   }
 };
+
+// What terminals answer to DA1, from their documentation and sources.
+namespace da1 {
+inline constexpr std::string_view kXterm = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";  // Debian 12's xterm 379
+inline constexpr std::string_view kVte = "\x1b[?65;1;9c";  // GNOME Terminal and the other VTE terminals
+inline constexpr std::string_view kKitty = "\x1b[?62;c";
+inline constexpr std::string_view kFoot = "\x1b[?62;4;22;28c";  // with sixels; without, "62;22;28"
+inline constexpr std::string_view kKonsole = "\x1b[?62;1;4c";
+inline constexpr std::string_view kAlacritty = "\x1b[?6c";
+inline constexpr std::string_view kTmux = "\x1b[?1;2c";
+inline constexpr std::string_view kScreen = "\x1b[?1;2c";
+}  // namespace da1
 
 class VtScreen {
  public:

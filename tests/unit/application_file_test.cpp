@@ -22,6 +22,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "forms/form_tables.h"
 #include "hosts/scripted/scripted_host.h"
@@ -142,6 +144,80 @@ TEST_F(ApplicationFileTest, EmptyFormWritesEveryLabelWithAnEmptyAnswer) {
   ASSERT_GE(text.size(), end.size());
   EXPECT_EQ(text.substr(text.size() - end.size()), end);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 39);
+}
+
+// The writer on its own: any form's answers into any directory, the error
+// returned, the working directory and the run's records untouched.
+TEST_F(ApplicationFileTest, WritesAValueIntoADirectoryAndReturnsItsError) {
+  fs::create_directories("inbox/a");
+  fs::create_directory("inbox/a/taken.QBX");
+  FillArtistForm();
+  FillBoardForm();
+  const ArtistFormTable artist = ArtistForm;
+  BoardFormTable board = NewBoardForm();
+  for (int page = 1; page <= 2; ++page)
+    for (int field = 1; field <= board.FieldCount(page); ++field)
+      board.Field(page, field).value = BoardForm.Field(page, field).value;
+  ClearFormAnswers();  // the run's tables play no part
+
+  ApplicationResult written = WriteApplicationFile(artist, "inbox/a");
+  EXPECT_TRUE(written);
+  EXPECT_EQ(written.name, "Fl\x84mmche.QBX");
+  EXPECT_EQ(ReadFile("inbox/a/Fl\xC3\xA4mmche.QBX"), Golden("artist.qbx"));
+  written = WriteApplicationFile(board, (dir.path() / "inbox").string());
+  EXPECT_TRUE(written);
+  EXPECT_EQ(ReadFile("inbox/sysop_x.QBX"), Golden("board.qbx"));
+
+  struct Case {
+    const char* name;
+    std::string dir, handle;
+    uint16_t error;
+    ApplicationStep step;
+  };
+  const Case failures[] = {
+      {"no such directory", "missing", "x", 3, ApplicationStep::Create},
+      {"a directory of the file's name", "inbox/a", "taken", 5, ApplicationStep::Create},
+  };
+  for (const Case& c : failures) {
+    SCOPED_TRACE(c.name);
+    ArtistFormTable form = NewArtistForm();
+    form.Field(1, 1).value = c.handle;
+    const ApplicationResult result = WriteApplicationFile(form, c.dir);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.error, c.error);
+    EXPECT_EQ(result.step, c.step);
+  }
+  EXPECT_EQ(fs::current_path(), dir.path());
+  EXPECT_TRUE(Files().saved.empty());
+  EXPECT_FALSE(Files().rescue_tried);
+  EXPECT_EQ(Names(), std::set<std::string>{"inbox"});
+}
+
+// Many applications at once, each into its own directory from a thread of
+// its own: each file whole and its own, nothing left beside them.
+TEST_F(ApplicationFileTest, ConcurrentApplicationsShareNothing) {
+  constexpr int kWriters = 16;
+  std::vector<std::thread> writers;
+  std::vector<ApplicationResult> results(kWriters);
+  for (int i = 0; i < kWriters; ++i) {
+    fs::create_directory("d" + std::to_string(i));
+    writers.emplace_back([i, &results] {
+      ArtistFormTable form = NewArtistForm();
+      form.Field(1, 1).value = "same";
+      form.Field(3, 1).value = "writer " + std::to_string(i);
+      for (int round = 0; round < 20; ++round) results[i] = WriteApplicationFile(form, "d" + std::to_string(i));
+    });
+  }
+  for (auto& t : writers) t.join();
+  for (int i = 0; i < kWriters; ++i) {
+    ASSERT_TRUE(results[i]) << i;
+    ArtistFormTable form = NewArtistForm();
+    form.Field(1, 1).value = "same";
+    form.Field(3, 1).value = "writer " + std::to_string(i);
+    const fs::path sub = "d" + std::to_string(i);
+    EXPECT_EQ(ReadFile(sub / "same.QBX"), ApplicationText(form));
+    EXPECT_EQ(std::distance(fs::directory_iterator(sub), fs::directory_iterator()), 1);
+  }
 }
 
 TEST(ApplicationFileName, NamesFromHandles) {
@@ -454,6 +530,105 @@ TEST_F(ApplicationFileTest, NothingAppearsUntilTheFileIsClosed) {
   EXPECT_EQ(Names(), std::set<std::string>{"x.QBX"});
   EXPECT_EQ(ReadFile("x.QBX"), "abc\r\n");
   EXPECT_EQ(DosWrite(file, "more"), 6);  // the handle is closed
+}
+
+// What a host's signal handler calls: the temporary file of a write cut
+// short goes, by its full path wherever the run is now; a file already in
+// place, or an in-place write that has no temporary file, is left alone.
+TEST_F(ApplicationFileTest, AnUnfinishedFileIsRemovedForASignalHandler) {
+  RemoveUnfinishedFile();  // nothing to remove
+  fs::create_directory("sub");
+  fs::current_path("sub");
+  DosFile file;
+  ASSERT_EQ(DosCreate(file, "x.QBX"), 0);
+  ASSERT_EQ(DosWrite(file, "abc\r\n"), 0);
+  const fs::path temp = fs::absolute(file.temp_path);
+  ASSERT_TRUE(fs::exists(temp));
+  fs::current_path(dir.path());
+  RemoveUnfinishedFile();
+  EXPECT_FALSE(fs::exists(temp));
+  EXPECT_TRUE(fs::is_empty("sub"));
+  ::close(file.fd);
+
+  ASSERT_EQ(DosCreate(file, "y.QBX"), 0);
+  ASSERT_EQ(DosWrite(file, "abc\r\n"), 0);
+  ASSERT_EQ(DosClose(file), 0);
+  RemoveUnfinishedFile();
+  EXPECT_EQ(ReadFile("y.QBX"), "abc\r\n");
+  EXPECT_EQ(Names(), (std::set<std::string>{"sub", "y.QBX"}));
+}
+
+// The working directory, with a rescue directory of its own.
+class RescueFirst final : public FilePlace {
+ public:
+  explicit RescueFirst(std::string rescue) : rescue_(std::move(rescue)) {}
+  uint16_t Directory(std::string& dir) override {
+    dir.clear();
+    return kDosOk;
+  }
+  std::string RescueDirectory() const override { return rescue_; }
+
+ private:
+  std::string rescue_;
+};
+
+// A place that writes elsewhere (the door's inbox) names a rescue directory
+// of its own: it is tried first, made if missing; where it fails too, the
+// state directory takes the answers, and where both fail, both say why.
+TEST_F(ApplicationFileTest, AFirstRescueDirectoryComesBeforeTheStateDirectory) {
+  fs::create_directory("NO_NAME.QBX");  // the file cannot be written
+  std::ofstream("in-the-way") << "x";
+  struct Case {
+    const char* name;
+    std::string first;
+    std::string rescued;  // "" when nothing could be kept
+    std::vector<std::string> errors;
+  };
+  const std::string cwd = fs::current_path().string();
+  const Case cases[] = {
+      {"made and used", cwd + "/inbox-rescue/caller", cwd + "/inbox-rescue/caller/NO_NAME.QBX", {}},
+      {"used again: a second name", cwd + "/inbox-rescue/caller", cwd + "/inbox-rescue/caller/NO_NAME-1.QBX", {}},
+      {"unusable: the state directory", cwd + "/in-the-way/caller", (state / "quilbex-apply/NO_NAME.QBX").string(),
+       {}},
+      {"both unusable", cwd + "/in-the-way/caller", "", {cwd + "/in-the-way/caller: ", "plain-file/quilbex-apply: "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.rescued.empty()) {
+      std::ofstream(state / "plain-file") << "x";
+      setenv("XDG_STATE_HOME", (state / "plain-file").c_str(), 1);
+    }
+    PowerOn(host);
+    RescueFirst place(c.first);
+    SetFilePlace(&place);
+    const auto end = RunUntilEnd(&WriteArtistApplication);
+    SetFilePlace(nullptr);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->exit_code, 5);
+    EXPECT_EQ(Files().rescued, c.rescued);
+    if (!c.rescued.empty()) {
+      EXPECT_EQ(ReadFile(c.rescued).substr(0, 24), "applying for artist : \r\n");
+    }
+    for (const std::string& e : c.errors)
+      EXPECT_NE(Files().rescue_error.find(e), std::string::npos) << Files().rescue_error;
+  }
+}
+
+// The lines a caller from afar gets: whether the answers were kept, never
+// where; nothing when nothing had to be kept.
+TEST_F(ApplicationFileTest, ACallerHearsThatTheAnswersWereKeptButNotWhere) {
+  fs::create_directory("kept.QBX");
+  ArtistForm.Field(1, 1).value = "kept";
+  EXPECT_EQ(KeptForCallerLine("the board", "\r\n"), "");
+  ASSERT_TRUE(RunUntilEnd(&WriteArtistApplication));
+  EXPECT_EQ(KeptForCallerLine("the board", "\r\n"), "The board kept your answers; its sysop will pass them on.\r\n");
+  EXPECT_EQ(RescueRecordLine("\n"), "quilbex-apply: the answers are kept in " + Files().rescued + "\n");
+  std::ofstream(state / "plain-file") << "x";
+  setenv("XDG_STATE_HOME", (state / "plain-file").c_str(), 1);
+  PowerOn(host);
+  ASSERT_TRUE(RunUntilEnd(&WriteArtistApplication));
+  EXPECT_EQ(KeptForCallerLine("the board", "\r\n"), "Your answers could not be kept; please apply again later.\r\n");
+  EXPECT_EQ(RescueRecordLine("\n").rfind("quilbex-apply: the answers could not be kept elsewhere either: ", 0), 0u);
 }
 
 }  // namespace

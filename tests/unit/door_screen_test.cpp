@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "hosts/door/door_screen.h"
-#include "hosts/terminal/held_keys.h"
-#include "hosts/terminal/input_decoder.h"
-#include "hosts/terminal/terminal_output.h"
+#include "hosts/ansi/held_keys.h"
+#include "hosts/ansi/input_decoder.h"
+#include "hosts/ansi/terminal_output.h"
 #include "platform/pc_keyboard.h"
 
 namespace qbx::door {

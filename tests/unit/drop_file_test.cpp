@@ -17,6 +17,12 @@ std::string Join(const std::vector<std::string>& lines, const std::string& end) 
   return s;
 }
 
+std::string Times(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 std::vector<std::string> Door32(std::vector<std::pair<int, std::string>> changes = {}) {
   std::vector<std::string> lines = {"2", "7", "38400", "Mystic BBS v1.12", "42", "Jane Roe", "Zyx", "20", "45", "1", "3"};
   for (auto& [n, v] : changes) lines[static_cast<size_t>(n - 1)] = v;
@@ -96,11 +102,18 @@ TEST(Door32Sys, BrokenFilesSayWhichLine) {
       {Join(Door32({{1, "3"}}), "\n"), "DOOR32.SYS line 1 (comm type): 3 is out of range (0 to 2)"},
       {Join(Door32({{2, "-1"}}), "\n"), "DOOR32.SYS line 2 (comm handle): -1 is out of range (0 to 65535)"},
       {Join(Door32({{9, "12a"}}), "\n"), "DOOR32.SYS line 9 (minutes left): \"12a\" is not a number"},
-      {Join(Door32({{9, "99999999"}}), "\n"), "DOOR32.SYS line 9 (minutes left): 99999999 is out of range (0 to 1440)"},
+      {Join(Door32({{9, "-1"}}), "\n"), "DOOR32.SYS line 9 (minutes left): -1 is out of range (0 or more)"},
       {Join(Door32({{9, ""}}), "\n"), "DOOR32.SYS line 9 (minutes left): \"\" is not a number"},
       {Join(Door32({{10, "5"}}), "\n"), "DOOR32.SYS line 10 (emulation): 5 is out of range (0 to 4)"},
       {Join(Door32({{11, "99999999999999999999"}}), "\n"),
        "DOOR32.SYS line 11 (node): \"99999999999999999999\" is not a number"},
+      // The line's bytes are shown escaped and cut, never as they are.
+      {Join(Door32({{9, "1\x1b[2J\x07\"\\\xfe"}}), "\n"),
+       "DOOR32.SYS line 9 (minutes left): \"1\\x1b[2J\\x07\\\"\\\\\\xfe\" is not a number"},
+      {Join(Door32({{11, std::string(60000, '7')}}), "\n"),
+       "DOOR32.SYS line 11 (node): \"" + std::string(40, '7') + "\"... (60000 bytes) is not a number"},
+      {Join(Door32({{10, std::string(100, '\x1b')}}), "\n"),
+       "DOOR32.SYS line 10 (emulation): \"" + Times("\\x1b", 40) + "\"... (100 bytes) is not a number"},
   };
   for (const auto& c : cases) {
     DropFile d;
@@ -179,14 +192,40 @@ TEST(DoorSys, BrokenFilesSayWhichLine) {
       {DoorSys({{1, "LPT1:"}}), "DOOR.SYS line 1 (comm port): \"LPT1:\" is not COM0: to COM99:"},
       {DoorSys({{1, "COMX:"}}), "DOOR.SYS line 1 (comm port): \"COMX:\" is not COM0: to COM99:"},
       {DoorSys({{2, "fast"}}), "DOOR.SYS line 2 (baud rate): \"fast\" is not a number"},
-      {DoorSys({{19, "-5"}}), "DOOR.SYS line 19 (minutes left): -5 is out of range (0 to 1440)"},
+      {DoorSys({{19, "-5"}}), "DOOR.SYS line 19 (minutes left): -5 is out of range (0 or more)"},
       {DoorSys({{20, "VGA"}}), "DOOR.SYS line 20 (graphics mode): \"VGA\" is not GR, NG or 7E"},
+      {DoorSys({{20, "\x1b]0;owned\x07"}}),
+       "DOOR.SYS line 20 (graphics mode): \"\\x1b]0;owned\\x07\" is not GR, NG or 7E"},
+      {DoorSys({{1, "COM" + std::string(5000, '1') + ":"}}),
+       "DOOR.SYS line 1 (comm port): \"COM" + std::string(37, '1') + "\"... (5004 bytes) is not COM0: to COM99:"},
   };
   for (const auto& c : cases) {
     DropFile d;
     std::string error;
     EXPECT_FALSE(ParseDoorSys(Join(c.lines, "\r\n"), d, error));
     EXPECT_EQ(error, c.error);
+  }
+}
+
+// Boards write 9999 and the like for "no limit": any number of minutes
+// beyond a day is a day, the longest limit there is.
+TEST(DropFiles, MoreThanADayOfMinutesLeftIsADay) {
+  struct Case {
+    std::string minutes;
+    int taken;
+  };
+  const Case cases[] = {{"0", 0}, {"1439", 1439}, {"1440", 1440}, {"1441", 1440}, {"9999", 1440},
+                        {"32767", 1440}, {"99999999", 1440}, {std::string(60000, '9'), 1440}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.minutes.substr(0, 12));
+    DropFile d;
+    std::string error;
+    ASSERT_TRUE(ParseDoor32Sys(Join(Door32({{9, c.minutes}}), "\r\n"), d, error)) << error;
+    EXPECT_EQ(d.minutes_left, c.taken);
+    EXPECT_EQ(d.seconds_left, c.taken * 60);
+    ASSERT_TRUE(ParseDoorSys(Join(DoorSys({{18, c.minutes + "00"}, {19, c.minutes}}), "\r\n"), d, error)) << error;
+    EXPECT_EQ(d.minutes_left, c.taken);
+    EXPECT_EQ(d.seconds_left, c.taken * 60);
   }
 }
 

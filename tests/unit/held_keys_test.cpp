@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/terminal/held_keys.h"
+#include "hosts/ansi/held_keys.h"
 #include "platform/pc_keyboard.h"
 
 namespace qbx::term {

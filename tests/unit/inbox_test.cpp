@@ -1,4 +1,5 @@
-// The inbox: a directory per caller, the handle preset, the exit notice.
+// The inbox: a directory per caller; what the program is told of a caller:
+// the handle preset, the line on receipt.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -6,12 +7,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "forms/application_file.h"
 #include "forms/form_tables.h"
 #include "hosts/door/inbox.h"
 #include "hosts/scripted/scripted_host.h"
+#include "platform/files.h"
 #include "platform/pc.h"
 #include "shell/program_flow.h"
 #include "test_support.h"
@@ -21,7 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-door::Inbox* g_caller = nullptr;
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
 
 TEST(Inbox, NamesSortByTimeAndSayNodeAndProcess) {
   std::tm t{};
@@ -49,30 +56,34 @@ TEST(Inbox, EachCallerWritesIntoADirectoryOfTheirOwn) {
   EXPECT_EQ(std::string(first.caller_directory()), "");  // nothing made yet
 
   // Two callers, one handle: two files, each in its caller's directory,
-  // made when the application is written.
+  // made when the application is written; the working directory stays.
   ClearFormAnswers();
-  PresetHandle("Zyx");
-  PrepareApplicationDirectory = [] { return g_caller->Enter(); };
+  ArtistForm.Field(1, 1).value = "Zyx";
+  ScriptedHost host;
+  PowerOn(host);
   for (door::Inbox* c : {&first, &second}) {
-    g_caller = c;
+    SetFilePlace(c);
     WriteArtistApplication();
-    EXPECT_EQ(fs::current_path(), fs::path(c->caller_directory()));
+    EXPECT_EQ(fs::current_path(), work.path());
     EXPECT_EQ(fs::path(c->caller_directory()).parent_path(), inbox);
     EXPECT_TRUE(fs::is_regular_file(fs::path(c->caller_directory()) / "Zyx.QBX"));
   }
   EXPECT_NE(std::string(first.caller_directory()), second.caller_directory());
   // Writing again goes to the same place.
-  g_caller = &first;
+  SetFilePlace(&first);
+  BoardForm.Field(1, 1).value = "Zyx";
   WriteBoardApplication();
-  EXPECT_EQ(fs::current_path(), fs::path(first.caller_directory()));
-  PrepareApplicationDirectory = nullptr;
+  EXPECT_EQ(Files().saved, (std::vector<std::string>{(fs::path(first.caller_directory()) / "Zyx.QBX").string(),
+                                                       (fs::path(second.caller_directory()) / "Zyx.QBX").string()}));
+  EXPECT_EQ(ReadFile(fs::path(first.caller_directory()) / "Zyx.QBX").substr(0, 23), "applying for board : \r\n");
+  SetFilePlace(nullptr);
+  ClearFormAnswers();
 
   // A caller who wrote nothing made nothing.
   idle.Close();
   first.Close();
   EXPECT_TRUE(fs::exists(fs::path(first.caller_directory()) / "Zyx.QBX"));
   EXPECT_EQ(std::distance(fs::directory_iterator(inbox), fs::directory_iterator()), 2);
-  fs::current_path(work.path());
 }
 
 TEST(Inbox, RefusesWhatIsNoDirectory) {
@@ -86,7 +97,7 @@ TEST(Inbox, RefusesWhatIsNoDirectory) {
   EXPECT_EQ(error, "the inbox file is not a directory");
 }
 
-TEST(PresetHandle, TheAliasStartsInBothHandleFields) {
+TEST(ProgramOptions, TheAliasStartsInBothHandleFields) {
   struct Case {
     std::string alias, value;
   };
@@ -96,9 +107,11 @@ TEST(PresetHandle, TheAliasStartsInBothHandleFields) {
       {"a\x01" "b\x7f\xaf\xb0" "c", "ab\x7f\xaf" "c"},  // 32 to 175 only
       {std::string(30, 'q'), std::string(25, 'q')},    // cut to the field
   };
+  ScriptedHost host;
   for (const auto& c : cases) {
     ClearFormAnswers();
-    PresetHandle(c.alias);
+    PowerOn(host);
+    EXPECT_FALSE(RunUntilEnd([&] { RunProgram({.handle = c.alias}); }));  // stops at the title
     EXPECT_EQ(ArtistForm.Field(1, 1).value, c.value);
     EXPECT_EQ(BoardForm.Field(1, 1).value, c.value);
     EXPECT_EQ(ArtistForm.Field(1, 2).value, "");
@@ -106,19 +119,46 @@ TEST(PresetHandle, TheAliasStartsInBothHandleFields) {
   ClearFormAnswers();
 }
 
-TEST(InboxReceivedText, FollowsTheExitLinesOnceAnApplicationWasWritten) {
+// Once an application reached the inbox, the received line stands in place
+// of the two on where to upload or mail it; before, those two stand.
+TEST(ProgramOptions, TheReceivedLineStandsInPlaceOfTheUploadLinesOnceAnApplicationWasWritten) {
   test_support::TempWorkDir work;
   ScriptedHost host;
-  PowerOn(host);
-  ClearFormAnswers();
-  WriteArtistApplication();
-  InboxReceivedText = "\xFE Your application was received by Cold Static BBS.";
-  host.Type("x").AfterFrames(100).Type("\x1b");
-  auto end = RunUntilEnd([] { RunProgram(); });
-  InboxReceivedText.clear();
-  ASSERT_TRUE(end);
-  EXPECT_EQ(ScreenText(1, 3, 51), "\xFE Your application was received by Cold Static BBS.");
-  EXPECT_EQ(ScreenText(1, 4, 11), std::string(kCreditsText.substr(0, 11)));
+  const std::string received = ReceivedText("Cold Static BBS");
+  EXPECT_EQ(received, "\xFE Your application was received by Cold Static BBS: nothing to upload.");
+  for (bool written : {false, true}) {
+    SCOPED_TRACE(written ? "written" : "nothing written");
+    PowerOn(host);
+    ClearFormAnswers();
+    if (written) WriteArtistApplication();
+    host.Type("x").AfterFrames(100).Type("\x1b");
+    auto end = RunUntilEnd([] { RunProgram({.received_by = "Cold Static BBS"}); });
+    ASSERT_TRUE(end);
+    const std::string_view first = written ? std::string_view(received) : kExitUploadText;
+    EXPECT_EQ(ScreenText(1, 1, static_cast<int>(first.size())), first);
+    const int credits = written ? 2 : 3;
+    EXPECT_EQ(ScreenText(1, credits, 11), std::string(kCreditsText.substr(0, 11)));
+    EXPECT_EQ(ScreenText(1, credits + 1, 80), std::string(80, ' '));
+    EXPECT_EQ(ScreenText(1, 2, static_cast<int>(kExitEmailText.size())) == kExitEmailText, !written);
+  }
+}
+
+// Where the inbox cannot take a caller's answers: beside it, in a
+// directory named as the caller's own would be (or is).
+TEST(Inbox, TheRescueDirectoryMirrorsTheCallersDirectoryBesideTheInbox) {
+  test_support::TempWorkDir work;
+  fs::create_directory("inbox");
+  const std::string inbox = fs::canonical("inbox").string();
+  std::string error;
+  door::Inbox caller;
+  ASSERT_TRUE(caller.Open("inbox", 4, error)) << error;
+  const std::string before = caller.RescueDirectory();
+  EXPECT_EQ(before.rfind(inbox + "-rescue/", 0), 0u) << before;
+  EXPECT_NE(before.find("-n4-" + std::to_string(getpid())), std::string::npos) << before;
+  std::string made;
+  ASSERT_EQ(caller.Directory(made), 0);
+  EXPECT_EQ(made, caller.caller_directory());
+  EXPECT_EQ(caller.RescueDirectory(), inbox + "-rescue/" + fs::path(made).filename().string());
 }
 
 }  // namespace

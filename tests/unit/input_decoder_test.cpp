@@ -1,6 +1,7 @@
 // Terminal input decoding: bytes in, PC key strokes and terminal replies out.
-#include "hosts/terminal/input_decoder.h"
+#include "hosts/ansi/input_decoder.h"
 #include "platform/cp437.h"
+#include "vt_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 
 namespace qbx::term {
 namespace {
+
+namespace da1 = qbx::test_support::da1;
 
 // One event as a short word, so a case reads as a line:
 //   P00:48/48e  press, BIOS word 00h:48h, make code 48h, E0h prefix
@@ -44,8 +47,9 @@ std::string Describe(const std::vector<InputEvent>& events) {
 
 // Feeds the chunks one after another, `step_us` apart, then lets every
 // pending decision settle.
-std::string Decode(const std::vector<std::string>& chunks, uint64_t step_us = 0) {
+std::string Decode(const std::vector<std::string>& chunks, uint64_t step_us = 0, bool ansi_bbs_keys = false) {
   InputDecoder d;
+  if (ansi_bbs_keys) d.AcceptAnsiBbsKeys();
   std::vector<InputEvent> out;
   uint64_t now = 1'000'000;
   for (const std::string& c : chunks) {
@@ -143,10 +147,26 @@ const std::vector<Case> kText = {
     {"impossible bytes", "\xff\xfe\xf5" "d", "P64:20/20"},
 };
 
+std::string Times(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 const std::vector<Case> kReplies = {
     {"focus", "\x1b[I\x1b[O", "focus-in focus-out"},
     {"kitty flags", "\x1b[?11u\x1b[?u", "kitty=11 kitty=0"},
     {"device attributes", "\x1b[?62;22c", "da=62"},
+    // Each terminal's answer to DA1 as it gives it, however many fields.
+    {"device attributes, Debian's xterm", std::string(da1::kXterm), "da=64"},
+    {"device attributes, VTE", std::string(da1::kVte), "da=65"},
+    {"device attributes, kitty", std::string(da1::kKitty), "da=62"},
+    {"device attributes, foot with and without sixels", std::string(da1::kFoot) + "\x1b[?62;22;28c", "da=62 da=62"},
+    {"device attributes, Konsole", std::string(da1::kKonsole), "da=62"},
+    {"device attributes, Alacritty", std::string(da1::kAlacritty), "da=6"},
+    {"device attributes, tmux and screen", std::string(da1::kTmux) + std::string(da1::kScreen), "da=1 da=1"},
+    {"device attributes, Windows Terminal", "\x1b[?61;6;7;22;23;24;28;32;42c", "da=61"},
+    {"device attributes, a hundred fields and sub-fields", "\x1b[?64" + Times(";1:2", 50) + "c" + "a", "da=64 P61:1E/1E"},
     {"cursor position", "\x1b[25;80R", "cpr=25,80"},
     {"row;column R is a report, even where old kitty meant Shift+F3", "\x1b[1;2R", "cpr=1,2"},
     {"palette, four digits, ST", "\x1b]4;1;rgb:ffff/0000/8080\x1b\\", "color1=ffff/0000/8080"},
@@ -156,12 +176,6 @@ const std::vector<Case> kReplies = {
     {"other osc, dcs, apc", "\x1b]11;rgb:0/0/0\x07\x1bP>|kitty\x1b\\\x1b_Gi=1\x1b\\", ""},
     {"secondary device attributes", "\x1b[>1;4000;29c", ""},
 };
-
-std::string Times(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
 
 const std::vector<Case> kGarbage = {
     {"unknown csi", "\x1b[?1049h\x1b[1;2;3;4;5;6;7;8;9z" "a", "P61:1E/1E"},
@@ -224,6 +238,33 @@ TEST(InputDecoderTest, SplitAtEveryByteDecodesTheSame) {
       std::vector<std::string> bytes;
       for (char b : c.bytes) bytes.emplace_back(1, b);
       EXPECT_EQ(Decode(bytes, 1'000), c.expect) << c.name << " byte by byte";
+    }
+  }
+}
+
+// ANSI-BBS clients' own codes for End, Ins, PgUp and PgDn (and Home, which
+// is xterm's too) are keys where asked for -- the door -- and nothing for a
+// terminal, which never sends them as keys. The VT forms work for both.
+TEST(InputDecoderTest, AnsiBbsKeysOnlyWhereAskedFor) {
+  struct BbsCase {
+    const char* name;
+    std::string bytes;
+    std::string bbs, terminal;
+  };
+  const std::string vt = "P00:47/47e P00:4F/4Fe P00:52/52e P00:49/49e P00:51/51e";
+  const BbsCase cases[] = {
+      {"home end ins pgup pgdn", "\x1b[H\x1b[K\x1b[@\x1b[V\x1b[U", vt, "P00:47/47e"},
+      {"the vt forms", "\x1b[1~\x1b[4~\x1b[2~\x1b[5~\x1b[6~", vt, vt},
+      {"with parameters they are no keys", "\x1b[2K\x1b[1;5V\x1b[3U", "", ""},
+      {"rxvt's ctrl+shift+ins stays", "\x1b[2@", "P00:92/52e", "P00:92/52e"},
+      {"alt+end", "\x1b\x1b[K", "P00:9F/4Fe", ""},
+  };
+  for (const BbsCase& c : cases) {
+    for (size_t at = 0; at < c.bytes.size(); ++at) {
+      SCOPED_TRACE(std::string(c.name) + " split at " + std::to_string(at));
+      const std::vector<std::string> chunks = {c.bytes.substr(0, at), c.bytes.substr(at)};
+      EXPECT_EQ(Decode(chunks, 5'000, /*ansi_bbs_keys=*/true), c.bbs);
+      EXPECT_EQ(Decode(chunks, 5'000), c.terminal);
     }
   }
 }

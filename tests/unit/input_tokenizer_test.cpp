@@ -1,5 +1,5 @@
 // Terminal input, first step: bytes in, tokens out, the same for any split.
-#include "hosts/terminal/input_tokenizer.h"
+#include "hosts/ansi/input_tokenizer.h"
 
 #include <gtest/gtest.h>
 

@@ -173,6 +173,31 @@ TEST(TerminalHostTest, ThePaletteTheFadeTouchedIsTheUsersAgainOnEveryWayOut) {
   }
 }
 
+// Terminals that tell their palette, each answering the device-attributes
+// query that closes the start-up questions in its own words (Debian's
+// xterm with twelve fields): the answer is understood, and the fade sets
+// the terminal's palette rather than painting 24-bit colours.
+TEST(TerminalHostTest, EachTerminalsDeviceAttributesLetTheFadeUseItsPalette) {
+  namespace da1 = qbx::test_support::da1;
+  const std::pair<const char*, std::string_view> kTerminals[] = {
+      {"xterm", da1::kXterm},     {"VTE", da1::kVte},             {"kitty", da1::kKitty}, {"foot", da1::kFoot},
+      {"Konsole", da1::kKonsole}, {"Alacritty", da1::kAlacritty}, {"tmux", da1::kTmux},   {"screen", da1::kScreen}};
+  for (const auto& [name, reply] : kTerminals) {
+    SCOPED_TRACE(name);
+    auto options = Terminal(/*palette=*/true, /*kitty=*/false);
+    options.kind.device_attributes = reply;
+    PtySession term(options);
+    ASSERT_TRUE(term.ReadUntil("\x1b[2J")) << "no first frame";
+    // A key waits for the end of the fade, then the menu comes: by then
+    // the fade has set the palette, or it never will.
+    term.Send(" ");
+    const auto palette_set = [&] { return term.output().find("\x1b]4;0;rgb:") != std::string::npos; };
+    ASSERT_TRUE(term.ReadUntil([&] { return palette_set() || term.output().find("apply for artist") != std::string::npos; },
+                               10000));
+    EXPECT_TRUE(palette_set()) << "the fade did not use the palette";
+  }
+}
+
 // The field editor shows the cursor: the terminal is asked for an underline
 // once, not with every typed character, and both ways out -- Ctrl-C and a
 // signal -- give the terminal its own shape back before leaving the
@@ -426,6 +451,71 @@ TEST(TerminalHostTest, ATerminalThatDoesNotDecodeUtf8GetsCodePage437OrAWayOut) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_NE(term.output().find("\xfe Don't forget", term.output().rfind("\x1b[?1049l")), std::string::npos);
+}
+
+// An SSH caller (--inbox) rather than the user at this terminal: one who
+// keeps typing but takes no output is dropped as a lost line (exit 10) once
+// nothing went out for the idle time, with the terminal's settings put
+// back; one who types nothing is sent away after the idle time (exit 12)
+// with a line that says so.
+TEST(TerminalHostTest, ARemoteCallerWhoTakesNoOutputOrTypesNothingIsSentAway) {
+  char inbox[] = "/tmp/qbx-inbox-XXXXXX";
+  ASSERT_NE(mkdtemp(inbox), nullptr);
+  {
+    auto options = Terminal(/*palette=*/false, /*kitty=*/false);
+    options.argv.insert(options.argv.end(), {"--inbox", inbox, "--idle", "0.1"});
+    PtySession term(options);
+    // The fade alone is more than the pseudo-terminal holds; the keys keep
+    // the caller from counting as idle.
+    std::optional<int> status;
+    for (int i = 0; i < 3000 && !status; ++i) {
+      term.Send("\x1b[B");
+      status = term.WaitWithoutReading(20);
+    }
+    ASSERT_TRUE(status) << "still running with nothing read for a minute";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 10) << "wait status " << *status;
+    ExpectSameSettings(term.Settings(), FreshSettings());
+  }
+  {
+    auto options = Terminal(/*palette=*/false, /*kitty=*/false);
+    options.argv.insert(options.argv.end(), {"--inbox", inbox, "--idle", "0.02"});
+    PtySession term(options);
+    const int status = term.WaitExit(60'000).value_or(-1);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 12) << "wait status " << status;
+    ExpectSameSettings(term.Settings(), FreshSettings());
+    const std::string out = term.output();
+    EXPECT_NE(out.find("No key for too long: the call ends.", out.rfind("\x1b[?1049l")), std::string::npos) << out;
+  }
+  EXPECT_TRUE(fs::is_empty(inbox));
+  fs::remove_all(inbox);
+}
+
+// A signal just as the application's file is about to be renamed into place
+// (a preloaded rename() raises it): the run ends by the signal, the
+// terminal restored, and no temporary file is left behind.
+TEST(TerminalHostTest, ASignalBeforeTheRenameLeavesNoTemporaryFile) {
+  char dir[] = "/tmp/qbx-cwd-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  auto options = Terminal(/*palette=*/false, /*kitty=*/false,
+                          {"LD_PRELOAD=" QBX_SIGNAL_AT_RENAME, "QBX_SIGNAL_AT_RENAME=" + std::to_string(SIGTERM),
+                           "ASAN_OPTIONS=verify_asan_link_order=0", std::string("XDG_STATE_HOME=") + dir + "/state"});
+  options.dir = dir;
+  PtySession term(options);
+  ASSERT_TRUE(term.ReadUntil("\x1b[2J"));
+  term.Send(" ");
+  ASSERT_TRUE(term.ReadUntil("apply for artist", 10000));
+  term.ReadUntilQuiet(200);
+  term.Send("\r");
+  ASSERT_TRUE(term.ReadUntil("page 1/3", 10000));
+  term.ReadUntilQuiet(200);
+  term.Send("\x1b");
+  ASSERT_TRUE(term.ReadUntil("Are you done?", 10000));
+  term.Send("\r");
+  const int status = term.WaitExit(60'000).value_or(-1);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
+  ExpectSameSettings(term.Settings(), FreshSettings());
+  EXPECT_TRUE(fs::is_empty(dir)) << fs::directory_iterator(dir)->path();
+  fs::remove_all(dir);
 }
 
 }  // namespace

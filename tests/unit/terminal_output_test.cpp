@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/terminal/terminal_output.h"
+#include "hosts/ansi/terminal_output.h"
 #include "vt_screen.h"
 
 namespace qbx::term {

@@ -40,15 +40,16 @@ def free_port():
 
 
 class Page:
-    """The page in a fresh browser, served from `build` (build/web)."""
+    """The page in a fresh browser, served from `root`, the page's directory
+    (build/web/page)."""
 
-    def __init__(self, build):
+    def __init__(self, root):
         self.dir = tempfile.mkdtemp(prefix="qbx-web-")
         self.downloads = os.path.join(self.dir, "downloads")
         os.mkdir(self.downloads)
         self.port = free_port()
         self.server = subprocess.Popen(
-            [sys.executable, "-m", "http.server", "--bind", "127.0.0.1", str(self.port)], cwd=build,
+            [sys.executable, "-m", "http.server", "--bind", "127.0.0.1", str(self.port), "-d", root],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.url = f"http://127.0.0.1:{self.port}/"
         options = webdriver.ChromeOptions()
@@ -73,8 +74,8 @@ class Page:
         except OSError:
             return False
 
-    def open(self):
-        self.driver.get(self.url + "index.html#test")
+    def open(self, query=""):
+        self.driver.get(self.url + "index.html" + query + "#test")
         return self
 
     def js(self, script, *args):
@@ -120,20 +121,32 @@ class Page:
         return self.wait_frame(lambda f: text in f.screen_text(), what or repr(text))
 
     def canvas(self):
-        """The canvas's pixels (RGB, 720 x 400) once drawn, and the frame
-        they were drawn from."""
+        """The card's pixels (RGB, 720 x 400) as the canvas holds them once
+        drawn, and the frame they were drawn from. The canvas holds each of
+        them as k x k pixels: all k x k must be the same."""
         got = self.driver.execute_async_script(
             "const done = arguments[arguments.length - 1];"
             "requestAnimationFrame(() => requestAnimationFrame(() => {"
-            "  const c = document.getElementById('screen');"
+            "  const c = document.getElementById('screen'), k = c.width / 720;"
             "  const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;"
-            "  let s = ''; for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);"
+            "  let s = '', blocks = true;"
+            "  for (let y = 0; y < c.height; y += k) for (let x = 0; x < c.width; x += k) {"
+            "    const i = (y * c.width + x) * 4;"
+            "    s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);"
+            "    for (let v = 0; v < k; v++) for (let u = 0; u < k; u++) {"
+            "      const j = ((y + v) * c.width + x + u) * 4;"
+            "      if (d[j] !== d[i] || d[j + 1] !== d[i + 1] || d[j + 2] !== d[i + 2]) blocks = false;"
+            "    }"
+            "  }"
             "  const f = Module.qbxFrames[Module.qbxFrames.length - 1]; let t = '';"
             "  for (const b of f) t += String.fromCharCode(b);"
-            "  done([btoa(s), btoa(t), c.width, c.height]);"
+            "  done([btoa(s), btoa(t), c.width, c.height, blocks]);"
             "}));")
-        if (got[2], got[3]) != (WIDTH, HEIGHT):
-            fail(f"the canvas is {got[2]} x {got[3]}, not {WIDTH} x {HEIGHT}")
+        width, height, blocks = got[2], got[3], got[4]
+        if width % WIDTH or height * WIDTH != width * HEIGHT:
+            fail(f"the canvas is {width} x {height}, no whole multiple of {WIDTH} x {HEIGHT}")
+        if not blocks:
+            fail(f"the canvas ({width} x {height}) blends the card's pixels")
         return base64.b64decode(got[0]), Frame(base64.b64decode(got[1]))
 
     def matches_reference(self, name, out_dir=None):
@@ -178,7 +191,7 @@ class Page:
 
 def run(cases):
     if len(sys.argv) != 3 or sys.argv[1] not in cases:
-        fail(f"usage: {sys.argv[0]} {{{'|'.join(cases)}}} BUILD_DIR")
+        fail(f"usage: {sys.argv[0]} {{{'|'.join(cases)}}} PAGE_DIR")
     for tool in (CHROMIUM, CHROMEDRIVER):
         if not shutil.which(tool):
             fail(f"{tool} is missing (Debian packages chromium, chromium-driver: scripts/setup --test web)")

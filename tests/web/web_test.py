@@ -2,25 +2,29 @@
 # The web page in Debian's chromium: what the canvas shows, pixel for pixel
 # against the window tests' reference render of the same cells; held keys
 # in the info viewer; a typed application offered as a download.
-#   web_test.py CASE BUILD_DIR        (QBX_WEB_SHOTS=DIR keeps the PNGs)
+#   web_test.py CASE PAGE_DIR        (QBX_WEB_SHOTS=DIR keeps the PNGs)
 import os
+import subprocess
 import sys
+import urllib.error
+import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "window"))
-from web_lib import Page, fail, run, wait_until  # noqa: E402
+from web_lib import HEIGHT, WIDTH, Page, fail, free_port, render, run, save_png, wait_until  # noqa: E402
+from window_lib import cell_means  # noqa: E402
 # The window tests' journeys take any driver with key() and wait_frame().
-from window_test import (ARTIST_FILE, CREDITS, STANDARD, hold_down,  # noqa: E402
+from window_test import (ARTIST_FILE, CREDITS, STANDARD, hold_down, largest,  # noqa: E402
                          scrolled_by, to_menu, to_viewer, type_artist_application,
                          type_first_answers)
 
 SHOTS = os.environ.get("QBX_WEB_SHOTS")
 
 
-def screens(build):
+def screens(root):
     """Title after the fade, the menu, a form with typed answers and the info screen, as the window draws them."""
-    with Page(build).open() as page:
+    with Page(root).open() as page:
         page.wait_frame(lambda f: f.colors == STANDARD, "the end of the fade")
         page.matches_reference("title", SHOTS)
         to_menu(page)
@@ -30,20 +34,16 @@ def screens(build):
         # The cursor blinks: both halves come by.
         page.wait_frame(lambda f: f.cursor_first == 13 and f.cursor_last == 14, "the cursor's underline")
         page.wait_frame(lambda f: f.cursor_first == 0xFF, "the cursor's dark half")
-    with Page(build).open() as page:
+    with Page(root).open() as page:
         start = to_viewer(page)
         page.key("Down", "Down", "Down")
         page.wait_frame(lambda f: f.cells != start.cells, "a scroll")
         page.matches_reference("info", SHOTS)
-        # Sharp at any whole scale: the canvas is styled pixelated.
-        rendering = page.js("return getComputedStyle(document.getElementById('screen')).imageRendering")
-        if rendering != "pixelated":
-            fail(f"the canvas's image-rendering is {rendering!r}")
 
 
-def viewer_held(build):
+def viewer_held(root):
     """ArrowDown held scrolls the info viewer at most one row a frame and stops on keyup."""
-    with Page(build).open() as page:
+    with Page(root).open() as page:
         start = to_viewer(page)
         hold_down(page, start)
         # Let go, it stops: no frame presented for 14 frames' time (at rest
@@ -58,9 +58,9 @@ def viewer_held(build):
         page.wait_frame(lambda f: f.text(55, 19, 16) == "apply for artist", "the menu after the viewer")
 
 
-def application(build):
+def application(root):
     """A whole artist application typed in: the download holds the terminal program's bytes, the page keeps a link."""
-    with Page(build).open() as page:
+    with Page(root).open() as page:
         to_menu(page)
         type_artist_application(page)
         page.key("Return")
@@ -80,7 +80,7 @@ def application(build):
             fail(f"the page's links: {links}")
         if SHOTS:
             os.makedirs(SHOTS, exist_ok=True)
-            page.driver.set_window_size(760, 760)
+            page.driver.set_window_size(760, 900)
             page.driver.save_screenshot(os.path.join(SHOTS, "end-page.png"))
         # A new run keeps the file listed until the tab closes.
         page.js("document.getElementById('again').click()")
@@ -91,5 +91,82 @@ def application(build):
             fail(f"after starting again the page's links are {links}")
 
 
+def shows_picture(page, name, square):
+    """The canvas as the window places its picture: as large as fits in the
+    page's room in its shape (window_test.largest), and what the browser
+    shows there is the screen (each cell the colour of the reference
+    render's); square pixels stay sharp."""
+    room = page.js("const r = document.getElementById('room');"
+                   "return [r.clientWidth, window.innerHeight - 80, devicePixelRatio]")
+    if room[2] != 1:
+        fail(f"the browser's devicePixelRatio is {room[2]}")
+    _, _, want_w, want_h = largest(room[0], room[1], square)
+    last = {}
+
+    def check():
+        _, frame = page.canvas()
+        r = page.js("const r = document.getElementById('screen').getBoundingClientRect();"
+                    "return [r.left, r.top, r.width, r.height]")
+        shot = subprocess.run(["convert", "png:-", "-depth", "8", "rgb:-"], input=page.driver.get_screenshot_as_png(),
+                              capture_output=True, check=True).stdout
+        size = page.js("return [document.documentElement.clientWidth, window.innerHeight]")
+        if len(shot) != size[0] * size[1] * 3 or page.frames():
+            return None  # a new frame, or a scroll bar: again
+        x, y, w, h = (round(v) for v in r)
+        got = cell_means(shot, size[0], size[1], (x, y, w, h))
+        want = cell_means(render(frame, page.font), WIDTH, HEIGHT)
+        last.update(size=(w, h), off=max(abs(a - b) for a, b in zip(got, want)), shot=shot, page=size)
+        return (w, h) == (want_w, want_h) and last["off"] <= 16
+    try:
+        wait_until(check, f"{name}: the picture {want_w} x {want_h}")
+    finally:
+        if last:
+            print(f"{name}: canvas {last['size']}, cells off by at most {last['off']}", file=sys.stderr)
+        if SHOTS and last:
+            save_png(last["shot"], *last["page"], os.path.join(SHOTS, name + ".png"))
+    rendering = page.js("return getComputedStyle(document.getElementById('screen')).imageRendering")
+    if square and rendering != "pixelated":
+        fail(f"{name}: square pixels drawn with image-rendering {rendering!r}")
+
+
+def aspect(root):
+    """The page draws the screen as the window does: at the 4:3 of a VGA
+    monitor unless ?aspect=square asks for square pixels, as large as fits,
+    and again so when the browser's window changes size."""
+    for query, square in (("", False), ("?aspect=square", True)):
+        with Page(root).open(query) as page:
+            page.wait_frame(lambda f: f.colors == STANDARD, "the end of the fade")
+            shows_picture(page, "aspect" + query.replace("?aspect=", "-"), square)
+            page.driver.set_window_size(1000, 900)
+            shows_picture(page, "aspect" + query.replace("?aspect=", "-") + "-resized", square)
+
+
+def served_files(root):
+    """The directory the page is served from holds the page and nothing
+    else: no build files (CMakeCache.txt, compile_commands.json,
+    build.ninja) are served with it."""
+    names = sorted(os.listdir(root))
+    if names != ["index.html", "quilbex-apply.js", "quilbex-apply.wasm"]:
+        fail(f"the page's directory {root} holds {names}")
+    port = free_port()
+    server = subprocess.Popen([sys.executable, "-m", "http.server", "--bind", "127.0.0.1", str(port), "-d", root],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        def status(name):
+            try:
+                return urllib.request.urlopen(f"http://127.0.0.1:{port}/{name}", timeout=5).status
+            except urllib.error.HTTPError as e:
+                return e.code
+            except OSError:
+                return None  # not listening yet
+        wait_until(lambda: status("index.html") == 200, "the page served")
+        for name in ("CMakeCache.txt", "compile_commands.json", "build.ninja", "../CMakeCache.txt"):
+            if status(name) != 404:
+                fail(f"{name}: status {status(name)}, not 404")
+    finally:
+        server.terminate()
+        server.wait()
+
+
 if __name__ == "__main__":
-    run({f.__name__: f for f in (screens, viewer_held, application)})
+    run({f.__name__: f for f in (screens, viewer_held, application, aspect, served_files)})

@@ -10,6 +10,10 @@
 namespace qbx::window {
 namespace {
 
+using vga::KeyDownAction;
+using vga::OnKeyDown;
+using vga::Typematic;
+
 std::vector<uint8_t> Bytes(ScanBytes b) { return {b.bytes, b.bytes + b.size}; }
 
 struct KeyCase {

@@ -131,6 +131,18 @@ def render(frame, font):
     return bytes(out)
 
 
+def cell_means(rgb, width, height, crop=None):
+    """The mean colour of each of the 80 x 25 cells of a picture (RGB bytes,
+    or the part `crop` = (x, y, w, h) of it), as 2000 RGB triples: how a
+    picture drawn at any size compares with the reference render."""
+    args = ["convert", "-size", f"{width}x{height}", "-depth", "8", "rgb:-"]
+    if crop:
+        x, y, w, h = crop
+        args += ["-crop", f"{w}x{h}+{x}+{y}", "+repage"]
+    args += ["-filter", "box", "-resize", "80x25!", "-depth", "8", "rgb:-"]
+    return subprocess.run(args, input=rgb, capture_output=True, check=True).stdout
+
+
 def save_png(rgb, width, height, path):
     subprocess.run(["convert", "-size", f"{width}x{height}", "-depth", "8", "rgb:-", path],
                    input=rgb, check=True)
@@ -273,6 +285,14 @@ class App:
         h = int(out.split("Height:")[1].split()[0])
         return w, h
 
+    def position(self):
+        """The window's top left corner on the screen (its inside, not the
+        window manager's frame)."""
+        env = dict(os.environ, DISPLAY=self.display.name)
+        out = subprocess.run(["xwininfo", "-id", self.wid], env=env, capture_output=True, text=True).stdout
+        return (int(out.split("Absolute upper-left X:")[1].split()[0]),
+                int(out.split("Absolute upper-left Y:")[1].split()[0]))
+
     def screenshot(self):
         env = dict(os.environ, DISPLAY=self.display.name)
         return subprocess.run(["import", "-window", self.wid, "-depth", "8", "rgb:-"], env=env,
@@ -344,10 +364,11 @@ def close_window(app):
     x_helper(app.build, app.display, "close", app.wid)
 
 
-def run(cases):
-    """window_test.py CASE BUILD_DIR: runs one case on a display of its own."""
+def run(cases, screens=None):
+    """window_test.py CASE BUILD_DIR: runs one case on a display of its own,
+    of the size `screens` gives for it (1280 x 800 if none)."""
     name, build = sys.argv[1], os.path.abspath(sys.argv[2])
-    display = Display()
+    display = Display(**({"size": screens[name]} if screens and name in screens else {}))
     try:
         cases[name](build, display)
     finally:

@@ -4,12 +4,15 @@
 # info viewer; a typed application reaching its file; every way out.
 #   window_test.py CASE BUILD_DIR        (QBX_WINDOW_SHOTS=DIR keeps the PNGs)
 import os
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_lib import App, close_window, fail, run, save_png, wait_until  # noqa: E402
+from window_lib import (HEIGHT, WIDTH, App, cell_means, close_window, fail, render, run, save_png,  # noqa: E402
+                        wait_until, x_helper)
 
 SHOTS = os.environ.get("QBX_WINDOW_SHOTS")
 
@@ -235,7 +238,7 @@ def application(build, display):
 def exits(build, display):
     """Quit, the close button, a run-time error, Ctrl-C and Ctrl-Break: exit codes and what stays behind."""
     # Quit: the exit lines stay in the window (and go to standard output)
-    # until a key.
+    # until a key; Alt-Enter there is full screen, not that key.
     with App(build, display) as app:
         to_menu(app)
         app.key("Escape")
@@ -243,10 +246,29 @@ def exits(build, display):
         out_line = "\u25a0 Or email it to : apply@quilbex.example"
         if app.proc.poll() is not None:
             fail("the window closed before a key")
+        app.key("alt+Return")
+        wait_until(lambda: app.proc.poll() is not None or app.geometry() == (1280, 800), "the full screen")
+        if app.proc.poll() is not None:
+            fail("Alt-Enter closed the window")
         app.key("space")
         code, out, err = app.wait_exit()
         if code != 0 or out_line not in out.decode() or "saved" in out.decode():
             fail(f"quit: exit code {code}, standard output {out!r}, error output {err!r}")
+    # A key struck while the credits line plays closes the window once the
+    # line has ended: no second key is needed.
+    with App(build, display) as app:
+        to_menu(app)
+        app.key("Escape")
+
+        def credits_playing(f):
+            return any(f.text(1, r, 6) == CREDITS[:6] and any(f.attr(c, r) != 0x08 for c in range(1, len(CREDITS) + 1))
+                       for r in range(1, 26))
+        app.wait_frame(credits_playing, "the credits line playing")
+        app.key("space")
+        code, out, _ = app.wait_exit()
+        if code != 0 or CREDITS not in out.decode():
+            fail(f"a key during the credits: exit code {code}, standard output {out!r}")
+        at_exit_screen(app)  # the last frame shown: the whole line, then the close
     # After the exit sequence, the close button closes as a key does.
     with App(build, display) as app:
         to_menu(app)
@@ -299,14 +321,32 @@ def exits(build, display):
             code, out, _ = app.wait_exit()
             if code != 255 or out.decode().strip() != "^C":
                 fail(f"{keys}: exit code {code}, standard output {out!r}")
+    # A signal just as the file is about to be renamed into place (a
+    # preloaded rename() raises it): the run ends by it, no temporary file
+    # left behind.
+    shim = os.path.join(build, "tests", "libqbx_signal_at_rename.so")
+    with App(build, display, env={"LD_PRELOAD": shim, "QBX_SIGNAL_AT_RENAME": str(int(signal.SIGTERM)),
+                                  "ASAN_OPTIONS": "verify_asan_link_order=0"}) as app:
+        to_first_field(app)
+        app.key("Escape")
+        app.wait_text("Are you done?")
+        app.key("Return")
+        code, _, _ = app.wait_exit()
+        if code != -signal.SIGTERM or os.listdir(app.cwd):
+            fail(f"a signal before the rename: exit {code}, left behind {os.listdir(app.cwd)}")
 
 
 def no_display(build, display):
-    """No display, or no font: one clear line on standard error, exit code 1."""
+    """No display, or no font (none there, or a FIFO no one writes to): one
+    clear line on standard error, exit code 1."""
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+    fifo_dir = tempfile.mkdtemp(prefix="qbx-window.")
+    fifo = os.path.join(fifo_dir, "font.psf")
+    os.mkfifo(fifo)
     cases = [
         (env, "no display"),
         (dict(env, DISPLAY=display.name, QBX_FONT="/nonexistent/font.psf.gz"), "font"),
+        (dict(env, DISPLAY=display.name, QBX_FONT=fifo), fifo + ": not a regular file"),
         (dict(env, DISPLAY=":999"), "cannot open a window on display :999"),
     ]
     for e, words in cases:
@@ -315,51 +355,151 @@ def no_display(build, display):
         lines = p.stderr.splitlines()
         if p.returncode != 1 or len(lines) != 1 or words not in lines[0] or p.stdout:
             fail(f"{words}: exit {p.returncode}, stderr {p.stderr!r}, stdout {p.stdout!r}")
+    shutil.rmtree(fifo_dir)
 
 
-def aspect(build, display):
-    """The default window has the 4:3 shape of a VGA monitor; under a window
-    manager Alt-Enter fills the screen, the picture in the middle, and
-    brings the window back."""
+def start_window_manager(display):
     env = dict(os.environ, DISPLAY=display.name)
     wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-    def wm_ready():
+    def ready():
         out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True, text=True)
         return "window id" in out.stdout
+    wait_until(ready, "the window manager")
+    return wm
+
+
+def x_numbers(display, args, name):
+    """The numbers of an X property (xprop ARGS NAME)."""
+    env = dict(os.environ, DISPLAY=display.name)
+    out = subprocess.run(["xprop", *args, name], env=env, capture_output=True, text=True).stdout
+    return [int(n) for n in out.split("=", 1)[1].replace(",", " ").split()] if "=" in out else None
+
+
+def largest(width, height, square):
+    """Where the picture belongs in a window of width x height: as large as
+    fits in its shape (square pixels: whole multiples of 720 x 400 where
+    one fits), centred. (x, y, w, h)."""
+    if square and width >= WIDTH and height >= HEIGHT:
+        k = min(width // WIDTH, height // HEIGHT)
+        w, h = WIDTH * k, HEIGHT * k
+    else:
+        across, down = (9, 5) if square else (4, 3)
+        units = min(width // across, height // down)
+        w, h = units * across, units * down
+    return (width - w) // 2, (height - h) // 2, w, h
+
+
+def shows_picture(app, name, square=False):
+    """Waits until the window shows the screen where it belongs (largest()):
+    each of its 80 x 25 cells the colour of the reference render's (the
+    picture is smoothed to its size, so a cell's mean colour, not its
+    pixels), nothing but black around it."""
+    last = {}
+
+    def check():
+        before = app.frame()
+        shot = app.screenshot()
+        if before is None or app.frame().raw != before.raw:
+            return None
+        w, h = app.geometry()
+        if len(shot) != w * h * 3:
+            return None  # resized in between
+        x, y, pw, ph = largest(w, h, square)
+        got = cell_means(shot, w, h, (x, y, pw, ph))
+        want = cell_means(render(before, app.font), WIDTH, HEIGHT)
+        off = max(abs(a - b) for a, b in zip(got, want))
+        rows = [shot[r * w * 3:(r + 1) * w * 3] for r in range(h)]
+        around = b"".join(rows[:y] + rows[y + ph:]) + b"".join(r[:x * 3] + r[(x + pw) * 3:] for r in rows[y:y + ph])
+        last.update(shot=shot, size=(w, h), off=off, lit=sum(1 for b in around if b))
+        return off <= 16 and last["lit"] == 0
     try:
-        wait_until(wm_ready, "the window manager")
+        wait_until(check, f"{name}: the picture in its place")
+    finally:
+        if SHOTS and "shot" in last:
+            save_png(last["shot"], *last["size"], os.path.join(SHOTS, name + ".png"))
+        if last:
+            print(f"{name}: {last['size']}, cells off by at most {last['off']}, {last['lit']} bytes lit around",
+                  file=sys.stderr)
+
+
+def full_screen_and_back(app, name):
+    """Alt-Enter: the whole screen, the picture in the middle; keys still
+    reach the program; Alt-Enter again: the window as it was."""
+    windowed = app.geometry(), app.position()
+    app.key("alt+Return")
+    wait_until(lambda: (app.geometry(), app.position()) == ((1920, 1080), (0, 0)), "the full screen")
+    shows_picture(app, name + "-full-screen")
+    bar = next(r for r in range(19, 23) if app.frame().attr(55, r) == 0x38)
+    app.key("Down")
+    app.wait_frame(lambda f: f.attr(55, bar + 1) == 0x38, "the bar on the next item, still in the menu")
+    app.key("alt+Return")
+    wait_until(lambda: (app.geometry(), app.position()) == windowed, f"the window again at {windowed}")
+    shows_picture(app, name + "-again")
+
+
+def sizing(build, display, wm):
+    """On a 1920 x 1080 desktop the 4:3 window opens as large as the work
+    area holds. The user resizes it, maximises it (with a window manager)
+    and switches to full screen and back with Alt-Enter, which the program
+    never sees: the picture is always as large as fits in its shape,
+    centred on black."""
+    manager = start_window_manager(display) if wm else None
+    try:
         with App(build, display, args=()) as app:
-            app.activate()
+            if wm:
+                app.activate()
             app.wait_frame(lambda f: f.colors == STANDARD, "the end of the fade")
-            if app.geometry() != (720, 540):
-                fail(f"the 4:3 window is {app.geometry()}, not 720 x 540")
+            work = x_numbers(display, ["-root"], "_NET_WORKAREA")[:4] if wm else [0, 0, 1920, 1080]
+            left, right, top, bottom = (x_numbers(display, ["-id", app.wid], "_NET_FRAME_EXTENTS") if wm
+                                        else [0, 0, 0, 0])
+            w, h = app.geometry()
+            if w * 3 != h * 4 or w + left + right > work[2] or h + top + bottom > work[3] or h < work[3] * 0.95:
+                fail(f"the window opened at {w} x {h} (frame {left},{right},{top},{bottom}) in a work area "
+                     f"of {work[2]} x {work[3]}")
+            shows_picture(app, "open")
             app.key("space")
             app.wait_frame(lambda f: f.text(55, 19, 16) == "apply for artist", "the menu")
-            window = app.screenshot()
-            if SHOTS:
-                save_png(window, 720, 540, os.path.join(SHOTS, "menu-4x3.png"))
-            # Alt-Enter is the window's own: the menu sees no Enter.
-            app.key("alt+Return")
-            wait_until(lambda: app.geometry() == (1280, 800), "the full screen")
+            app.x(["windowsize", app.wid, "1600", "900"])
+            wait_until(lambda: app.geometry() == (1600, 900), "the window resized to 1600 x 900")
+            shows_picture(app, "resized")
+            full_screen_and_back(app, "resized")
+            if wm:
+                x_helper(build, display, "maximize", app.wid)
 
-            def centred():
-                # The same 720 x 540 picture in the middle, black around it.
-                full = app.screenshot()
-                rows = [full[(130 + y) * 1280 * 3:(130 + y + 1) * 1280 * 3] for y in range(540)]
-                inner = b"".join(r[280 * 3:1000 * 3] for r in rows)
-                outside = full[:130 * 1280 * 3] + full[670 * 1280 * 3:] + b"".join(
-                    r[:280 * 3] + r[1000 * 3:] for r in rows)
-                return inner == window and outside.count(0) == len(outside)
-            wait_until(centred, "the picture in the middle of the full screen")
-            app.key("Down")
-            app.wait_frame(lambda f: f.attr(55, 20) == 0x38, "the bar on the second item, still in the menu")
-            app.key("alt+Return")
-            wait_until(lambda: app.geometry() == (720, 540), "the window again")
+                def fills_work_area():
+                    # The frame changes too: a maximised window has no side borders.
+                    left, right, top, bottom = x_numbers(display, ["-id", app.wid], "_NET_FRAME_EXTENTS")
+                    return app.geometry() == (work[2] - left - right, work[3] - top - bottom)
+                wait_until(fills_work_area, "the window maximised")
+                shows_picture(app, "maximised")
+                full_screen_and_back(app, "maximised")
+        if not wm:
+            # Square pixels: whole multiples of 720 x 400, even in a
+            # window resized to no multiple.
+            with App(build, display) as app:
+                app.wait_frame(lambda f: f.colors == STANDARD, "the end of the fade")
+                if app.geometry() != (1440, 800):
+                    fail(f"the square-pixel window opened at {app.geometry()}, not 1440 x 800")
+                shows_picture(app, "square", square=True)
+                app.x(["windowsize", app.wid, "1000", "700"])
+                wait_until(lambda: app.geometry() == (1000, 700), "the window resized to 1000 x 700")
+                shows_picture(app, "square-resized", square=True)
     finally:
-        wm.terminate()
-        wm.wait()
+        if manager:
+            manager.terminate()
+            manager.wait()
+
+
+def sizing_wm(build, display):
+    sizing(build, display, wm=True)
+
+
+def sizing_bare(build, display):
+    sizing(build, display, wm=False)
 
 
 if __name__ == "__main__":
-    run({f.__name__: f for f in (screens, form, layout, typematic, viewer_held, application, exits, no_display, aspect)})
+    run({f.__name__: f for f in (screens, form, layout, typematic, viewer_held, application, exits, no_display,
+                                 sizing_wm, sizing_bare)},
+        screens={"sizing_wm": "1920x1080x24", "sizing_bare": "1920x1080x24"})

@@ -2,6 +2,8 @@
 // do reliably:
 //   x_helper close WINDOW_ID   what a window manager sends when the user
 //                              clicks the close button: WM_DELETE_WINDOW
+//   x_helper maximize WINDOW_ID  what a window manager is asked when the
+//                              user clicks the maximise button (EWMH)
 //   x_helper bind KEYSYM...    puts each keysym (a name or 0x and its
 //                              number) on a keycode nobody uses, so
 //                              that xdotool types it without remapping a key
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -25,6 +28,20 @@ int Close(Display* d, const char* id) {
   ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
   ev.xclient.data.l[1] = CurrentTime;
   XSendEvent(d, ev.xclient.window, False, NoEventMask, &ev);
+  return 0;
+}
+
+int Maximize(Display* d, const char* id) {
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = static_cast<Window>(std::strtoul(id, nullptr, 0));
+  ev.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = 1;  // add
+  ev.xclient.data.l[1] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+  ev.xclient.data.l[2] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+  ev.xclient.data.l[3] = 1;  // from an application
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
   return 0;
 }
 
@@ -63,8 +80,9 @@ int Bind(Display* d, char** names, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || (std::strcmp(argv[1], "close") != 0 && std::strcmp(argv[1], "bind") != 0)) {
-    std::fputs("usage: x_helper close WINDOW_ID | x_helper bind KEYSYM...\n", stderr);
+  const std::string_view command = argc >= 3 ? argv[1] : "";
+  if (command != "close" && command != "maximize" && command != "bind") {
+    std::fputs("usage: x_helper close|maximize WINDOW_ID | x_helper bind KEYSYM...\n", stderr);
     return 2;
   }
   Display* d = XOpenDisplay(nullptr);
@@ -72,7 +90,9 @@ int main(int argc, char** argv) {
     std::fputs("x_helper: cannot open the display\n", stderr);
     return 1;
   }
-  const int status = std::strcmp(argv[1], "close") == 0 ? Close(d, argv[2]) : Bind(d, argv + 2, argc - 2);
+  const int status = command == "close"      ? Close(d, argv[2])
+                     : command == "maximize" ? Maximize(d, argv[2])
+                                             : Bind(d, argv + 2, argc - 2);
   XSync(d, False);
   XCloseDisplay(d);
   return status;

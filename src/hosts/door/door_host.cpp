@@ -11,6 +11,14 @@
 // enough for a network's jitter. The call ends at once when the line drops,
 // the caller's time runs out or they sit idle: the program only writes its
 // file between waits, so no file is ever half written.
+//
+// No write waits for ever: a caller who takes no output for a minute (or
+// for the idle time, when that is shorter) has lost the line, and the
+// caller's time runs out while a write waits as at any other moment; the
+// words said on the way out are given up rather than waited for. The line
+// is the board's: the door changes none of its flags or options, never
+// shuts it down, and leaves it to the board as it found it, however the
+// call ends.
 #include "hosts/door/door_host.h"
 
 #include <fcntl.h>
@@ -29,21 +37,20 @@
 #include <string>
 #include <vector>
 
-#include "forms/application_file.h"
-#include "forms/form_tables.h"
 #include "hosts/door/door_screen.h"
 #include "hosts/door/drop_file.h"
 #include "hosts/door/inbox.h"
 #include "hosts/door/telnet.h"
 #include "hosts/real_clock.h"
-#include "hosts/terminal/held_keys.h"
-#include "hosts/terminal/input_decoder.h"
-#include "hosts/terminal/terminal_output.h"
+#include "hosts/ansi/caller_line.h"
+#include "hosts/ansi/held_keys.h"
+#include "hosts/ansi/input_decoder.h"
+#include "hosts/ansi/terminal_output.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/frame.h"
 #include "platform/host.h"
 #include "platform/pc.h"
-#include "shell/program_flow.h"
 
 namespace qbx::door {
 
@@ -53,6 +60,8 @@ namespace {
 // do so within a round trip; ones that never will cost this much once.
 constexpr uint64_t kSizeReplyUs = 3'000'000;
 
+constexpr std::string_view kTimeUpText = "Your time on the board is up. Back to the board.";
+
 // Held keys over a network: packets bunch and spread, so a repeat may come
 // up to a quarter second after the one before and still be the same hold.
 constexpr term::HeldKeySynthesizer::Tuning kNetworkTuning{250'000, 60'000, 300'000, 5'000};
@@ -60,25 +69,38 @@ constexpr term::HeldKeySynthesizer::Tuning kNetworkTuning{250'000, 60'000, 300'0
 Inbox g_inbox;
 termios g_saved_termios;
 int g_tty_fd = -1;
+term::LineOutput g_line;
 
-void OnHangup(int sig) {
-  // The board ended the call: nothing half written to leave behind.
+// What every way out puts back: the line's flags, a console's modes; and
+// what it leaves behind: no temporary file, no empty directory. Safe in a
+// signal handler.
+void LeaveLine() {
+  g_line.Restore();
+  RemoveUnfinishedFile();
   g_inbox.Close();
   if (g_tty_fd >= 0) tcsetattr(g_tty_fd, TCSANOW, &g_saved_termios);
+}
+
+void OnHangup(int sig) {
+  // The board ended the call.
+  LeaveLine();
   signal(sig, SIG_DFL);
   raise(sig);
 }
 
 class DoorHost final : public Host {
  public:
-  DoorHost(int in, int out, bool telnet, uint64_t seconds_left, uint64_t idle_us)
-      : in_(in), out_fd_(out), telnet_(telnet), synth_(kNetworkTuning) {
+  DoorHost(int in, bool telnet, uint64_t seconds_left, uint64_t idle_us, std::string board)
+      : in_(in), telnet_(telnet), board_(std::move(board)), synth_(kNetworkTuning) {
     origin_ns_ = MonotonicNanos();
     time_up_at_ = seconds_left ? seconds_left * 1'000'000ULL : kForever;
     idle_us_ = idle_us;
     idle_at_ = idle_us_ ? idle_us_ : kForever;
+    limits_.stall_ms = term::CallerStallMs(idle_us / 1000);
+    if (seconds_left) limits_.deadline_ms = term::MonotonicMs() + seconds_left * 1000;
     writer_.SetMode(term::ColorMode::AnsiBbs);
     writer_.SetCursorShapes(false);
+    decoder_.AcceptAnsiBbsKeys();
   }
 
   // Greets the client and learns its screen size; false if it is too small.
@@ -94,10 +116,15 @@ class DoorHost final : public Host {
   }
   [[noreturn]] void Exit(int exit_code, ExitReason reason, std::string_view report) override;
 
+  // Words on the way out: what the line takes at once; the rest is given
+  // up rather than waited for.
+  void SayNow(std::string_view text);
+
  private:
   void Present();
   // Bytes for the caller; telnet commands (`data` false) go unescaped.
   void Send(std::string_view bytes, bool data = true);
+  std::string_view Wire(std::string_view bytes, bool data);
   // Reads what the caller sent; true if a key reached the emulated PC.
   bool ReadInput(bool deliver_keys);
   bool HandleEvents(uint64_t now, bool deliver_keys);
@@ -106,8 +133,10 @@ class DoorHost final : public Host {
   [[noreturn]] void End(int code, std::string_view message);
   [[noreturn]] void LineDropped();
 
-  int in_, out_fd_;
+  int in_;
   bool telnet_;
+  std::string board_;
+  term::SendLimits limits_;
   uint64_t origin_ns_ = 0;
   uint64_t time_up_at_, idle_us_, idle_at_;
   uint64_t wait_deadline_ = kForever;
@@ -124,25 +153,26 @@ class DoorHost final : public Host {
   std::string out_, wire_;
 };
 
+std::string_view DoorHost::Wire(std::string_view bytes, bool data) {
+  if (!telnet_ || !data) return bytes;
+  wire_.clear();
+  TelnetFilter::Escape(bytes, wire_);
+  return wire_;
+}
+
 void DoorHost::Send(std::string_view bytes, bool data) {
-  if (bytes.empty()) return;
-  if (telnet_ && data) {
-    wire_.clear();
-    TelnetFilter::Escape(bytes, wire_);
-    bytes = wire_;
-  }
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(out_fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{out_fd_, POLLOUT, 0};
-      ::poll(&p, 1, -1);
-      continue;
-    }
-    if (n <= 0) LineDropped();  // EPIPE, ECONNRESET, ...
-    bytes.remove_prefix(static_cast<size_t>(n));
+  switch (g_line.Send(Wire(bytes, data), limits_)) {
+    case term::Sent::All:
+      return;
+    case term::Sent::Late:
+      End(kExitTimeUp, kTimeUpText);
+    case term::Sent::Gone:     // EPIPE, ECONNRESET, ...
+    case term::Sent::Stalled:  // no output taken for too long
+      LineDropped();
   }
 }
+
+void DoorHost::SayNow(std::string_view text) { g_line.Send(Wire(text, true), {.deadline_ms = term::MonotonicMs()}); }
 
 bool DoorHost::Start() {
   if (telnet_) Send(TelnetFilter::Greeting(), false);
@@ -187,7 +217,7 @@ void DoorHost::Wait(uint64_t deadline) {
   Present();
   for (bool first = true;; first = false) {
     const uint64_t now = NowMicros();
-    if (now >= time_up_at_) End(kExitTimeUp, "Your time on the board is up. Back to the board.");
+    if (now >= time_up_at_) End(kExitTimeUp, kTimeUpText);
     if (now >= idle_at_) End(kExitIdle, "No key for too long. Back to the board.");
     if (SettleTimers(std::min(now, deadline)) || (now >= deadline && !first)) return;
     const uint64_t wake = Wake(deadline);
@@ -270,52 +300,46 @@ void DoorHost::DiscardPendingInput() {
 
 void DoorHost::End(int code, std::string_view message) {
   // Below the picture, in plain colours; the board takes the line back.
-  Send("\x1b[0m\x1b[25;1H\x1b[K" + std::string(message) + "\x1b[?25h");
-  g_inbox.Close();
-  if (g_tty_fd >= 0) tcsetattr(g_tty_fd, TCSANOW, &g_saved_termios);
+  SayNow("\x1b[0m\x1b[25;1H\x1b[K" + std::string(message) + "\x1b[?25h");
+  LeaveLine();
   ::_exit(code);
 }
 
 void DoorHost::LineDropped() {
-  g_inbox.Close();
-  if (g_tty_fd >= 0) tcsetattr(g_tty_fd, TCSANOW, &g_saved_termios);
+  LeaveLine();
   ::_exit(kExitLineDropped);
 }
 
 void DoorHost::Exit(int exit_code, ExitReason reason, std::string_view report) {
   Present();
   std::string tail = "\x1b[0m";
-  if (reason == ExitReason::Quit) {
-    // The exit lines stay; the cursor goes below them, as DOS leaves it.
+  if (reason == ExitReason::Quit || reason == ExitReason::CtrlBreak) {
+    // The exit lines (or the "^C" the console wrote) stay; the cursor goes
+    // below them, as DOS leaves it.
     tail += "\x1b[" + std::to_string(Cursor().row) + ";1H";
   } else {
     tail += "\r\n";
     tail += report;
     tail += "\r\n";
   }
+  // Answers the inbox could not take: the caller hears that they are kept,
+  // the sysop where.
+  tail += KeptForCallerLine(board_, "\r\n");
   tail += "\x1b[?25h";
   Send(tail);
-  ::shutdown(out_fd_, SHUT_WR);  // a socket: the caller sees the end at once
-  g_inbox.Close();
-  if (g_tty_fd >= 0) tcsetattr(g_tty_fd, TCSAFLUSH, &g_saved_termios);
+  if (const std::string line = RescueRecordLine("\n"); !line.empty()) std::fputs(line.c_str(), stderr);
+  LeaveLine();
+  if (g_tty_fd >= 0) tcflush(g_tty_fd, TCIFLUSH);
   std::exit(exit_code);
 }
 
 bool ValidFd(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
 
 void CloseInbox() { g_inbox.Close(); }
-uint16_t EnterCallerDirectory() { return g_inbox.Enter(); }
 
 }  // namespace
 
-bool EnterInbox(const std::string& dir, int node, std::string& error) {
-  if (!g_inbox.Open(dir, node, error)) return false;
-  PrepareApplicationDirectory = EnterCallerDirectory;
-  std::atexit(CloseInbox);
-  return true;
-}
-
-int RunDoor(const DoorOptions& options, void (*program)()) {
+int RunDoor(const DoorOptions& options, const std::function<void(const Call&)>& program) {
   DropFile drop;
   std::string error;
   if (!options.drop_file.empty() && !ReadDropFile(options.drop_file, drop, error)) {
@@ -335,15 +359,17 @@ int RunDoor(const DoorOptions& options, void (*program)()) {
     }
     in = out = drop.handle;
   }
-  if (!EnterInbox(options.inbox, drop.node, error)) {
+  if (!g_inbox.Open(options.inbox, drop.node, error)) {
     std::fprintf(stderr, "quilbex-apply: %s\n", error.c_str());
     return kExitCannotStart;
   }
+  std::atexit(CloseInbox);
   const bool telnet = options.telnet || drop.comm == CommType::Telnet;
 
   // A dropped line shows as EPIPE from write(), not as a signal.
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
+  g_line.Open(out);
   struct sigaction sa {};
   sa.sa_handler = OnHangup;
   sigfillset(&sa.sa_mask);
@@ -357,32 +383,26 @@ int RunDoor(const DoorOptions& options, void (*program)()) {
     tcsetattr(in, TCSANOW, &raw);
   }
 
-  static DoorHost host(in, out, telnet, !options.drop_file.empty() ? static_cast<uint64_t>(drop.seconds_left) : 0,
-                       static_cast<uint64_t>(std::max(0.0, options.idle_minutes) * 60e6));
+  // One line: the board's name cut to fit.
+  const std::string board = drop.bbs_name.empty() ? std::string("the board") : drop.bbs_name.substr(0, 25);
+  static DoorHost host(in, telnet, !options.drop_file.empty() ? static_cast<uint64_t>(drop.seconds_left) : 0,
+                       static_cast<uint64_t>(std::max(0.0, options.idle_minutes) * 60e6), board);
   if (!drop.ansi) {
-    const std::string text = "\r\nSorry: quilbex-apply needs an ANSI terminal.\r\n";
-    [[maybe_unused]] ssize_t w = ::write(out, text.data(), text.size());
-    g_inbox.Close();
-    if (g_tty_fd >= 0) tcsetattr(g_tty_fd, TCSANOW, &g_saved_termios);
+    host.SayNow("\r\nSorry: quilbex-apply needs an ANSI terminal.\r\n");
+    LeaveLine();
     return kExitClientCannotShow;
   }
   if (!options.drop_file.empty() && drop.seconds_left == 0) {
-    const std::string text = "\r\nYour time on the board is up.\r\n";
-    [[maybe_unused]] ssize_t w = ::write(out, text.data(), text.size());
-    g_inbox.Close();
+    host.SayNow("\r\nYour time on the board is up.\r\n");
+    LeaveLine();
     return kExitTimeUp;
   }
   if (!host.Start()) {
-    g_inbox.Close();
-    if (g_tty_fd >= 0) tcsetattr(g_tty_fd, TCSANOW, &g_saved_termios);
+    LeaveLine();
     return kExitClientCannotShow;
   }
-  PresetHandle(drop.alias);
-  // One line: the board's name cut to fit.
-  const std::string board = drop.bbs_name.empty() ? std::string("the board") : drop.bbs_name.substr(0, 25);
-  InboxReceivedText = "\xFE Your application was received by " + board + ": nothing to upload.";
   PowerOn(host);
-  program();
+  program({drop.alias, board, &g_inbox});
   host.Exit(0, ExitReason::Quit, {});
 }
 

@@ -2,7 +2,11 @@
 // a pipe or standard input and output, in code page 437 and 16 ANSI colours.
 #pragma once
 
+#include <functional>
 #include <string>
+
+#include "hosts/ansi/caller_line.h"
+#include "platform/files.h"
 
 namespace qbx::door {
 
@@ -16,17 +20,23 @@ struct DoorOptions {
 // Exit codes besides the program's own (0 quit, 255 Ctrl-Break, a DOS error
 // number after a failed file write).
 inline constexpr int kExitCannotStart = 1;      // bad options, drop file or inbox
-inline constexpr int kExitLineDropped = 10;     // end of input, EPIPE, ECONNRESET, SIGHUP
-inline constexpr int kExitTimeUp = 11;          // the minutes left ran out
-inline constexpr int kExitIdle = 12;            // no key for --idle minutes
+inline constexpr int kExitLineDropped = term::kExitLineDropped;  // end of input, EPIPE, ECONNRESET,
+                                                                // SIGHUP, no output taken for a minute
+inline constexpr int kExitTimeUp = term::kExitTimeUp;           // the minutes left ran out
+inline constexpr int kExitIdle = term::kExitIdle;               // no key for --idle minutes
 inline constexpr int kExitClientCannotShow = 13;  // under 80 x 25, or no ANSI
 
-// Sends the run's applications to the caller's own directory in the inbox
-// `dir`, made when the first one is written (inbox.h).
-bool EnterInbox(const std::string& dir, int node, std::string& error);
+// What the door learned of the call, for the program: who calls, from
+// which board, and where their applications go (their own directory in
+// the inbox, made when the first one is written).
+struct Call {
+  std::string alias;  // the caller's name on the board, from the drop file
+  std::string board;  // the board's name, cut to fit one line
+  FilePlace* inbox = nullptr;
+};
 
 // Runs `program` for one caller; returns only when it could not start
 // (having said why on standard error): the exit code.
-int RunDoor(const DoorOptions& options, void (*program)());
+int RunDoor(const DoorOptions& options, const std::function<void(const Call&)>& program);
 
 }  // namespace qbx::door

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -41,6 +42,30 @@ std::string Text(std::string_view s) {
   return out;
 }
 
+// A line as an error shows it: in quotes, control codes and bytes beyond
+// ASCII escaped (\x1b), and only its first kShownBytes bytes, so a broken
+// file can neither drive the sysop's terminal nor flood the board's log.
+constexpr size_t kShownBytes = 40;
+std::string Quoted(std::string_view s) {
+  std::string out = "\"";
+  for (size_t i = 0; i < s.size() && i < kShownBytes; ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += '"';
+  if (s.size() > kShownBytes) out += "... (" + std::to_string(s.size()) + " bytes)";
+  return out;
+}
+
 class Reader {
  public:
   Reader(const char* format, std::vector<std::string_view> lines, std::string& error)
@@ -55,17 +80,22 @@ class Reader {
   std::string_view Line(int n) const { return Trim(lines_[static_cast<size_t>(n - 1)]); }
   bool Has(int n) const { return lines_.size() >= static_cast<size_t>(n); }
 
-  // A whole number in [low, high] on line n.
+  // A whole number in [low, high] on line n. With `cap`, any larger one
+  // (however many digits it has) is taken as `high`.
   template <typename T>
-  bool Number(int n, const char* what, long low, long high, T& out) {
+  bool Number(int n, const char* what, long low, long high, T& out, bool cap = false) {
     const std::string_view s = Line(n);
     long v = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size())
-      return Fail(n, what, "\"" + std::string(s) + "\" is not a number");
+    const bool whole = !s.empty() && end == s.data() + s.size();
+    if (cap && whole && s[0] != '-' && (ec == std::errc::result_out_of_range || (ec == std::errc() && v > high))) {
+      out = static_cast<T>(high);
+      return true;
+    }
+    if (!whole || ec != std::errc()) return Fail(n, what, Quoted(s) + " is not a number");
     if (v < low || v > high)
-      return Fail(n, what, std::to_string(v) + " is out of range (" + std::to_string(low) + " to " +
-                               std::to_string(high) + ")");
+      return Fail(n, what, std::to_string(v) + " is out of range (" + std::to_string(low) +
+                               (cap ? " or more)" : " to " + std::to_string(high) + ")"));
     out = static_cast<T>(v);
     return true;
   }
@@ -103,7 +133,7 @@ bool ParseDoor32Sys(std::string_view text, DropFile& out, std::string& error) {
   int comm = 0, emulation = 0;
   if (!r.Need(11) || !r.Number(1, "comm type", 0, 2, comm) || !r.Number(2, "comm handle", 0, 65535, d.handle) ||
       !r.Number(3, "baud rate", 0, 100'000'000, d.baud) || !r.Number(8, "security level", 0, 65535, d.security) ||
-      !r.Number(9, "minutes left", 0, kMaxMinutesLeft, d.minutes_left) ||
+      !r.Number(9, "minutes left", 0, kMaxMinutesLeft, d.minutes_left, /*cap=*/true) ||
       !r.Number(10, "emulation", 0, 4, emulation) || !r.Number(11, "node", 0, 65535, d.node))
     return false;
   d.seconds_left = d.minutes_left * 60;
@@ -124,17 +154,17 @@ bool ParseDoorSys(std::string_view text, DropFile& out, std::string& error) {
   if (!r.Need(20)) return false;
   const std::string_view port = r.Line(1);
   int port_number = 0;
-  if (!NamesComPort(port)) return r.Fail(1, "comm port", "\"" + std::string(port) + "\" is not COM0: to COM99:");
+  if (!NamesComPort(port)) return r.Fail(1, "comm port", Quoted(port) + " is not COM0: to COM99:");
   {
     const std::string_view digits = port.substr(3, port.size() - 4);
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port_number);
     if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || port_number < 0 ||
         port_number > 99)
-      return r.Fail(1, "comm port", "\"" + std::string(port) + "\" is not COM0: to COM99:");
+      return r.Fail(1, "comm port", Quoted(port) + " is not COM0: to COM99:");
   }
   if (!r.Number(2, "baud rate", 0, 100'000'000, d.baud) || !r.Number(4, "node", 0, 65535, d.node) ||
       !r.Number(15, "security level", 0, 65535, d.security) ||
-      !r.Number(19, "minutes left", 0, kMaxMinutesLeft, d.minutes_left))
+      !r.Number(19, "minutes left", 0, kMaxMinutesLeft, d.minutes_left, /*cap=*/true))
     return false;
   // Some boards leave the seconds 0 or out of step; the minutes always count.
   int seconds = 0;
@@ -150,7 +180,7 @@ bool ParseDoorSys(std::string_view text, DropFile& out, std::string& error) {
   else if (EqualsIgnoringCase(graphics, "NG") || EqualsIgnoringCase(graphics, "7E"))
     d.ansi = false;
   else
-    return r.Fail(20, "graphics mode", "\"" + std::string(graphics) + "\" is not GR, NG or 7E");
+    return r.Fail(20, "graphics mode", Quoted(graphics) + " is not GR, NG or 7E");
   d.comm = port_number == 0 ? CommType::Local : CommType::Serial;
   d.real_name = Text(r.Line(10));
   d.location = Text(r.Line(11));

@@ -46,11 +46,13 @@ struct DropFile {
 
 // Longest drop file read: a real one is well under 2 KB.
 inline constexpr size_t kMaxDropFileBytes = 64 * 1024;
-// Largest minutes-left value taken as a time limit: a day.
+// The longest time limit: a day. More minutes left (boards write 9999 and
+// the like for "no limit") count as a day.
 inline constexpr int kMaxMinutesLeft = 24 * 60;
 
 // Parse the text of a drop file. On failure `error` says which line is
-// wrong and why, and false is returned.
+// wrong and why (the line's bytes escaped and cut short), and false is
+// returned.
 bool ParseDoor32Sys(std::string_view text, DropFile& out, std::string& error);
 bool ParseDoorSys(std::string_view text, DropFile& out, std::string& error);
 

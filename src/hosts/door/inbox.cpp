@@ -50,8 +50,11 @@ bool Inbox::Open(const std::string& inbox, int node, std::string& error) {
   return true;
 }
 
-uint16_t Inbox::Enter() {
-  if (path_[0]) return ::chdir(path_) == 0 ? uint16_t{kDosOk} : DosErrorFromErrno(errno, kDosPathNotFound);
+uint16_t Inbox::Directory(std::string& dir) {
+  if (path_[0]) {
+    dir = path_;
+    return kDosOk;
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string path = base_ + "/" + CallerDirectoryName(since_, node_, ::getpid(), attempt);
     if (path.size() >= sizeof path_) return kDosPathNotFound;
@@ -60,7 +63,7 @@ uint16_t Inbox::Enter() {
       return DosErrorFromErrno(errno, kDosAccessDenied);
     }
     std::memcpy(path_, path.c_str(), path.size() + 1);
-    if (::chdir(path.c_str()) != 0) return DosErrorFromErrno(errno, kDosPathNotFound);
+    dir = path;
     // The new directory's name made durable, as the file's will be.
     if (const int dir = ::open(base_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
       ::fsync(dir);
@@ -69,6 +72,12 @@ uint16_t Inbox::Enter() {
     return kDosOk;
   }
   return kDosAccessDenied;
+}
+
+std::string Inbox::RescueDirectory() const {
+  const char* slash = std::strrchr(path_, '/');
+  const std::string caller = slash ? std::string(slash + 1) : CallerDirectoryName(since_, node_, ::getpid(), 0);
+  return base_ + "-rescue/" + caller;
 }
 
 void Inbox::Close() const {

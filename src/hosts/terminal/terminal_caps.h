@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "hosts/terminal/terminal_encoder.h"
+#include "hosts/ansi/terminal_encoder.h"
 
 namespace qbx::term {
 

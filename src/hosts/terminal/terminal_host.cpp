@@ -9,6 +9,11 @@
 // suspend -- writes one prebuilt teardown string and puts the saved termios
 // back. Every byte in and out, and the termios, go through the console
 // object (console.h), on the descriptors main() chose.
+//
+// For a caller from afar (RemoteCaller) the host also keeps the caller's
+// limits: no output taken for too long ends the call as a lost line, no key
+// for the idle time ends it too, and what it prints after the run never
+// names a path on the server.
 #include "hosts/terminal/terminal_host.h"
 
 #include <fcntl.h>
@@ -30,12 +35,13 @@
 #include <vector>
 
 #include "hosts/real_clock.h"
-#include "hosts/terminal/console.h"
-#include "hosts/terminal/escapes.h"
-#include "hosts/terminal/held_keys.h"
-#include "hosts/terminal/input_decoder.h"
+#include "hosts/ansi/caller_line.h"
+#include "hosts/ansi/console.h"
+#include "hosts/ansi/escapes.h"
+#include "hosts/ansi/held_keys.h"
+#include "hosts/ansi/input_decoder.h"
 #include "hosts/terminal/terminal_caps.h"
-#include "hosts/terminal/terminal_output.h"
+#include "hosts/ansi/terminal_output.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/pc.h"
@@ -104,6 +110,7 @@ void RestoreTerminal() {
 // that reads nothing -- the terminal is restored and the process ends by
 // the signal, as the shell expects (exit status 128 + signal).
 void OnEndingSignal(int sig) {
+  RemoveUnfinishedFile();
   if (!g_torn_down.exchange(true)) RestoreTerminal();
   signal(sig, SIG_DFL);
   raise(sig);  // delivered with the default action once we return
@@ -188,7 +195,14 @@ bool IsLinuxConsole() {
 
 class TerminalHost final : public Host {
  public:
-  explicit TerminalHost(const term::Console& console) : console_(console) {}
+  TerminalHost(const term::Console& console, const RemoteCaller* caller) : console_(console) {
+    if (caller) {
+      remote_ = true;
+      idle_us_ = static_cast<uint64_t>(std::max(0.0, caller->idle_minutes) * 60e6);
+      idle_at_ = idle_us_ ? idle_us_ : kForever;
+      console_.SetStallLimit(term::CallerStallMs(idle_us_ / 1000));
+    }
+  }
 
   // Takes the terminal over; false (with a line on stderr) if it cannot.
   bool Start(ColorMode colors);
@@ -225,6 +239,12 @@ class TerminalHost final : public Host {
   // that is what it speaks, else leave with a word on how to mend it.
   void NotUtf8();
   [[noreturn]] void TerminalGone();
+  // A caller from afar: the line took nothing for too long, or no key came.
+  [[noreturn]] void LineStalled();
+  [[noreturn]] void Idle();
+
+  bool remote_ = false;
+  uint64_t idle_us_ = 0, idle_at_ = kForever;
 
   term::Console console_;
   uint64_t origin_ns_ = 0;
@@ -317,9 +337,10 @@ void TerminalHost::Write(std::string_view bytes) {
   const sigset_t writing = WritingSignals();
   sigset_t old;
   sigprocmask(SIG_BLOCK, &writing, &old);
-  const bool sent = console_.WriteAll(bytes.data(), bytes.size());
+  const term::Sent sent = console_.WriteAll(bytes.data(), bytes.size());
   sigprocmask(SIG_SETMASK, &old, nullptr);
-  if (!sent) TerminalGone();
+  if (sent == term::Sent::Stalled) LineStalled();
+  if (sent != term::Sent::All) TerminalGone();
 }
 
 void TerminalHost::RebuildTeardown() {
@@ -417,11 +438,12 @@ void TerminalHost::Wait(uint64_t deadline) {
   // a KeyWaiting poll sees a key typed just now.
   for (bool first = true;; first = false) {
     const uint64_t now = NowMicros();
+    if (now >= idle_at_) Idle();
     // Timers are settled up to the deadline only: a release synthesized for
     // just after a frame must not vanish before the frame, when the program
     // wakes late for it.
     if (SettleTimers(now < deadline ? now : deadline) || (now >= deadline && !first)) return;
-    uint64_t wake = deadline;
+    uint64_t wake = std::min(deadline, idle_at_);
     if (auto d = decoder_.Deadline(); d && *d < wake) wake = *d;
     if (handler_installed_)
       if (auto d = synth_.Deadline(); d && *d < wake) wake = *d;
@@ -462,6 +484,7 @@ bool TerminalHost::ReadInput(bool deliver_keys) {
   const uint64_t now = NowMicros();
   events_.clear();
   decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), now, events_);
+  if (idle_us_) idle_at_ = now + idle_us_;  // the caller typed (a lone Esc is a key only later)
   return HandleEvents(now, deliver_keys);
 }
 
@@ -694,9 +717,28 @@ void TerminalHost::Exit(int exit_code, ExitReason reason, std::string_view repor
     text.assign(report);
     text += "\r\n";
   }
-  text += FileRecordLines("\r\n");
+  // A caller from afar hears whether the answers were kept, never where.
+  text += remote_ ? KeptForCallerLine("the group's server", "\r\n") : FileRecordLines("\r\n");
   console_.WriteBounded(text.data(), text.size());
   std::exit(exit_code);
+}
+
+void TerminalHost::Idle() {
+  TearDown();
+  constexpr std::string_view kText = "No key for too long: the call ends.\r\n";
+  console_.WriteBounded(kText.data(), kText.size());
+  std::exit(term::kExitIdle);
+}
+
+void TerminalHost::LineStalled() {
+  // The caller took nothing for too long: the teardown goes out as far as
+  // the line takes it, and the call ends as a lost line.
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, nullptr);
+  RemoveUnfinishedFile();
+  if (!g_torn_down.exchange(true)) RestoreTerminal();
+  std::_Exit(term::kExitLineDropped);
 }
 
 void TerminalHost::TerminalGone() {
@@ -705,6 +747,7 @@ void TerminalHost::TerminalGone() {
   sigset_t all;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, nullptr);
+  RemoveUnfinishedFile();
   if (!g_torn_down.exchange(true)) RestoreTerminal();
   signal(SIGHUP, SIG_DFL);
   raise(SIGHUP);
@@ -717,7 +760,7 @@ void TerminalHost::TerminalGone() {
 
 }  // namespace
 
-int RunInTerminal(int in_fd, int out_fd, void (*program)()) {
+int RunInTerminal(int in_fd, int out_fd, const std::function<void()>& program, const RemoteCaller* caller) {
   const term::Console console(in_fd, out_fd);
   if (!console.IsTerminal()) {
     std::fputs("quilbex-apply: standard input and output must be a terminal\n", stderr);
@@ -728,7 +771,7 @@ int RunInTerminal(int in_fd, int out_fd, void (*program)()) {
     std::fprintf(stderr, "quilbex-apply: %s\n", caps.problem.c_str());
     return 1;
   }
-  static TerminalHost host(console);
+  static TerminalHost host(console, caller);
   if (!host.Start(caps.colors)) return 1;
   PowerOn(host);
   program();

@@ -4,7 +4,13 @@
 (function () {
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
-  const image = context.createImageData(720, 400);
+  // The card's own 720 x 400 pixels, as the program presents them; the
+  // canvas shows them enlarged.
+  const card = document.createElement('canvas');
+  card.width = 720;
+  card.height = 400;
+  const cardContext = card.getContext('2d', { alpha: false });
+  const image = cardContext.createImageData(720, 400);
   const status = document.getElementById('status');
   const files = document.getElementById('files');
   const again = document.getElementById('again');
@@ -15,17 +21,34 @@
   Module.qbxFirstFrame = 0;
 
   // ------------------------------------------------------------ drawing
-  // The picture at the largest whole scale that fits: every pixel of the
-  // card becomes k x k pixels, never blended (image-rendering: pixelated).
+  // The picture placed as the window places it (the program's
+  // qbx_fit_picture): the 4:3 of a VGA monitor, or with ?aspect=square
+  // square pixels, as large as fits. The canvas holds the card's pixels
+  // enlarged k x k, never blended; the browser smooths that to the
+  // picture's size only where it is not a whole multiple.
+  const square = new URLSearchParams(location.search).get('aspect') === 'square';
+  let fitted = false;
   function fit() {
     const ratio = window.devicePixelRatio || 1;
     const room = document.getElementById('room');
-    const k = Math.max(1, Math.floor(Math.min(room.clientWidth * ratio / 720, (window.innerHeight - 80) * ratio / 400)));
-    canvas.style.width = (720 * k / ratio) + 'px';
-    canvas.style.height = (400 * k / ratio) + 'px';
+    const at = Module._qbx_fit_picture(Math.floor(room.clientWidth * ratio),
+      Math.floor((window.innerHeight - 80) * ratio), square ? 1 : 0) >> 2;
+    const [, , width, height, k] = HEAP32.subarray(at, at + 5);
+    if (canvas.width !== 720 * k) {
+      canvas.width = 720 * k;
+      canvas.height = 400 * k;
+    }
+    canvas.style.width = (width / ratio) + 'px';
+    canvas.style.height = (height / ratio) + 'px';
+    canvas.style.imageRendering = width === 720 * k && height === 400 * k ? 'pixelated' : 'auto';
+    fitted = true;
   }
-  window.addEventListener('resize', fit);
-  fit();
+  // Before the first frame the program is not there to ask.
+  window.addEventListener('resize', () => {
+    if (!fitted) return;
+    fit();
+    draw();
+  });
 
   let pending = null;
   Module.qbxPresent = function (rgba, frame, size) {
@@ -33,11 +56,14 @@
     image.data.set(HEAPU8.subarray(rgba, rgba + 720 * 400 * 4));
     if (testing) Module.qbxFrames.push(HEAPU8.slice(frame, frame + size));
     Module.qbxPresentedAt = performance.now();
+    if (!fitted) fit();
     if (pending === null) pending = requestAnimationFrame(draw);
   };
   function draw() {
     pending = null;
-    context.putImageData(image, 0, 0);
+    cardContext.putImageData(image, 0, 0);
+    context.imageSmoothingEnabled = false;
+    context.drawImage(card, 0, 0, canvas.width, canvas.height);
     if (!Module.qbxFirstFrame) Module.qbxFirstFrame = performance.now();
   }
 

@@ -1,7 +1,7 @@
 # The web page (preset `web`, built by Emscripten's em++): index.html, the
 # program's script quilbex-apply.js with the page's side appended, and its
-# WebAssembly module, all in the build directory, ready for any static
-# file server.
+# WebAssembly module, in a directory of their own (page/ in the build
+# directory) that holds nothing else, ready for any static file server.
 
 # The window's font, built in: a page reads no files. Debian's console-data
 # has it gzipped; the bytes go in uncompressed (the server's compression
@@ -23,19 +23,19 @@ add_custom_command(
   COMMENT "Embedding the VGA font")
 
 set(web_dir ${CMAKE_SOURCE_DIR}/src/hosts/web)
-add_executable(quilbex-apply
-  ${web_dir}/web_host.cpp ${web_dir}/web_keys.cpp
-  ${CMAKE_SOURCE_DIR}/src/hosts/window/vga_render.cpp ${CMAKE_SOURCE_DIR}/src/hosts/window/vga_font.cpp
-  ${CMAKE_SOURCE_DIR}/src/hosts/window/key_actions.cpp ${font_cpp})
-target_link_libraries(quilbex-apply PRIVATE qbx_core)
-set_target_properties(quilbex-apply PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+add_library(qbx_web STATIC ${web_dir}/web_host.cpp ${web_dir}/web_keys.cpp ${font_cpp})
+target_link_libraries(qbx_web PUBLIC qbx_vga qbx_core)
+add_executable(quilbex-apply ${CMAKE_SOURCE_DIR}/src/app/quilbex_apply_web.cpp)
+target_link_libraries(quilbex-apply PRIVATE qbx_web qbx_vga qbx_core)
+set(QBX_WEB_PAGE_DIR ${CMAKE_BINARY_DIR}/page)
+set_target_properties(quilbex-apply PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${QBX_WEB_PAGE_DIR}
   LINK_DEPENDS ${web_dir}/page.js)
 # Asyncify lets the program's blocking waits return to the browser; the
 # module grows as it needs; the page's side is appended to the script.
 target_link_options(quilbex-apply PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=16384 -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web
   -sEXPORTED_RUNTIME_METHODS=[stringToUTF8,UTF8ToString] --post-js ${web_dir}/page.js)
-configure_file(${web_dir}/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)
+configure_file(${web_dir}/index.html ${QBX_WEB_PAGE_DIR}/index.html COPYONLY)
 
 if(QBX_TESTS)
   enable_testing()

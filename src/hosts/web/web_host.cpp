@@ -28,15 +28,16 @@
 #include <string>
 #include <vector>
 
+#include "hosts/vga/frame_record.h"
+#include "hosts/vga/key_actions.h"
+#include "hosts/vga/vga_font.h"
+#include "hosts/vga/vga_render.h"
+#include "hosts/web/web_host.h"
 #include "hosts/web/web_keys.h"
-#include "hosts/window/key_actions.h"
-#include "hosts/window/vga_font.h"
-#include "hosts/window/vga_render.h"
 #include "platform/files.h"
 #include "platform/frame.h"
 #include "platform/host.h"
 #include "platform/pc.h"
-#include "shell/program_flow.h"
 
 namespace qbx::web_font {
 extern const unsigned char default8x16[];
@@ -74,8 +75,8 @@ EM_JS(void, qbx_page_saved, (const char* name, const uint8_t* bytes, int size), 
 namespace qbx {
 namespace {
 
-using window::kScreenHeight;
-using window::kScreenWidth;
+using vga::kScreenHeight;
+using vga::kScreenWidth;
 
 constexpr int kFlagShift = 1, kFlagCtrl = 2, kFlagAlt = 4, kFlagCaps = 8, kFlagNum = 16, kFlagRepeat = 32,
               kFlagBlur = 64;
@@ -99,12 +100,12 @@ class WebHost final : public Host {
   bool KeyUp(PcKey key);
   bool ReleaseAll();
   uint64_t NextBlink(uint64_t now) const {
-    const uint64_t period = window::kCursorBlinkFrames * kMicrosPerFrame;
+    const uint64_t period = vga::kCursorBlinkFrames * kMicrosPerFrame;
     return (now / period + 1) * period;
   }
 
   double origin_ms_ = qbx_page_now();
-  window::VgaFont font_;
+  vga::VgaFont font_;
   Frame frame_;
   bool drawn_ = false;
   bool drawn_phase_ = false;
@@ -123,12 +124,12 @@ class WebHost final : public Host {
   std::vector<Held> down_;
   bool DeliverDueReleases(uint64_t now);
   std::optional<uint64_t> NextRelease() const;
-  window::Typematic typematic_;
+  vga::Typematic typematic_;
 };
 
 bool WebHost::Start() {
   std::string error;
-  auto font = window::ParsePsf(
+  auto font = vga::ParsePsf(
       std::string_view(reinterpret_cast<const char*>(web_font::default8x16), web_font::default8x16_size), error);
   if (!font) {
     std::fprintf(stderr, "quilbex-apply: the built-in font: %s\n", error.c_str());
@@ -140,12 +141,12 @@ bool WebHost::Start() {
 
 void WebHost::Present() {
   const bool changed = CaptureFrame(frame_);
-  const bool phase = window::CursorPhase(NowMicros() / kMicrosPerFrame);
+  const bool phase = vga::CursorPhase(NowMicros() / kMicrosPerFrame);
   const bool blink_turned = frame_.cursor_visible && phase != drawn_phase_;
   if (!changed && !blink_turned && drawn_) return;
   drawn_phase_ = phase;
   drawn_ = true;
-  window::RenderScreen(frame_, drawn_phase_, font_, pixels_.data(), kScreenWidth);
+  vga::RenderScreen(frame_, drawn_phase_, font_, pixels_.data(), kScreenWidth);
   // 0xFFRRGGBB words to the canvas's R, G, B, A bytes.
   for (size_t i = 0; i < pixels_.size(); ++i) {
     const uint32_t p = pixels_[i];
@@ -156,7 +157,7 @@ void WebHost::Present() {
   }
   // What was presented, for the page's tests: the window host's frame
   // record (cells, colours, the cursor drawn, the 70 Hz frame number).
-  frame_bytes_ = window::FrameRecord(frame_, drawn_phase_, static_cast<uint32_t>(NowMicros() / kMicrosPerFrame));
+  frame_bytes_ = vga::FrameRecord(frame_, drawn_phase_, static_cast<uint32_t>(NowMicros() / kMicrosPerFrame));
   qbx_page_present(rgba_.data(), reinterpret_cast<const uint8_t*>(frame_bytes_.data()),
                    static_cast<int>(frame_bytes_.size()));
 }
@@ -198,7 +199,7 @@ void WebHost::Wait(uint64_t deadline) {
     uint64_t wake = deadline;
     if (auto d = typematic_.Deadline(); d && *d < wake) wake = *d;
     if (auto d = NextRelease(); d && *d < wake) wake = *d;
-    if (frame_.cursor_visible && window::CursorScanLines(frame_.cursor_shape)) wake = std::min(wake, NextBlink(now));
+    if (frame_.cursor_visible && vga::CursorScanLines(frame_.cursor_shape)) wake = std::min(wake, NextBlink(now));
     // Rounded up to whole milliseconds: waking early would only wait again.
     qbx_page_sleep(wake == kForever ? -1.0 : static_cast<double>((wake - now + 999) / 1000));
     Present();
@@ -265,8 +266,8 @@ bool WebHost::KeyDown(PcKey key, KeyMods mods, const char* typed, bool repeat, b
     if (key == PcKey::Break) down_.back().released = true;  // Ctrl-Break sends its break at once
     return true;
   }
-  using Kind = window::KeyDownAction::Kind;
-  const auto action = window::OnKeyDown(key, mods);
+  using Kind = vga::KeyDownAction::Kind;
+  const auto action = vga::OnKeyDown(key, mods);
   switch (action.kind) {
     case Kind::Nothing:
       return false;
@@ -357,9 +358,28 @@ void WebHost::Exit(int /*exit_code*/, ExitReason reason, std::string_view report
 }  // namespace
 }  // namespace qbx
 
-int main() {
-  static qbx::WebHost host;
-  if (!host.Start()) return 1;
-  qbx::PowerOn(host);
-  qbx::RunProgram();
+// For the page (page.js): where the picture goes in a room of `width` x
+// `height` device pixels, placed as the window places it (FitPicture): x,
+// y, width, height and the whole scale before any smoothing.
+extern "C" EMSCRIPTEN_KEEPALIVE const int* qbx_fit_picture(int width, int height, int square_pixels) {
+  static int place[5];
+  const qbx::vga::PictureRect r = qbx::vga::FitPicture(width, height, square_pixels != 0);
+  place[0] = r.x;
+  place[1] = r.y;
+  place[2] = r.width;
+  place[3] = r.height;
+  place[4] = r.scale;
+  return place;
 }
+
+namespace qbx {
+
+int RunInPage(const std::function<void()>& program) {
+  static WebHost host;
+  if (!host.Start()) return 1;
+  PowerOn(host);
+  program();
+  host.Exit(0, ExitReason::Quit, {});
+}
+
+}  // namespace qbx

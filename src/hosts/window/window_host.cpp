@@ -24,9 +24,11 @@
 #include <vector>
 
 #include "hosts/real_clock.h"
-#include "hosts/window/vga_font.h"
-#include "hosts/window/vga_render.h"
+#include "hosts/vga/frame_record.h"
+#include "hosts/vga/vga_font.h"
+#include "hosts/vga/vga_render.h"
 #include "hosts/window/window_keys.h"
+#include "hosts/window/window_manager.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/frame.h"
@@ -37,16 +39,15 @@ namespace qbx {
 
 namespace {
 
-using window::kScreenHeight;
-using window::kScreenWidth;
+using vga::kScreenHeight;
+using vga::kScreenWidth;
 
-// The picture's height for one step of scale: 400 square pixels, or 540 at
-// the 4:3 shape of a VGA monitor (its 400 lines filled the same height as
-// 480 lines of 640 x 480).
-int UnitHeight(bool square) { return square ? kScreenHeight : kScreenWidth * 3 / 4; }
-
-int ScaleFor(int width, int height, bool square) {
-  return std::max(1, std::min(width / kScreenWidth, height / UnitHeight(square)));
+// A signal that ends the run takes no half-written file with it; then it
+// ends the run as it would have.
+void OnEndingSignal(int sig) {
+  RemoveUnfinishedFile();
+  signal(sig, SIG_DFL);
+  raise(sig);
 }
 
 class WindowHost final : public Host {
@@ -67,7 +68,7 @@ class WindowHost final : public Host {
   void WriteFrameFile();
   // The cursor's blink phase flips at the start of every 16th frame.
   uint64_t NextBlink(uint64_t now) const {
-    const uint64_t period = window::kCursorBlinkFrames * kMicrosPerFrame;
+    const uint64_t period = vga::kCursorBlinkFrames * kMicrosPerFrame;
     return (now / period + 1) * period;
   }
   bool CursorShown() const;
@@ -84,20 +85,25 @@ class WindowHost final : public Host {
 
   uint64_t origin_ns_ = MonotonicNanos();
   bool square_ = false;
-  window::VgaFont font_;
+  vga::VgaFont font_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* screen_texture_ = nullptr;
-  SDL_Texture* scaled_texture_ = nullptr;  // 4:3: the picture at a whole scale, then stretched smoothly
+  SDL_Texture* scaled_texture_ = nullptr;  // the picture at a whole scale, then stretched smoothly
   int scaled_factor_ = 0;
   Frame frame_;
   bool drawn_ = false;
   bool drawn_phase_ = false;
   const char* frame_file_ = nullptr;
+  // Full screen made by hand (no window manager), and the window it replaced.
+  bool full_by_hand_ = false;
+  SDL_Rect windowed_{};
+  bool maximized_before_full_ = false;  // full screen by the window manager
+  bool close_after_run_ = false;  // a key was struck during the last lines
 
   bool handler_installed_ = false;
   std::vector<PcKey> down_;  // keys whose make the handler has seen
-  window::Typematic typematic_;
+  vga::Typematic typematic_;
   PcKey text_key_ = PcKey::None;  // the key whose character the text input brings
   bool last_down_repeat_ = false;  // the text after an autorepeat is the window system's, not ours
 };
@@ -105,9 +111,9 @@ class WindowHost final : public Host {
 bool WindowHost::Start(const WindowOptions& options) {
   square_ = options.square_pixels;
   const char* font_path = std::getenv("QBX_FONT");
-  const std::string path = font_path && *font_path ? font_path : std::string(window::kDefaultFontPath);
+  const std::string path = font_path && *font_path ? font_path : std::string(vga::kDefaultFontPath);
   std::string error;
-  auto font = window::LoadFont(path, error);
+  auto font = vga::LoadFont(path, error);
   if (!font) {
     std::fprintf(stderr, "quilbex-apply: cannot read the VGA font: %s%s\n", error.c_str(),
                  font_path ? "" : " (Debian package console-data)");
@@ -144,14 +150,20 @@ bool WindowHost::Start(const WindowOptions& options) {
                  x_display ? x_display : wayland_display ? wayland_display : "(SDL_VIDEODRIVER)", SDL_GetError());
     return false;
   }
-  SDL_Rect usable{0, 0, kScreenWidth, UnitHeight(square_)};
-  SDL_GetDisplayUsableBounds(0, &usable);
-  // The desktop's work area still has to hold the window's title bar and
-  // borders, which SDL cannot tell before the window exists.
-  constexpr int kDecorations = 48;
-  const int k = ScaleFor(usable.w - kDecorations / 4, usable.h - kDecorations, square_);
-  window_ = SDL_CreateWindow("quilbex-apply", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * k,
-                             UnitHeight(square_) * k, 0);
+  // As large as the desktop's work area holds, in the picture's shape;
+  // the user may resize it, maximise it or make it full screen.
+  SDL_Rect usable{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+  // The work area still has to hold the window's title bar and borders,
+  // which SDL cannot tell before the window exists.
+  constexpr int kDecorationsAcross = 12, kDecorationsDown = 48;
+  const vga::PictureRect size =
+      vga::FitPicture(usable.w - kDecorationsAcross, usable.h - kDecorationsDown, square_);
+  window_ = SDL_CreateWindow("quilbex-apply", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                             size.height, SDL_WINDOW_RESIZABLE);
+  // No smaller than half the picture at its smallest (720 x 400, or 720 x
+  // 540 at 4:3).
+  if (window_) SDL_SetWindowMinimumSize(window_, kScreenWidth / 2, square_ ? kScreenHeight / 2 : kScreenWidth * 3 / 8);
   if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer_)
@@ -168,17 +180,23 @@ bool WindowHost::Start(const WindowOptions& options) {
   if (frame_file_ && !*frame_file_) frame_file_ = nullptr;
   // Exit lines go to standard output, which may be a closed pipe.
   signal(SIGPIPE, SIG_IGN);
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+    struct sigaction sa {}, old {};
+    sa.sa_handler = OnEndingSignal;
+    sigfillset(&sa.sa_mask);
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(sig, &sa, nullptr);
+  }
   return true;
 }
 
 bool WindowHost::CursorShown() const {
   const CursorState& c = Cursor();
-  return c.visible() && window::CursorScanLines(c.shape).has_value();
+  return c.visible() && vga::CursorScanLines(c.shape).has_value();
 }
 
 void WindowHost::Present() {
   const bool changed = CaptureFrame(frame_);
-  const bool phase = window::CursorPhase(NowMicros() / kMicrosPerFrame);
+  const bool phase = vga::CursorPhase(NowMicros() / kMicrosPerFrame);
   // The blink only matters while the cursor shows.
   const bool blink_turned = frame_.cursor_visible && phase != drawn_phase_;
   if (!changed && !blink_turned && drawn_) return;
@@ -192,25 +210,23 @@ void WindowHost::Draw() {
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(screen_texture_, nullptr, &pixels, &pitch) == 0) {
-    window::RenderScreen(frame_, drawn_phase_, font_, static_cast<uint32_t*>(pixels), pitch / 4);
+    vga::RenderScreen(frame_, drawn_phase_, font_, static_cast<uint32_t*>(pixels), pitch / 4);
     SDL_UnlockTexture(screen_texture_);
   }
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-  const int k = ScaleFor(out_w, out_h, square_);
-  SDL_Rect dest{0, 0, kScreenWidth * k, UnitHeight(square_) * k};
-  dest.x = (out_w - dest.w) / 2;
-  dest.y = (out_h - dest.h) / 2;
+  const vga::PictureRect fit = vga::FitPicture(out_w, out_h, square_);
+  const SDL_Rect dest{fit.x, fit.y, fit.width, fit.height};
 
   SDL_Texture* source = screen_texture_;
-  if (!square_) {
+  if (fit.Stretched()) {
     // Whole-pixel scaling first, so every text row stays as sharp as the
-    // next; only the last step, 400 k lines to 540 k, blends neighbours.
-    if (!scaled_texture_ || scaled_factor_ != k) {
+    // next; only the last step to the picture's size blends neighbours.
+    if (!scaled_texture_ || scaled_factor_ != fit.scale) {
       if (scaled_texture_) SDL_DestroyTexture(scaled_texture_);
       scaled_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                          kScreenWidth * k, kScreenHeight * k);
-      scaled_factor_ = k;
+                                          kScreenWidth * fit.scale, kScreenHeight * fit.scale);
+      scaled_factor_ = fit.scale;
       if (scaled_texture_) SDL_SetTextureScaleMode(scaled_texture_, SDL_ScaleModeLinear);
     }
     if (scaled_texture_ && SDL_SetRenderTarget(renderer_, scaled_texture_) == 0) {
@@ -232,7 +248,7 @@ void WindowHost::Draw() {
 // was presented in (32 bits, little-endian).
 void WindowHost::WriteFrameFile() {
   const std::string bytes =
-      window::FrameRecord(frame_, drawn_phase_, static_cast<uint32_t>(NowMicros() / kMicrosPerFrame));
+      vga::FrameRecord(frame_, drawn_phase_, static_cast<uint32_t>(NowMicros() / kMicrosPerFrame));
   const std::string temp = std::string(frame_file_) + ".new";
   if (FILE* f = std::fopen(temp.c_str(), "wb")) {
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
@@ -318,6 +334,9 @@ bool WindowHost::KeyDownEvent(const SDL_KeyboardEvent& ev, bool deliver_keys) {
     ToggleFullscreen();
     return false;
   }
+  // A key struck while the last lines are written (the credits line plays
+  // on) is taken as the key that closes the window after them.
+  if (ConsoleTextKept() && vga::ClosesLastScreen(key, window::ModsOf(ev.keysym.mod))) close_after_run_ = true;
   if (key == PcKey::None || !deliver_keys) return false;
   if (handler_installed_) {
     if (std::find(down_.begin(), down_.end(), key) == down_.end()) down_.push_back(key);
@@ -330,8 +349,8 @@ bool WindowHost::KeyDownEvent(const SDL_KeyboardEvent& ev, bool deliver_keys) {
     return true;
   }
   const KeyMods mods = window::ModsOf(ev.keysym.mod);
-  const auto action = window::OnKeyDown(key, mods);
-  using Kind = window::KeyDownAction::Kind;
+  const auto action = vga::OnKeyDown(key, mods);
+  using Kind = vga::KeyDownAction::Kind;
   switch (action.kind) {
     case Kind::Nothing:
       return false;
@@ -393,8 +412,30 @@ bool WindowHost::ReleaseAll() {
 }
 
 void WindowHost::ToggleFullscreen() {
-  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (full_by_hand_) {
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    full_by_hand_ = false;
+  } else if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP) {
+    SDL_SetWindowFullscreen(window_, 0);
+    // The window manager forgets it was maximised; SDL then restores the
+    // size before that.
+    if (maximized_before_full_) SDL_MaximizeWindow(window_);
+  } else if (window::WindowManagerRuns(window_)) {
+    maximized_before_full_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0;
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    // SDL would only ask a window manager that is not there: the window
+    // takes the whole screen itself, and gives it back the same way.
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_Rect screen{0, 0, 0, 0};
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen) != 0) return;
+    SDL_SetWindowPosition(window_, screen.x, screen.y);
+    SDL_SetWindowSize(window_, screen.w, screen.h);
+    SDL_RaiseWindow(window_);
+    full_by_hand_ = true;
+  }
   if (drawn_) Draw();
 }
 
@@ -493,19 +534,40 @@ void WindowHost::Exit(int exit_code, ExitReason reason, std::string_view report)
   if (reason == ExitReason::RuntimeError && !ConsoleTextKept()) PrintAfterRun(std::string(report) + "\n" + files);
   else if (!files.empty()) PrintAfterRun(files);
   // The last screen stays until a key or the close button: a key struck
-  // from now on, not one still queued from before.
+  // while the last lines were written (those still queued included), or
+  // one struck from now on; not one typed ahead of a run-time error.
+  auto closes = [this](const SDL_Event& ev) {
+    switch (ev.type) {
+      case SDL_QUIT:
+        return true;
+      case SDL_WINDOWEVENT:
+        if (ev.window.event == SDL_WINDOWEVENT_CLOSE) return true;
+        [[fallthrough]];
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        Draw();
+        return false;
+      case SDL_KEYDOWN: {
+        if (ev.key.repeat) return false;
+        const PcKey key = window::PcKeyOf(ev.key.keysym.scancode);
+        const KeyMods mods = window::ModsOf(ev.key.keysym.mod);
+        if (key == PcKey::Enter && (mods & kModAlt)) ToggleFullscreen();
+        return vga::ClosesLastScreen(key, mods);
+      }
+      default:
+        return false;
+    }
+  };
   SDL_PumpEvents();
-  SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev))
+    if (closes(ev) && (ev.type != SDL_KEYDOWN || ConsoleTextKept())) close_after_run_ = true;
   for (;;) {
     Present();
-    SDL_Event ev;
+    if (close_after_run_) break;
     const uint64_t now = NowMicros();
     const int ms = CursorShown() ? static_cast<int>((NextBlink(now) - now + 999) / 1000) : -1;
-    if (!(ms < 0 ? SDL_WaitEvent(&ev) : SDL_WaitEventTimeout(&ev, ms))) continue;
-    if (ev.type == SDL_QUIT || (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE)) break;
-    if (ev.type == SDL_KEYDOWN && !ev.key.repeat) break;
-    if (ev.type == SDL_WINDOWEVENT || ev.type == SDL_RENDER_TARGETS_RESET || ev.type == SDL_RENDER_DEVICE_RESET)
-      Draw();
+    if (ms < 0 ? SDL_WaitEvent(&ev) : SDL_WaitEventTimeout(&ev, ms)) close_after_run_ = closes(ev);
   }
   Close();
   std::exit(exit_code);
@@ -513,7 +575,7 @@ void WindowHost::Exit(int exit_code, ExitReason reason, std::string_view report)
 
 }  // namespace
 
-int RunInWindow(const WindowOptions& options, void (*program)()) {
+int RunInWindow(const WindowOptions& options, const std::function<void()>& program) {
   static WindowHost host;
   if (!host.Start(options)) return 1;
   PowerOn(host);

@@ -1,6 +1,8 @@
 // The window host: the emulated PC's VGA text screen in an SDL window.
 #pragma once
 
+#include <functional>
+
 namespace qbx {
 
 struct WindowOptions {
@@ -10,6 +12,6 @@ struct WindowOptions {
 // Opens the window and runs `program` in it; returns only when the window
 // cannot be opened (exit code 1, a line on stderr already written). Every
 // other way out ends the process from inside the host.
-int RunInWindow(const WindowOptions& options, void (*program)());
+int RunInWindow(const WindowOptions& options, const std::function<void()>& program);
 
 }  // namespace qbx

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "hosts/window/key_actions.h"
+#include "hosts/vga/key_actions.h"
 #include "platform/pc.h"
 #include "platform/pc_keyboard.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace qbx::window {
+namespace qbx::vga {
 
 inline constexpr int kGlyphWidth = 8;
 inline constexpr int kGlyphHeight = 16;
@@ -36,4 +36,4 @@ std::optional<VgaFont> ParsePsf(std::string_view bytes, std::string& error);
 // Reads (and, if gzipped, uncompresses) the font file at `path`.
 std::optional<VgaFont> LoadFont(const std::string& path, std::string& error);
 
-}  // namespace qbx::window
+}  // namespace qbx::vga

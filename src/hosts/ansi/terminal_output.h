@@ -22,8 +22,8 @@
 #include <string>
 #include <string_view>
 
-#include "hosts/terminal/escapes.h"
-#include "hosts/terminal/terminal_encoder.h"
+#include "hosts/ansi/escapes.h"
+#include "hosts/ansi/terminal_encoder.h"
 #include "platform/frame.h"
 #include "platform/pc.h"
 

@@ -10,7 +10,7 @@
 // PC.
 #include <algorithm>
 
-#include "hosts/terminal/held_keys.h"
+#include "hosts/ansi/held_keys.h"
 
 namespace qbx::term {
 namespace {

@@ -1,4 +1,4 @@
-#include "hosts/terminal/escapes.h"
+#include "hosts/ansi/escapes.h"
 
 namespace qbx::term::esc {
 

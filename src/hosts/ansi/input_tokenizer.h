@@ -62,23 +62,26 @@ struct Token {
 using TokenSink = std::function<void(const Token&)>;
 
 // The parameters of a CSI or SS3 body: fields split by ';', sub-fields by
-// ':'. A missing number is -1.
+// ':'. A missing number is -1. Any number of fields may come (a terminal's
+// device attributes list one per feature: xterm's has twelve); the first
+// kMaxFields are kept, with their first kMaxSub sub-fields, and `count`
+// tells how many fields there were.
 struct CsiParams {
   static constexpr int kMaxFields = 8;
   static constexpr int kMaxSub = 8;
-  int count = 0;
-  int sub_count[kMaxFields] = {};
+  int count = 0;                   // fields in the body, kept or not
+  int sub_count[kMaxFields] = {};  // sub-fields kept of each kept field
   int v[kMaxFields][kMaxSub] = {};
 
   int Get(int field, int sub = 0, int fallback = -1) const {
-    if (field >= count || sub >= sub_count[field]) return fallback;
+    if (field >= count || field >= kMaxFields || sub >= sub_count[field]) return fallback;
     return v[field][sub] < 0 ? fallback : v[field][sub];
   }
   bool Empty() const { return count == 0 || (count == 1 && sub_count[0] == 1 && v[0][0] < 0); }
 };
 
 // Parses "1;2:3;;4". False when anything else is in there (a private
-// marker, intermediates) or there are too many fields.
+// marker, intermediates).
 bool ParseCsiParams(std::string_view s, CsiParams& p);
 
 class InputTokenizer {

@@ -46,11 +46,14 @@
 //   of a second.
 // - Modifier and lock keys on their own (kitty flag 8 reports them) are
 //   dropped: a PC gives no BIOS word for them and the program tests none.
+// - ANSI-BBS clients (SyncTERM and its kin) send ESC [ K for End, ESC [ @
+//   for Ins, ESC [ V for PgUp and ESC [ U for PgDn; no terminal sends
+//   these as keys, so they are read only where asked for (the door).
 #include <algorithm>
 #include <array>
 
-#include "hosts/terminal/input_decoder.h"
-#include "hosts/terminal/input_tokenizer.h"
+#include "hosts/ansi/input_decoder.h"
+#include "hosts/ansi/input_tokenizer.h"
 #include "platform/cp437.h"
 #include "platform/pc_keyboard.h"
 
@@ -153,7 +156,10 @@ bool IsAsciiLetter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c
 // Where key events go: each decoded key passes through here.
 class Sink {
  public:
-  explicit Sink(std::vector<InputEvent>& out) : out_(out) {}
+  explicit Sink(std::vector<InputEvent>& out, bool ansi_bbs_keys = false)
+      : ansi_bbs_keys(ansi_bbs_keys), out_(out) {}
+
+  const bool ansi_bbs_keys;  // ESC [ K, @, V, U are keys too
 
   void Emit(InputEvent::Type type, int value = 0, int value2 = 0) {
     InputEvent e;
@@ -359,6 +365,13 @@ void DispatchCsi(Sink& sink, std::string_view body, char final, unsigned extra) 
     return;
   }
   if (marker != 0) return;
+  if (sink.ansi_bbs_keys && p.Empty()) {
+    const PcKey key = final == 'K' ? PcKey::End : final == '@' ? PcKey::Insert : final == 'V' ? PcKey::PgUp
+                    : final == 'U' ? PcKey::PgDn : PcKey::None;
+    if (key != PcKey::None) return sink.Named(key, extra, Action::Press);
+  }
+  // No key has more fields than are kept.
+  if (p.count > CsiParams::kMaxFields) return;
 
   unsigned mods = 0;
   Action action = Action::Press;
@@ -529,7 +542,7 @@ void MapSequence(Sink& sink, const Token& t, unsigned extra) {
 // and unknown sequences leave the paste going. True if the paste ends.
 bool PastedSequence(Sink& sink, const Token& t) {
   std::vector<InputEvent> events;
-  Sink inner(events);
+  Sink inner(events, sink.ansi_bbs_keys);
   MapSequence(inner, t, 0);
   const auto not_text = [](const InputEvent& e) {
     return e.type == InputEvent::Type::Key &&
@@ -570,8 +583,8 @@ bool MapPasted(Sink& sink, const Token& t) {
 
 }  // namespace
 
-bool MapToken(const Token& t, std::vector<InputEvent>& out) {
-  Sink sink(out);
+bool MapToken(const Token& t, std::vector<InputEvent>& out, bool ansi_bbs_keys) {
+  Sink sink(out, ansi_bbs_keys);
   if (t.pasted) return MapPasted(sink, t);
   const unsigned extra = t.alt ? unsigned{kAlt} : 0u;
   switch (t.kind) {
@@ -599,14 +612,14 @@ void InputDecoder::Feed(std::string_view bytes, uint64_t now_us, std::vector<Inp
   if (const auto deadline = Deadline(); deadline && now_us >= *deadline) Flush(now_us, out);
   if (bytes.empty()) return;
   tokenizer_.Feed(bytes, [&](const Token& t) {
-    if (MapToken(t, out)) tokenizer_.EndPaste();
+    if (MapToken(t, out, ansi_bbs_keys_)) tokenizer_.EndPaste();
   });
   last_byte_us_ = now_us;
 }
 
 void InputDecoder::Flush(uint64_t now_us, std::vector<InputEvent>& out) {
   tokenizer_.Flush([&](const Token& t) {
-    if (MapToken(t, out)) tokenizer_.EndPaste();
+    if (MapToken(t, out, ansi_bbs_keys_)) tokenizer_.EndPaste();
   });
   // A paste that paused this long has lost its end marker.
   if (tokenizer_.in_paste() && now_us >= last_byte_us_ + kPasteTimeoutUs) tokenizer_.EndPaste();

@@ -1,6 +1,8 @@
-#include "hosts/window/vga_render.h"
+#include "hosts/vga/vga_render.h"
 
-namespace qbx::window {
+#include <algorithm>
+
+namespace qbx::vga {
 
 std::optional<CursorLines> CursorScanLines(uint16_t shape) {
   int first = shape >> 8;
@@ -56,18 +58,28 @@ void RenderScreen(const Frame& frame, bool cursor_phase, const VgaFont& font, ui
   }
 }
 
-std::string FrameRecord(const Frame& frame, bool cursor_phase, uint32_t number) {
-  std::string bytes(reinterpret_cast<const char*>(frame.cells), sizeof frame.cells);
-  for (const Rgb& c : frame.colors)
-    for (uint8_t v : {c.r, c.g, c.b}) bytes.push_back(static_cast<char>(v));
-  std::optional<CursorLines> cursor;
-  if (frame.cursor_visible && cursor_phase) cursor = CursorScanLines(frame.cursor_shape);
-  bytes.push_back(static_cast<char>(frame.cursor_column));
-  bytes.push_back(static_cast<char>(frame.cursor_row));
-  bytes.push_back(static_cast<char>(cursor ? cursor->first : 0xFF));
-  bytes.push_back(static_cast<char>(cursor ? cursor->last : 0xFF));
-  for (int shift : {0, 8, 16, 24}) bytes.push_back(static_cast<char>((number >> shift) & 0xFF));
-  return bytes;
+PictureRect FitPicture(int width, int height, bool square_pixels) {
+  width = std::max(width, 4);
+  height = std::max(height, 3);
+  PictureRect r;
+  if (square_pixels && width >= kScreenWidth && height >= kScreenHeight) {
+    r.scale = std::min(width / kScreenWidth, height / kScreenHeight);
+    r.width = kScreenWidth * r.scale;
+    r.height = kScreenHeight * r.scale;
+  } else {
+    // The largest rectangle of the shape, 4:3 or 9:5, in whole pixels.
+    const int across = square_pixels ? 9 : 4, down = square_pixels ? 5 : 3;
+    const int units = std::min(width / across, height / down);
+    r.width = std::max(1, units) * across;
+    r.height = std::max(1, units) * down;
+    // Enlarged by whole pixels to at least the width, then smoothed to
+    // the size: narrowing a little keeps the text sharper than widening
+    // by a fraction would.
+    r.scale = std::max(1, (r.width + kScreenWidth - 1) / kScreenWidth);
+  }
+  r.x = (width - r.width) / 2;
+  r.y = (height - r.height) / 2;
+  return r;
 }
 
-}  // namespace qbx::window
+}  // namespace qbx::vga

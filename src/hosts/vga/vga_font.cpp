@@ -1,6 +1,9 @@
-#include "hosts/window/vga_font.h"
+#include "hosts/vga/vga_font.h"
 
 #if !defined(__EMSCRIPTEN__)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 #endif
 
@@ -10,7 +13,7 @@
 
 #include "platform/cp437.h"
 
-namespace qbx::window {
+namespace qbx::vga {
 namespace {
 
 uint32_t U32(std::string_view b, size_t at) {
@@ -160,10 +163,25 @@ std::optional<VgaFont> ParsePsf(std::string_view bytes, std::string& error) {
 // The web page has its font built in (see src/hosts/web/): no files, no zlib.
 #if !defined(__EMSCRIPTEN__)
 std::optional<VgaFont> LoadFont(const std::string& path, std::string& error) {
+  // Opened without waiting, as a FIFO with no writer would make open()
+  // wait for ever, and read only if it is a plain file: a FIFO, a device
+  // or a directory holds no font.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = path + ": " + (S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+    close(fd);
+    return std::nullopt;
+  }
   // gzread reads plain files as they are, so both kinds work.
-  gzFile f = gzopen(path.c_str(), "rb");
+  gzFile f = gzdopen(fd, "rb");
   if (f == nullptr) {
-    error = path + ": " + std::strerror(errno ? errno : ENOMEM);
+    error = path + ": " + std::strerror(ENOMEM);
+    close(fd);
     return std::nullopt;
   }
   std::string bytes;
@@ -173,13 +191,20 @@ std::optional<VgaFont> LoadFont(const std::string& path, std::string& error) {
     bytes.append(buf, static_cast<size_t>(n));
     if (bytes.size() > (8u << 20)) break;  // no console font is this large
   }
-  int err = Z_OK;
-  const char* message = n < 0 ? gzerror(f, &err) : nullptr;
-  gzclose(f);
   if (n < 0) {
-    error = path + ": " + (err == Z_ERRNO ? std::strerror(errno) : message);
+    // The message is zlib's, freed by gzclose: copied first. zlib puts
+    // its own name for the file (the descriptor) in front.
+    const int read_errno = errno;
+    int err = Z_OK;
+    const char* text = gzerror(f, &err);
+    std::string message = err == Z_ERRNO ? std::strerror(read_errno) : text ? text : "read error";
+    if (err != Z_ERRNO && message.starts_with("<fd:") && message.find(": ") != std::string::npos)
+      message.erase(0, message.find(": ") + 2);
+    gzclose(f);
+    error = path + ": " + message;
     return std::nullopt;
   }
+  gzclose(f);
   auto font = ParsePsf(bytes, error);
   if (!font) error = path + ": " + error;
   return font;
@@ -187,4 +212,4 @@ std::optional<VgaFont> LoadFont(const std::string& path, std::string& error) {
 
 #endif
 
-}  // namespace qbx::window
+}  // namespace qbx::vga

@@ -1,10 +1,10 @@
-#include "hosts/terminal/terminal_encoder.h"
+#include "hosts/ansi/terminal_encoder.h"
 
 #include <array>
 #include <cstdlib>
 #include <string>
 
-#include "hosts/terminal/escapes.h"
+#include "hosts/ansi/escapes.h"
 #include "platform/cp437.h"
 
 namespace qbx::term {

@@ -1,6 +1,6 @@
-#include "hosts/window/key_actions.h"
+#include "hosts/vga/key_actions.h"
 
-namespace qbx::window {
+namespace qbx::vga {
 
 KeyDownAction OnKeyDown(PcKey key, KeyMods mods) {
   using Kind = KeyDownAction::Kind;
@@ -13,6 +13,22 @@ KeyDownAction OnKeyDown(PcKey key, KeyMods mods) {
   // A character key without Ctrl or Alt: the layout says which character.
   if (ch >= 0x20 && ch != 0x7F && !ctrl && !(mods & kModAlt)) return {Kind::Text, word};
   return {Kind::Word, word};
+}
+
+bool ClosesLastScreen(PcKey key, KeyMods mods) {
+  switch (key) {
+    case PcKey::None:
+    case PcKey::LeftShift: case PcKey::RightShift:
+    case PcKey::LeftCtrl: case PcKey::RightCtrl:
+    case PcKey::LeftAlt: case PcKey::RightAlt:
+    case PcKey::CapsLock: case PcKey::NumLock: case PcKey::ScrollLock:
+      return false;
+    case PcKey::Enter:
+    case PcKey::KpEnter:
+      return !(mods & kModAlt);
+    default:
+      return true;
+  }
 }
 
 void Typematic::Press(PcKey key, const KeyStroke& stroke, uint64_t now) {
@@ -40,4 +56,4 @@ int Typematic::TakeDue(uint64_t now) {
   return due > 3 ? 3 : static_cast<int>(due);
 }
 
-}  // namespace qbx::window
+}  // namespace qbx::vga

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/terminal/input_tokenizer.h"
+#include "hosts/ansi/input_tokenizer.h"
 #include "platform/pc.h"
 
 namespace qbx::term {
@@ -37,8 +37,10 @@ struct InputEvent {
 
 // The key mapper: the key strokes and replies one token means, appended to
 // `out`. True when the token shows that a paste's end marker went missing
-// (a key that is not text inside a paste): the paste is over.
-bool MapToken(const Token& token, std::vector<InputEvent>& out);
+// (a key that is not text inside a paste): the paste is over. With
+// `ansi_bbs_keys`, the keys of ANSI-BBS clients too (CSI K End, CSI @ Ins,
+// CSI V PgUp, CSI U PgDn).
+bool MapToken(const Token& token, std::vector<InputEvent>& out, bool ansi_bbs_keys = false);
 
 // Decodes legacy xterm sequences (CSI and SS3 forms), the kitty keyboard
 // protocol (CSI ... u and the event types press/repeat/release), UTF-8 text
@@ -86,9 +88,13 @@ class InputDecoder {
   size_t PendingBytes() const { return tokenizer_.PendingBytes(); }
   // Inside a bracketed paste whose end marker has not come yet.
   bool InPaste() const { return tokenizer_.in_paste(); }
+  // Reads the keys of ANSI-BBS clients as well (MapToken): for a BBS
+  // caller, never for a terminal.
+  void AcceptAnsiBbsKeys() { ansi_bbs_keys_ = true; }
 
  private:
   InputTokenizer tokenizer_;
+  bool ansi_bbs_keys_ = false;
   uint64_t last_byte_us_ = 0;  // when the last byte arrived
 };
 

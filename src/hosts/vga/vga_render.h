@@ -16,13 +16,12 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 
-#include "hosts/window/vga_font.h"
+#include "hosts/vga/vga_font.h"
 #include "platform/frame.h"
 #include "platform/pc.h"
 
-namespace qbx::window {
+namespace qbx::vga {
 
 inline constexpr int kCellWidth = 9;
 inline constexpr int kScreenWidth = kScreenColumns * kCellWidth;   // 720
@@ -52,13 +51,26 @@ std::optional<CursorLines> CursorScanLines(uint16_t shape);
 // visible half of its blink.
 void RenderScreen(const Frame& frame, bool cursor_phase, const VgaFont& font, uint32_t* pixels, int pitch);
 
-// The frame as the hosts' tests read it: 4000 bytes of cells, 16 x 3 bytes
-// of RGB, the cursor's column, row, first and last scan line as drawn
-// (FFh FFh when it is not), then `number`, the 70 Hz frame it was
-// presented in (32 bits, little-endian).
-std::string FrameRecord(const Frame& frame, bool cursor_phase, uint32_t number);
+// Where the picture goes in an output of `width` x `height` pixels (a
+// window, a full screen, a page), centred, the rest black. With
+// `square_pixels` it keeps the card's 720 x 400 shape at the largest whole
+// scale that fits, every pixel k x k; otherwise it takes the 4:3 shape of
+// a VGA monitor (its 400 lines filled the height of 480 lines of 640 x
+// 480) as large as fits. `scale` is the whole factor the screen is
+// enlarged by, pixel by pixel, before a smooth stretch to `width` x
+// `height` (none when they are 720 x 400 times `scale`): the text stays as
+// sharp as the stretch allows. An output smaller than 720 x 400 gets the
+// shape at the size that fits.
+struct PictureRect {
+  int x = 0, y = 0;
+  int width = kScreenWidth, height = kScreenHeight;
+  int scale = 1;
+  bool Stretched() const { return width != kScreenWidth * scale || height != kScreenHeight * scale; }
+  friend bool operator==(const PictureRect&, const PictureRect&) = default;
+};
+PictureRect FitPicture(int width, int height, bool square_pixels);
 
 // The cursor's blink phase in frame number `frame` (70 a second).
 constexpr bool CursorPhase(uint64_t frame) { return (frame / kCursorBlinkFrames) % 2 == 0; }
 
-}  // namespace qbx::window
+}  // namespace qbx::vga

@@ -1,4 +1,4 @@
-#include "hosts/terminal/terminal_output.h"
+#include "hosts/ansi/terminal_output.h"
 
 #include <cstring>
 #include <string>

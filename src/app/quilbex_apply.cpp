@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "hosts/door/door_host.h"
+#include "hosts/door/inbox.h"
 #include "hosts/terminal/terminal_host.h"
 #include "shell/program_flow.h"
 
@@ -52,6 +53,7 @@ std::string SetIdle(Options& o, std::string_view value) {
 
 struct OptionRow {
   std::string_view name;   // "--name"
+  std::string_view short_name;  // "-x", or empty
   std::string_view value;  // what its value is called in the usage; empty: a flag
   std::string_view help;
   // Stores the option; returns an error text, or "" when the value is good.
@@ -59,19 +61,20 @@ struct OptionRow {
 };
 
 constexpr OptionRow kOptions[] = {
-    {"--help", "", "show this help and exit", [](Options& o, std::string_view) { return (o.help = true, std::string()); }},
-    {"--version", "", "show the version and exit",
+    {"--help", "-h", "", "show this help and exit",
+     [](Options& o, std::string_view) { return (o.help = true, std::string()); }},
+    {"--version", "-V", "", "show the version and exit",
      [](Options& o, std::string_view) { return (o.version = true, std::string()); }},
-    {"--door", "DROPFILE", "serve a board's caller from its DOOR32.SYS or DOOR.SYS",
+    {"--door", "", "DROPFILE", "serve a board's caller (DOOR32.SYS or DOOR.SYS)",
      [](Options& o, std::string_view v) { return (o.serve.drop_file = v, o.door = true, std::string()); }},
-    {"--telnet", "", "the caller speaks telnet (on standard input and output)",
+    {"--telnet", "", "", "standard input and output speak telnet",
      [](Options& o, std::string_view) { return (o.serve.telnet = o.door = true, std::string()); }},
-    {"--inbox", "DIR", "write applications to a directory per caller in DIR",
+    {"--inbox", "", "DIR", "write applications to DIR, a directory per caller",
      [](Options& o, std::string_view v) { return (o.serve.inbox = v, std::string()); }},
-    {"--idle", "MINUTES", "a caller idle this long is sent back (default 5)", SetIdle},
-    {"--window", "", "run in a window of its own: the VGA screen itself (SDL2)",
+    {"--idle", "", "MINUTES", "a caller idle this long is sent back (default 5)", SetIdle},
+    {"--window", "", "", "the VGA screen itself, in a window (SDL2)",
      [](Options& o, std::string_view) { return (o.window = true, std::string()); }},
-    {"--aspect", "4:3|square", "with --window: a VGA monitor's shape (the default) or square pixels",
+    {"--aspect", "", "SHAPE", "with --window: 4:3 as a VGA monitor (default) or square",
      [](Options& o, std::string_view v) {
        o.aspect = v;
        return v == "4:3" || v == "square" ? std::string() : "--aspect is 4:3 or square, not '" + std::string(v) + "'";
@@ -91,24 +94,49 @@ constexpr std::string_view kAbout =
     "fails, the answers are kept in $XDG_STATE_HOME/quilbex-apply/ (by default\n"
     "~/.local/state/quilbex-apply/). Files written are named on leaving.\n";
 
+// The usage fits an 80-column terminal: no line is longer than this.
+constexpr size_t kUsageColumns = 79;
+
 std::string Usage() {
-  std::string text = "Usage: quilbex-apply [OPTION]\n\n";
+  std::string text = "Usage: quilbex-apply [OPTION]...\n\n";
   text += kAbout;
   text += "\nOptions:\n";
   auto left_of = [](const OptionRow& o) {
-    std::string left = "  " + std::string(o.name);
+    std::string left = "  " + (o.short_name.empty() ? std::string("    ") : std::string(o.short_name) + ", ");
+    left += o.name;
     if (!o.value.empty()) left += " " + std::string(o.value);
     return left;
   };
   size_t width = 0;
   for (const OptionRow& o : kOptions) width = std::max(width, left_of(o).size() + 2);
   for (const OptionRow& o : kOptions) {
-    std::string left = left_of(o);
-    left.resize(width, ' ');
-    text += left + std::string(o.help) + "\n";
+    std::string line = left_of(o);
+    // The help, word by word, wrapped under itself.
+    std::string_view help = o.help;
+    while (!help.empty()) {
+      line.resize(width, ' ');
+      const size_t room = kUsageColumns - width;
+      size_t cut = help.size();
+      if (cut > room) {
+        cut = help.rfind(' ', room);
+        if (cut == std::string_view::npos || cut == 0) cut = room;
+      }
+      line += help.substr(0, cut);
+      help.remove_prefix(cut);
+      while (!help.empty() && help.front() == ' ') help.remove_prefix(1);
+      text += line + "\n";
+      line.clear();
+    }
   }
   text += "\nSee quilbex-apply(1) for more.\n";
   return text;
+}
+
+// A bad command line: the error and where to look, short enough to stay
+// on the screen; exit status 2.
+int UsageError(const std::string& error) {
+  std::fprintf(stderr, "quilbex-apply: %s\nTry 'quilbex-apply --help' for more.\n", error.c_str());
+  return 2;
 }
 
 // Reads argv into `options`; returns an error line, or "" when all is well.
@@ -119,7 +147,7 @@ std::string Parse(int argc, char** argv, Options& options) {
     const std::string_view name = arg.starts_with("--") ? arg.substr(0, equals) : arg;
     const OptionRow* row = nullptr;
     for (const OptionRow& o : kOptions)
-      if (o.name == name) row = &o;
+      if (o.name == name || (!o.short_name.empty() && o.short_name == name)) row = &o;
     if (!row) {
       return arg.starts_with("-") ? "unknown option '" + std::string(arg) + "'"
                                   : "unexpected argument '" + std::string(arg) + "'";
@@ -151,7 +179,15 @@ int RunWindowProgram(const Options& options) {
   if (dir.find('/') == std::string::npos) dir = "/nonexistent/";  // never a program from the working directory
   dir.erase(dir.rfind('/') + 1);
   const std::string beside = dir + std::string(kName);
-  const std::string installed = dir + QBX_WINDOW_FROM_BIN "/" + std::string(kName);
+  // bin/../libexec/... named as libexec/..., for the message below.
+  std::string installed = dir;
+  std::string_view from_bin = QBX_WINDOW_FROM_BIN;
+  while (from_bin.starts_with("../") && installed.size() > 1) {
+    installed.pop_back();
+    installed.erase(installed.rfind('/') + 1);
+    from_bin.remove_prefix(3);
+  }
+  installed += std::string(from_bin) + "/" + std::string(kName);
   std::string aspect = "--aspect=" + std::string(options.aspect.empty() ? "4:3" : options.aspect);
   for (const std::string& path : {beside, installed}) {
     if (access(path.c_str(), X_OK) != 0) continue;
@@ -163,7 +199,7 @@ int RunWindowProgram(const Options& options) {
   }
   std::fprintf(stderr,
                "quilbex-apply: the window is not available: %s is not installed "
-               "(it is built where SDL2 is, Debian package libsdl2-dev)\n",
+               "(Debian package quilbex-apply-window; a build makes it where SDL2 is, libsdl2-dev)\n",
                installed.c_str());
   return 1;
 }
@@ -176,10 +212,7 @@ int main(int argc, char** argv) {
   if (error.empty() && !options.aspect.empty() && !options.window) error = "--aspect is for the window (--window)";
   if (error.empty() && options.window && (options.door || !options.serve.inbox.empty()))
     error = "--window serves no callers: leave out --door, --telnet and --inbox";
-  if (!error.empty()) {
-    std::fprintf(stderr, "quilbex-apply: %s\n\n%s", error.c_str(), Usage().c_str());
-    return 2;
-  }
+  if (!error.empty()) return UsageError(error);
   if (options.help) {
     std::fputs(Usage().c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
@@ -188,20 +221,27 @@ int main(int argc, char** argv) {
     std::fputs("quilbex-apply " QBX_VERSION "\n", stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
-  if (options.door) return qbx::door::RunDoor(options.serve, [] { qbx::RunProgram(); });
-  if (options.idle_given) {
-    std::fprintf(stderr, "quilbex-apply: option '--idle' works with --door or --telnet\n\n%s", Usage().c_str());
-    return 2;
+  if (options.door) {
+    return qbx::door::RunDoor(options.serve, [](const qbx::door::Call& call) {
+      qbx::RunProgram({.handle = call.alias, .received_by = call.board, .files = call.inbox});
+    });
   }
-  if (!options.serve.inbox.empty()) {
-    // An SSH caller: the terminal host, the applications into the inbox.
-    std::string error;
-    if (!qbx::door::EnterInbox(options.serve.inbox, 0, error)) {
-      std::fprintf(stderr, "quilbex-apply: %s\n", error.c_str());
-      return qbx::door::kExitCannotStart;
-    }
-    qbx::InboxReceivedText = "\xFE Your application was received by the group's inbox: nothing to upload.";
-  }
+  if (options.idle_given && options.serve.inbox.empty())
+    return UsageError("option '--idle' works with --inbox, --door or --telnet");
   if (options.window) return RunWindowProgram(options);
-  return qbx::RunInTerminal(STDIN_FILENO, STDOUT_FILENO, [] { qbx::RunProgram(); });
+  if (options.serve.inbox.empty()) return qbx::RunInTerminal(STDIN_FILENO, STDOUT_FILENO, [] { qbx::RunProgram(); });
+
+  // An SSH caller: the terminal host, the applications into the inbox.
+  static qbx::door::Inbox inbox;
+  std::string inbox_error;
+  if (!inbox.Open(options.serve.inbox, 0, inbox_error)) {
+    std::fprintf(stderr, "quilbex-apply: %s\n", inbox_error.c_str());
+    return qbx::door::kExitCannotStart;
+  }
+  // A caller who wrote nothing leaves no directory behind.
+  std::atexit([] { inbox.Close(); });
+  const qbx::RemoteCaller caller{.idle_minutes = options.serve.idle_minutes};
+  return qbx::RunInTerminal(
+      STDIN_FILENO, STDOUT_FILENO,
+      [] { qbx::RunProgram({.received_by = "the group's inbox", .files = &inbox}); }, &caller);
 }

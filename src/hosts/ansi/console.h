@@ -4,9 +4,10 @@
 // writes, sizes and restores only through this object.
 //
 // Output goes through a descriptor of our own on the output's terminal,
-// opened non-blocking: a terminal that takes no more is waited for with
-// poll(), never given up on while the program runs, and never lets a write
-// hold a signal back. The teardown waits for the terminal at most
+// opened non-blocking (caller_line.h): a terminal that takes no more is
+// waited for with poll(), never given up on while the program runs unless
+// a stall limit is set (a caller from afar), and never lets a write hold a
+// signal back. The teardown waits for the terminal at most
 // kTeardownWaitMs, then drops what the terminal never read and writes
 // itself again, so it still arrives whole when the terminal reads again.
 //
@@ -19,6 +20,9 @@
 #include <termios.h>
 
 #include <cstddef>
+#include <cstdint>
+
+#include "hosts/ansi/caller_line.h"
 
 namespace qbx::term {
 
@@ -27,7 +31,7 @@ class Console {
   // The longest the teardown waits for a terminal that reads nothing.
   static constexpr int kTeardownWaitMs = 500;
 
-  Console(int in_fd, int out_fd) : in_(in_fd), out_(out_fd), own_out_(out_fd) {}
+  Console(int in_fd, int out_fd) : in_(in_fd), out_(out_fd) {}
 
   int in() const { return in_; }
   // Both ends are terminals.
@@ -47,9 +51,12 @@ class Console {
   // stopped reading).
   void RestoreModes(bool flush) const;
 
+  // A terminal that takes no output for `ms` (0: never given up on) is
+  // given up on.
+  void SetStallLimit(uint64_t ms) { stall_ms_ = ms; }
   // Sends bytes while the program runs: they all go out, however long the
-  // terminal takes; false when the terminal is gone.
-  bool WriteAll(const char* p, size_t n) const;
+  // terminal takes (up to the stall limit); else Gone or Stalled.
+  Sent WriteAll(const char* p, size_t n) const;
   // Sends bytes on the way out, safe in a signal handler: waits at most
   // kTeardownWaitMs for the terminal; if it has not taken them all by
   // then, what it never read is dropped and the bytes are written once
@@ -63,12 +70,9 @@ class Console {
 
  private:
   int in_, out_;
-  // Our own descriptor on the output's terminal. Where it could not be
-  // opened afresh it is a copy of the output, sharing its blocking mode
-  // with whoever started us; own_out_flags_ then keeps the flags to put
-  // back after the teardown made it non-blocking.
-  int own_out_;
-  int own_out_flags_ = -1;
+  // The output's terminal, written without blocking.
+  LineOutput out_line_;
+  uint64_t stall_ms_ = 0;
   termios saved_{};
   termios raw_{};
 };

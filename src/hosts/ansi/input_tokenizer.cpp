@@ -1,4 +1,4 @@
-#include "hosts/terminal/input_tokenizer.h"
+#include "hosts/ansi/input_tokenizer.h"
 
 #include <algorithm>
 
@@ -22,22 +22,27 @@ bool Breaks(uint8_t b) { return b < 0x20 || b > 0x7E; }
 bool ParseCsiParams(std::string_view s, CsiParams& p) {
   p = CsiParams{};
   if (s.empty()) return true;
-  p.count = 1;
-  p.sub_count[0] = 1;
-  p.v[0][0] = -1;
+  int skipped = -1;  // the number of a field or sub-field past those kept
+  int* number = nullptr;
+  // A new field (or a new sub-field of the last one) starts.
+  auto next = [&](bool field) {
+    if (field) ++p.count;
+    const int f = p.count - 1;
+    number = &skipped;
+    if (f >= CsiParams::kMaxFields) return;
+    int& subs = p.sub_count[f];
+    if (field) subs = 0;
+    if (subs == CsiParams::kMaxSub) return;
+    number = &p.v[f][subs++];
+  };
+  next(true);
+  *number = -1;
   for (char c : s) {
-    int& f = p.count;
-    if (c == ';') {
-      if (f == CsiParams::kMaxFields) return false;
-      ++f;
-      p.sub_count[f - 1] = 1;
-      p.v[f - 1][0] = -1;
-    } else if (c == ':') {
-      int& sc = p.sub_count[f - 1];
-      if (sc == CsiParams::kMaxSub) return false;
-      p.v[f - 1][sc++] = -1;
+    if (c == ';' || c == ':') {
+      next(c == ';');
+      *number = -1;
     } else if (c >= '0' && c <= '9') {
-      int& x = p.v[f - 1][p.sub_count[f - 1] - 1];
+      int& x = *number;
       if (x < 0) x = 0;
       if (x < 10'000'000) x = x * 10 + (c - '0');
     } else {

@@ -1,17 +1,27 @@
 // The VGA text renderer: the ninth column, the cursor's scan lines and its
 // blink, colours through the palette, and reading console fonts.
-#include "hosts/window/vga_render.h"
+#include "hosts/vga/vga_render.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "hosts/window/vga_font.h"
+#include "hosts/vga/vga_font.h"
 #include "platform/cp437.h"
 
-namespace qbx::window {
+namespace qbx::vga {
 namespace {
 
 // A font whose every glyph has its rightmost pixel (bit 0) set on every
@@ -86,6 +96,33 @@ TEST(RenderScreen, CellsColoursCursorAndBlink) {
   EXPECT_EQ(at(18 + 4, 13), argb(0));
 }
 
+// The picture in an output of any size: as large as fits in its shape,
+// centred; square pixels at whole multiples where one fits.
+TEST(FitPicture, AsLargeAsFitsInItsShapeCentred) {
+  struct Case {
+    int width, height;
+    bool square;
+    PictureRect want;
+  };
+  const Case cases[] = {
+      {720, 540, false, {0, 0, 720, 540, 1}},
+      {1376, 1032, false, {0, 0, 1376, 1032, 2}},
+      {1920, 1080, false, {240, 0, 1440, 1080, 2}},
+      {1600, 900, false, {200, 0, 1200, 900, 2}},
+      {1024, 1000, false, {0, 116, 1024, 768, 2}},
+      {1920, 1080, true, {240, 140, 1440, 800, 2}},
+      {1000, 700, true, {140, 150, 720, 400, 1}},
+      {500, 500, true, {2, 112, 495, 275, 1}},  // smaller than the screen: its shape, smoothed
+  };
+  for (const Case& c : cases) {
+    const PictureRect got = FitPicture(c.width, c.height, c.square);
+    EXPECT_EQ(got, c.want) << c.width << " x " << c.height << (c.square ? " square: " : " 4:3: ") << got.x << ","
+                           << got.y << " " << got.width << " x " << got.height << " scale " << got.scale;
+  }
+  EXPECT_FALSE(FitPicture(1440, 800, true).Stretched());
+  EXPECT_TRUE(FitPicture(1440, 1080, false).Stretched());
+}
+
 TEST(CursorPhase, SixteenFramesOnSixteenOff) {
   EXPECT_TRUE(CursorPhase(0));
   EXPECT_TRUE(CursorPhase(15));
@@ -148,5 +185,52 @@ TEST(LoadFont, TheDefaultFontHasEveryCharacter) {
   EXPECT_EQ(font->rows[0x20], (std::array<uint8_t, 16>{}));
 }
 
+// What cannot be read as a font is refused at once, with the file's name
+// and the reason in words: a gzip whose data is damaged, a FIFO that no one
+// writes to (opening it must not wait for a writer), a directory, a device.
+TEST(LoadFont, WhatCannotBeReadIsRefusedAtOnceWithItsReason) {
+  char dir_template[] = "/tmp/qbx-font.XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::filesystem::path dir = dir_template;
+  // A gzip header, then a deflate block of the reserved type 3.
+  const std::string damaged("\x1f\x8b\x08\0\0\0\0\0\0\x03\x07\0\0\0\0\0\0\0\0\0", 20);
+  std::FILE* f = std::fopen((dir / "damaged.psf.gz").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(damaged.data(), 1, damaged.size(), f);
+  std::fclose(f);
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {(dir / "damaged.psf.gz").string(), "invalid block type"},
+      {(dir / "fifo").string(), "not a regular file"},
+      {dir.string(), std::strerror(EISDIR)},
+      {"/dev/null", "not a regular file"},
+      {(dir / "missing.psf.gz").string(), std::strerror(ENOENT)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto loading = std::async(std::launch::async, [&c] {
+      std::string error;
+      const bool loaded = LoadFont(c.path, error).has_value();
+      return std::make_pair(loaded, error);
+    });
+    // A guard against a hang, not a speed requirement: a loader stuck
+    // opening the FIFO is let go by a writer, and the case fails.
+    if (loading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << "LoadFont did not return";
+      const int writer = open(c.path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) close(writer);
+    }
+    const auto [loaded, error] = loading.get();
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(error, c.path + ": " + c.reason);
+  }
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
-}  // namespace qbx::window
+}  // namespace qbx::vga

@@ -10,7 +10,7 @@
 #include "platform/pc.h"
 #include "platform/pc_keyboard.h"
 
-namespace qbx::window {
+namespace qbx::vga {
 
 // What a key-down does outside the viewer.
 struct KeyDownAction {
@@ -24,6 +24,11 @@ struct KeyDownAction {
   uint16_t word = 0;
 };
 KeyDownAction OnKeyDown(PcKey key, KeyMods mods);
+
+// Whether a key struck on the program's last screen (the exit lines, after
+// the credits line) closes it: any key the PC knows but a modifier or lock
+// key alone, and not Alt-Enter, which switches to full screen there too.
+bool ClosesLastScreen(PcKey key, KeyMods mods);
 
 // The PC's typematic repeat: the key pressed last repeats its stroke after
 // 500 ms, then about 10.9 times a second, until it is released (another key
@@ -48,4 +53,4 @@ class Typematic {
   uint64_t next_ = 0;
 };
 
-}  // namespace qbx::window
+}  // namespace qbx::vga

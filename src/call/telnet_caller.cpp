@@ -1,0 +1,143 @@
+#include "call/telnet_caller.h"
+
+#include "hosts/door/telnet.h"
+#include "platform/cp437.h"
+
+namespace qbx::call {
+
+using namespace qbx::door::telnet;
+
+namespace {
+
+void Command(std::string& out, uint8_t verb, uint8_t option) {
+  out.push_back(static_cast<char>(kIac));
+  out.push_back(static_cast<char>(verb));
+  out.push_back(static_cast<char>(option));
+}
+
+// A byte of the door's screen, as the terminal is to show it.
+void Show(uint8_t b, std::string& screen) {
+  if (b < 0x7F)
+    screen.push_back(static_cast<char>(b));
+  else
+    AppendUtf8(screen, Cp437ToUnicode(b));
+}
+
+// How many bytes the UTF-8 character starting with `lead` has; 0 for a
+// byte that cannot start one.
+size_t Utf8Length(uint8_t lead) {
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if ((lead & 0xF8) == 0xF0) return 4;
+  return 0;
+}
+
+bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
+
+// A byte of the caller's keys, as the telnet protocol carries it.
+void Send(uint8_t b, std::string& out) {
+  out.push_back(static_cast<char>(b));
+  if (b == kIac) out.push_back(static_cast<char>(kIac));
+  if (b == '\r') out.push_back('\0');
+}
+
+}  // namespace
+
+void TelnetCaller::Negotiate(uint8_t verb, uint8_t option, std::string& replies) {
+  bool* theirs = option == kEcho ? &echo_ : option == kSuppressGoAhead ? &sga_ : nullptr;
+  switch (verb) {
+    case kWill:  // the door offers an option of its own
+      if (!theirs)
+        Command(replies, kDont, option);
+      else if (!*theirs) {
+        *theirs = true;
+        Command(replies, kDo, option);
+      }
+      break;
+    case kWont:
+      if (theirs && *theirs) {
+        *theirs = false;
+        Command(replies, kDont, option);
+      }
+      break;
+    case kDo:  // the door asks us to use an option: we have none
+      Command(replies, kWont, option);
+      break;
+    default:  // DONT: ours are all off, as asked
+      break;
+  }
+}
+
+void TelnetCaller::FromDoor(std::string_view in, std::string& screen, std::string& replies) {
+  for (char ch : in) {
+    const uint8_t b = static_cast<uint8_t>(ch);
+    switch (state_) {
+      case State::AfterCr:
+        state_ = State::Data;
+        if (b == 0) break;  // CR NUL: the CR went out already
+        [[fallthrough]];
+      case State::Data:
+        if (b == kIac) {
+          state_ = State::Iac;
+        } else {
+          Show(b, screen);
+          if (b == '\r') state_ = State::AfterCr;
+        }
+        break;
+      case State::Iac:
+        if (b == kIac) {
+          Show(b, screen);
+          state_ = State::Data;
+        } else if (b >= kWill && b <= kDont) {
+          verb_ = b;
+          state_ = State::Option;
+        } else {
+          state_ = b == kSb ? State::Sub : State::Data;  // NOP, GA, AYT, ... dropped
+        }
+        break;
+      case State::Option:
+        Negotiate(verb_, b, replies);
+        state_ = State::Data;
+        break;
+      case State::Sub:
+        if (b == kIac) state_ = State::SubIac;
+        break;
+      case State::SubIac:
+        state_ = b == kSe ? State::Data : State::Sub;
+        break;
+    }
+  }
+}
+
+void TelnetCaller::FromKeyboard(std::string_view in, std::string& out) {
+  std::string bytes = std::move(partial_);
+  partial_.clear();
+  bytes.append(in);
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const uint8_t lead = static_cast<uint8_t>(bytes[i]);
+    if (lead < 0x80) {
+      Send(lead, out);
+      ++i;
+      continue;
+    }
+    const size_t length = Utf8Length(lead);
+    if (length == 0) {  // a stray continuation byte, or no UTF-8 at all
+      ++i;
+      continue;
+    }
+    // The rest of a character that is cut off comes with the next read.
+    size_t have = 1;
+    while (have < length && i + have < bytes.size() && IsContinuation(static_cast<uint8_t>(bytes[i + have]))) ++have;
+    if (have < length && i + have == bytes.size()) {
+      partial_ = bytes.substr(i);
+      break;
+    }
+    const char32_t u = NextUtf8(bytes, i);
+    // Only bytes from 80h up: below, the door would read a control code.
+    if (const auto b = UnicodeToCp437(u); b && *b >= 0x80) Send(*b, out);
+  }
+}
+
+}  // namespace qbx::call
