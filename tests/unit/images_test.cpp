@@ -96,21 +96,27 @@ TEST(ImagesTest, CatalogueRowCountsAndNoBlinkingCell) {
 }
 
 // In 9-dot letters the shade characters B0h-B2h get a ninth column of
-// background, so a shaded area shows vertical stripes: on a coloured
-// background at once, on black as soon as the shades run wide. The
-// pictures keep them on black and in short runs.
-TEST(ImagesTest, ShadeCharactersOnlyOnBlackAndInShortRuns) {
-  constexpr int kLongestRun = 4;
+// background. Light and medium shade on black only add a little more black
+// to what is already a dark texture: a glow, a soft shadow, a falloff into
+// the night, as wide as the picture wants. Where the ninth column is not
+// the colour the eye takes the cell for, a row of them shows vertical
+// stripes: the dark shade (mostly foreground, its ninth column background)
+// on any background, and any shade on a coloured background. Those are
+// kept to narrow bands between two tones, at most two cells in a row.
+bool StripesInARow(const TextCell& c) {
+  if (c.ch == 0xB2) return true;
+  return (c.ch == 0xB0 || c.ch == 0xB1) && (c.attr & 0x70) != 0;
+}
+
+TEST(ImagesTest, ShadesThatWouldStripeOnlyInNarrowBands) {
+  constexpr int kWidestBand = 2;
   for (const Picture& p : AllPictures()) {
     SCOPED_TRACE(p.file);
     for (int row = 1; row <= p.rows; ++row) {
       int run = 0;
       for (int col = 1; col <= kScreenColumns; ++col) {
-        const TextCell& c = p.image->At(col, row);
-        const bool shade = c.ch >= 0xB0 && c.ch <= 0xB2;
-        run = shade ? run + 1 : 0;
-        if (shade) EXPECT_EQ(c.attr & 0x70, 0) << "column " << col << ", row " << row;
-        EXPECT_LE(run, kLongestRun) << "column " << col << ", row " << row;
+        run = StripesInARow(p.image->At(col, row)) ? run + 1 : 0;
+        EXPECT_LE(run, kWidestBand) << "column " << col << ", row " << row;
       }
     }
   }
@@ -167,14 +173,20 @@ TEST(ImagesTest, FormPagesShareTheFrameRows) {
     EXPECT_TRUE(RowIsBlank(image, 1));
     EXPECT_TRUE(RowIsBlank(image, 21));
     for (int row = 23; row <= image.rows; ++row) EXPECT_TRUE(RowIsBlank(image, row)) << "row " << row;
-    // The logo, its tag and the rule under it are the same on every page,
-    // so turning a page never moves them. The q's tail reaches down into
-    // row 12 at the left; the rest of that row is each page's own, for its
-    // motif.
+    // The logo, its tag and the rule under it (every cell that is not
+    // blank on rows 2 to 11 of the first page, and the q's tail reaching
+    // down into row 12 at the left) are the same on every page, so turning
+    // a page never moves them. The sky around the logo and the rest of
+    // row 12 are each page's own, for its motif.
     constexpr int kTailColumns = 18;
-    for (int row = 2; row <= 11; ++row)
-      EXPECT_EQ(std::memcmp(&image.At(1, row), &ArtistPageImage(1).At(1, row), 160), 0) << "row " << row;
-    EXPECT_EQ(std::memcmp(&image.At(1, 12), &ArtistPageImage(1).At(1, 12), kTailColumns * 2), 0);
+    const ScreenImage& first = ArtistPageImage(1);
+    for (int row = 2; row <= 11; ++row) {
+      for (int col = 1; col <= kScreenColumns; ++col) {
+        if (CellIsBlank(first.At(col, row))) continue;
+        EXPECT_EQ(image.At(col, row), first.At(col, row)) << "column " << col << ", row " << row;
+      }
+    }
+    EXPECT_EQ(std::memcmp(&image.At(1, 12), &first.At(1, 12), kTailColumns * 2), 0);
     int lines = 0;
     for (int col = 1; col <= kScreenColumns; ++col)
       lines += image.At(col, 11).ch == 0xC4 && image.At(col, 11).attr == kDim;

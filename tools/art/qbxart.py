@@ -144,6 +144,55 @@ def rule(cv, y, x0, x1, fg=DGREY, ch=HLINE):
         cv.put(x, y, ch, fg)
 
 
+# ---------------------------------------------------------------- the set's motifs
+
+TAG_COL = 78  # every tag ends at the right edge of its row
+
+
+def tag(cv, y, fg, text="ozk"):
+    """The signature tag, at the right end of the row under the logo's x."""
+    cv.text(WIDTH + 1 - len(text), y, text, fg)
+
+
+def soft_shadow(cv, cells, near=SHADE2, far=SHADE1):
+    """The one shadow of the set: cast down and to the right onto the black,
+    in dark grey shades, whatever casts it. cells: {(x, y): 0 for the near
+    band, 1 for the far fringe}; only black cells take it."""
+    for (x, y), k in sorted(cells.items()):
+        if cv.inside(x, y) and cv.is_empty(x, y):
+            cv.put(x, y, near if k == 0 else far, DGREY)
+
+
+def box_shadow(x0, y0, x1, y1, fringe=False):
+    """The cells of the shadow a box from (x0, y0) to (x1, y1) casts: a
+    band one cell wide along its right side and under it, offset one cell
+    down and right; with fringe, a lighter band outside that."""
+    cells = {}
+    for y in range(y0 + 1, y1 + 2):
+        cells[(x1 + 1, y)] = 0
+    for x in range(x0 + 1, x1 + 2):
+        cells[(x, y1 + 1)] = 0
+    if fringe:
+        for y in range(y0 + 2, y1 + 3):
+            cells.setdefault((x1 + 2, y), 1)
+        for x in range(x0 + 2, x1 + 3):
+            cells.setdefault((x, y1 + 2), 1)
+    return cells
+
+
+def dot_stars(cv, stars):
+    """Small stars: (column, row, character FAh or F9h, colour)."""
+    for x, y, ch, c in stars:
+        if cv.is_empty(x, y):
+            cv.put(x, y, ch, c)
+
+
+def cross_star(p, x, y, heart=WHITE, arms=LGREY):
+    """A small cross of light, the shape of every logo's glint: its heart
+    at column x, pixel row y."""
+    p.sprite(x - 1, y - 1, [".a.", "aha", ".a."], {"a": arms, "h": heart})
+
+
 # ---------------------------------------------------------------- colour pixels
 
 # One letter per colour for pixel art drawn as strings: lower case for the
