@@ -78,7 +78,6 @@ LABEL, DIM, CAPTION = 0x07, 0x08, 0x0F
 
 LOGO_Y = 3  # the logo's top pixel row on screen: the lower half of row 2
 TAG_ROW, RULE_ROW = 10, 11
-TAG_COL = 78  # the tag at the right end of its row, under the x's foot
 # The form pages' metal: green, with dark grey walls.
 GREEN_METAL = Metal(wall=DGREY, ground=GREEN, light=LGREEN)
 
@@ -106,91 +105,88 @@ def box(cv, x, y, w):
 # mark.
 
 # A green pencil lying on its side, pointing left at the fields, lit from
-# above like the logo: the graphite point, the sharpened wood (the gold of
-# the title: yellow on its lit upper side, brown below), the painted body
-# with a white top edge, its lit top facet in light green, the front facet
-# in green with the print in gold and its underside in dark grey, the
+# above like the logo: the graphite point, the sharpened wood tapering to
+# it in three steps (the gold of the title: yellow on its lit upper side,
+# brown below), the painted body, its lit top facet in light green, the
+# front in green with the print in gold, its underside in dark grey, the
 # ribbed ferrule and a red eraser rounded off at its end. Pixels (one
-# column by half a row) in CODES; its first pixel row is the lower half of
-# a text row, so the print falls on the next text row but one.
+# column by half a row) in CODES; its first pixel row is the upper half of
+# a text row, so the print falls on the next text row.
 PENCIL = [
-    ".....YY" + "W" * 13 + "WwWw" + "RR.",
-    "...YYYY" + "G" * 13 + "WwWw" + "RRR",
-    ".wwYYYY" + "G" * 13 + "wKwK" + "rrr",
-    "KKKyyyy" + "g" * 13 + "wKwK" + "rrr",
-    "...yyyy" + "g" * 13 + "wKwK" + "rrr",
-    ".....yy" + "K" * 13 + "KKKK" + "rr.",
+    ".......YY" + "G" * 13 + "WwWw" + "RR.",
+    "....YYYYY" + "G" * 13 + "WwWw" + "RRR",
+    "..wYYYYYY" + "g" * 13 + "wKwK" + "rrr",
+    ".KKyyyyyy" + "g" * 13 + "wKwK" + "rrr",
+    "....yyyyy" + "g" * 13 + "wKwK" + "rrr",
+    ".......yy" + "K" * 13 + "KKKK" + "rr.",
 ]
-PENCIL_COL, PENCIL_ROW = 53, 12  # its point, and the text row of its top edge
+PENCIL_COL, PENCIL_ROW = 50, 12  # its first column, and the text row of its top
 PENCIL_PRINT = "quilbex HB"  # printed in gold along the body
 
 
 def pencil(cv, x, y):
     p = Paint(cv.rows)
-    p.sprite(x, 2 * (y - 1) + 1, PENCIL)
+    p.sprite(x, 2 * (y - 1), PENCIL)
     p.resolve(cv, "pencil")
-    cv.text(x + 9, y + 2, PENCIL_PRINT, YELLOW, GREEN)
+    cv.text(x + 9 + (13 - len(PENCIL_PRINT)) // 2, y + 1, PENCIL_PRINT, YELLOW, GREEN)
 
 
-def mini_pencil(cv, x, y):
-    """The pencil in one row, its point at column x; returns its last
-    column."""
-    cv.put(x, y, RIGHT, DGREY)  # the graphite
-    cv.put(x + 1, y, 0x11, YELLOW, BROWN)  # the sharpened wood
-    for i in range(2, 9):
+def small_pencil(cv, x, y, body):
+    """The pencil in one row (two pixels), its point at column x: the
+    graphite, the sharpened wood, the body lit on top, the ferrule and the
+    eraser; body: the length of its painted part. Returns its last column."""
+    cv.put(x, y, LOWER, DGREY)  # the point
+    cv.put(x + 1, y, LOWER, DGREY, LGREY)  # the graphite, lit on top
+    cv.put(x + 2, y, UPPER, YELLOW, BROWN)  # the wood
+    for i in range(3, 3 + body):
         cv.put(x + i, y, UPPER, LGREEN, GREEN)
-    cv.put(x + 9, y, 0xBA, WHITE, LGREY)  # the ferrule's ribs
-    cv.put(x + 10, y, UPPER, LRED, RED)
-    cv.put(x + 11, y, LEFT, RED)
-    return x + 11
-
-
-def printed_pencil(cv, x, y, body=14, label=PENCIL_PRINT):
-    """The pencil in one row with its print, its point at column x: the
-    graphite, the sharpened wood, the green body with the print in gold,
-    the ferrule and the eraser."""
-    cv.put(x, y, RIGHT, DGREY)
-    cv.put(x + 1, y, 0x11, YELLOW, BROWN)
-    for i in range(2, 2 + body):
-        cv.put(x + i, y, 0x20, GREEN, GREEN)
-    cv.text(x + 2 + (body - len(label)) // 2, y, label, YELLOW, GREEN)
-    end = x + 2 + body
-    cv.put(end, y, 0xBA, WHITE, LGREY)
-    cv.put(end + 1, y, 0xBA, WHITE, LGREY)
-    cv.put(end + 2, y, UPPER, LRED, RED)
-    cv.put(end + 3, y, LEFT, RED)
+    end = x + 3 + body
+    cv.put(end, y, 0xBA, WHITE, LGREY)  # the ferrule's ribs
+    cv.put(end + 1, y, UPPER, LRED, RED)
+    cv.put(end + 2, y, LEFT, RED)
+    return end + 2
 
 
 # A wooden ruler for the artist's second page, lying under the years
 # drawing: brown wood, its scale in dark strokes from its upper edge, a
 # short one every column, a long one every fifth and the count of
-# centimetres every tenth.
+# centimetres from 0 every tenth; its left end lit, its right end in the
+# wood's shadow.
 def ruler(cv, x0, x1, y):
-    for x in range(x0, x1 + 1):
-        i = x - x0
-        if i and i % 10 == 0:
+    for x in range(x0 + 1, x1):
+        i = x - x0 - 1
+        if i % 10 == 0:
             cv.put(x, y, ord(str(i // 10 % 10)), BLACK, BROWN)
         else:
-            cv.put(x, y, 0x7C if i % 5 == 0 and i else 0x27, BLACK, BROWN)
-    cv.put(x0, y, RIGHT, BROWN)
-    cv.put(x1, y, LEFT, BROWN)
+            cv.put(x, y, 0x7C if i % 5 == 0 else 0x27, BLACK, BROWN)
+    cv.put(x0, y, RIGHT, YELLOW)
+    cv.put(x1, y, LEFT, RED)
 
 
-# A desk modem lying flat: its top lit at the back, the front in light grey
-# plastic with its lights (the ones that are off in dark grey) and its
-# label, the left end lit, the right end and the underside in shadow, on two
-# feet.
+# A desk modem lying flat: its lid lit along its top and round the corner
+# at its left, the front in light grey plastic with its lights (the ones
+# that are off in dark grey) and its label, the left end lit, the right end
+# and the underside in dark grey, the plastic's own shadow, on two feet;
+# its phone cord droops from its back off the edge of the screen.
 MODEM_W = 26
 MODEM_COL = 50
 MODEM_ROW = 12  # the text row of its top, under the rule, clear of the long boxes below
 LIGHTS = (LGREEN, LGREEN, YELLOW, LRED, LGREEN, DGREY, DGREY, DGREY)
+CORD = [  # pixels from the back of the modem, from the lid's pixel row
+    "",
+    "",
+    "",
+    "KKK",
+    "...K",
+    "....K",
+]
 
 
 def modem_top(p, x0, y):
     w = MODEM_W
     p.sprite(x0, y, [
         "." + "W" * (w - 3) + "w.",
-        "w" * (w - 1) + "K",
+        "W" + "w" * (w - 2) + "K",
     ])
 
 
@@ -216,45 +212,79 @@ def modem(cv, x0, y0, label):
     p = Paint(cv.rows)
     modem_top(p, x0, 2 * (y0 - 1))
     modem_foot(p, x0, 2 * (y0 + 1))
+    p.sprite(x0 + MODEM_W, 2 * (y0 - 1), CORD)
     p.resolve(cv, "modem")
     modem_front(cv, x0, y0 + 1, label)
 
 
-def modem_stack(cv, x0, y0, labels):
-    """Modems stacked one on another, one for each node: the top one's
-    top, then each one's front over the next one's underside."""
+# For the board's three nodes, three modems in a rack on the board's own
+# computer, each beside the phone number it answers: their fronts on the
+# rows of those fields, the rack's rails down either side with a screw for
+# each, the lid of the top one lit. Under them the computer, its top lit,
+# its front with the drive's slot and its lights, on its feet; the
+# modems' serial cables run down its right side into its back.
+RACK_ROW = 14  # the first modem's front: the row of the first node's number
+
+
+def rack(cv, x0, labels, lights):
+    w = MODEM_W
     p = Paint(cv.rows)
-    modem_top(p, x0, 2 * (y0 - 1))
+    y = RACK_ROW
+    p.sprite(x0, 2 * (y - 1) - 1, ["W" * (w - 1) + "."])  # the top one's lid, lit round its corner
+    pc = y + len(labels)  # the row between the modems and the computer
+    # The last modem's underside over the computer's top, and the
+    # computer's underside on its feet two rows lower.
+    p.sprite(x0, 2 * (pc - 1), ["K" * w, "w" * (w - 1) + "K"])
+    p.sprite(x0, 2 * (pc + 2), ["K" * w, ".KK" + "." * (w - 6) + "KK."])
+    p.resolve(cv, "rack")
+    for k, (label, on) in enumerate(zip(labels, lights)):
+        row = y + k
+        front(cv, x0, row)
+        cv.put(x0 + 1, row, 0xF9, DGREY, LGREY)  # the rails' screws
+        cv.put(x0 + w - 2, row, 0xF9, DGREY, LGREY)
+        for i, c in enumerate(on):
+            cv.put(x0 + 3 + 2 * i, row, 0xFE, c, LGREY)
+        cv.text(x0 + w - 4 - len(label), row, label, BLACK, LGREY)
+    # The computer's front: the big drive's slot and its light, the badge,
+    # the power and turbo lights; the small drive's slot and the grille.
+    front(cv, x0, pc + 1)
+    front(cv, x0, pc + 2)
+    for x in range(x0 + 3, x0 + 13):
+        cv.put(x, pc + 1, LOWER, DGREY, LGREY)
+    cv.put(x0 + 14, pc + 1, 0xFE, YELLOW, LGREY)
+    cv.text(x0 + 17, pc + 1, "386", BLACK, LGREY)
+    cv.put(x0 + 21, pc + 1, 0xFE, LGREEN, LGREY)
+    cv.put(x0 + 23, pc + 1, 0xFE, LRED, LGREY)
+    for x in range(x0 + 3, x0 + 9):
+        cv.put(x, pc + 2, LOWER, DGREY, LGREY)
+    for x in range(x0 + 17, x0 + 24):
+        cv.put(x, pc + 2, 0xF0, DGREY, LGREY)  # the grille
+    # The serial cables, out of each modem's back and down into the
+    # computer's.
     for k in range(len(labels)):
-        last = k == len(labels) - 1
-        modem_foot(p, x0, 2 * (y0 + 2 * k + 1), feet=last)
-        if not last:
-            p.sprite(x0, 2 * (y0 + 2 * k + 1) + 1, ["w" * (MODEM_W - 1) + "K"])
-    p.resolve(cv, "modems")
-    for k, label in enumerate(labels):
-        on = [LGREEN, LGREEN, YELLOW if k != 1 else DGREY, LRED if k == 0 else DGREY, LGREEN,
-              DGREY, DGREY, DGREY]
-        modem_front(cv, x0, y0 + 1 + 2 * k, label, on)
+        cv.put(x0 + w, y + k, HLINE, DGREY)
+        cv.put(x0 + w + 1, y + k, 0xBF if k == 0 else 0xB4, DGREY)
+    cv.put(x0 + w + 1, pc, 0xB3, DGREY)
+    cv.put(x0 + w, pc + 1, HLINE, DGREY)
+    cv.put(x0 + w + 1, pc + 1, 0xD9, DGREY)
 
 
-def mini_modem(cv, x, y):
-    """The modem in one row, the phone line coming in at column x; returns
-    its last column."""
+def front(cv, x0, row):
+    """A light grey front, its left end lit, its right end in shadow."""
+    cv.put(x0, row, LEFT, WHITE, LGREY)
+    for x in range(x0 + 1, x0 + MODEM_W - 1):
+        cv.put(x, row, 0x20, BLACK, LGREY)
+    cv.put(x0 + MODEM_W - 1, row, RIGHT, DGREY, LGREY)
+
+
+def mini_modem(cv, x, y, on=5):
+    """The modem in one row, the phone line coming in at column x, its
+    first `on` lights lit; returns its last column."""
     cv.put(x, y, LEFT, WHITE, LGREY)
     for i, c in enumerate(LIGHTS[:5]):
-        cv.put(x + 1 + i, y, 0xFE, c, LGREY)
+        cv.put(x + 1 + i, y, 0xFE, c if i < on else DGREY, LGREY)
     cv.put(x + 6, y, RIGHT, DGREY, LGREY)
     return x + 6
-
-
-def cords(cv, x, rows):
-    """The modems' coiled phone cords, from their backs off the edge of the
-    screen: a short straight end, then the coil (the section sign's two
-    loops, one against the next, make a coiled cord)."""
-    for y in rows:
-        cv.put(x, y, HLINE, DGREY)
-        for c in range(x + 1, 81):
-            cv.put(c, y, 0x15, DGREY)
 
 
 def motif(cv, kind, page):
@@ -263,35 +293,67 @@ def motif(cv, kind, page):
             pencil(cv, PENCIL_COL, PENCIL_ROW)
         if page == 2:
             # Under the years drawing, the rule before the last question.
-            ruler(cv, 29, 79, 18)
+            ruler(cv, 30, 78, 18)
         if page == 3:
-            # The last page has room only under the rule: the pencil lies
-            # there with its print, its point at the q's tail, as if it had
-            # just drawn it.
-            printed_pencil(cv, 19, 12)
+            drawn_line(cv, 12)
     elif page == 1:
         modem(cv, MODEM_COL, MODEM_ROW, "14k4")
-        cords(cv, MODEM_COL + MODEM_W, (MODEM_ROW + 1,))
     else:
-        modem_stack(cv, MODEM_COL, MODEM_ROW, ["node 1", "node 2", "node 3"])
-        cords(cv, MODEM_COL + MODEM_W, (MODEM_ROW + 1, MODEM_ROW + 3, MODEM_ROW + 5))
+        off = DGREY
+        rack(cv, MODEM_COL, ["node 1", "node 2", "node 3"],
+             [(LGREEN, LGREEN, YELLOW, LRED, LGREEN, off),
+              (LGREEN, LGREEN, off, off, LGREEN, off),
+              (LGREEN, LGREEN, YELLOW, off, LGREEN, off)])
 
 
-def caption_motif(cv, kind, x):
-    """The rule from the caption runs through the motif to the mark."""
+# On the last artist page, the last touch: the pencil lies in the sky
+# over the q and the u, dotting the i. Its point touches the dot, its wood
+# sharpened in two steps, its body lit on top, the ferrule and the eraser
+# behind; pixels from the upper half of row 2, its point at the dot's
+# height.
+DOTTING = [
+    "RRWW" + "G" * 9 + "YY" + "....",
+    "RRww" + "g" * 9 + "YYYYwK",
+    "rrKK" + "K" * 9 + "yy" + "....",
+]
+DOTTING_COL = 11  # its first column; the point touches the i's dot
+
+
+def drawn_line(cv, y):
+    p = Paint(cv.rows)
+    p.sprite(DOTTING_COL, 2, DOTTING)
+    p.resolve(cv, "dotting")
+
+
+def caption_motif(cv, kind, page):
+    """The rule from the caption runs through the motif to the mark, and
+    the motif tells how far the form has come: the pencil wears down and
+    moves on page by page, the modem's lights come on."""
     if kind == "artist":
-        mini_pencil(cv, x, 22)
+        body = {1: 7, 2: 5, 3: 3}[page]
+        small_pencil(cv, 71 - body - 5, 22, body)
     else:
-        mini_modem(cv, x, 22)
+        mini_modem(cv, 65, 22, 3 if page == 1 else 5)
+
+
+# The set's stars in the sky around the logo, a few dim ones and a small
+# cross of light (its heart: column, pixel row).
+STARS = [(53, 2, 0xFA, DGREY), (64, 2, 0xF9, DGREY), (58, 3, 0xFA, LGREY), (79, 7, 0xFA, DGREY),
+         (2, 8, 0xFA, DGREY)]
+CROSS = (73, 3)
 
 
 def frame(kind, page):
     cv = Canvas(ROWS[(kind, page)])
+    p = Paint(cv.rows)
+    cross_star(p, *CROSS)
+    p.resolve(cv, "stars")
     logo(cv)
+    dot_stars(cv, STARS)
     dashed_rule(cv, RULE_ROW)
-    cv.text(TAG_COL, TAG_ROW, "ozk", GREEN)
+    tag(cv, TAG_ROW, GREEN)
     # Row 22: the caption, the rule running through the motif, the mark.
-    caption_motif(cv, kind, 58)
+    caption_motif(cv, kind, page)
     cv.put_raw(73, 22, ord("["), DIM)
     cv.put_raw(74, 22, SHADE1, LABEL)
     cv.put_raw(75, 22, ord("]"), DIM)

@@ -58,6 +58,12 @@ class Metal:
         if self.broad_edges and a == self.edge and b == self.light:
             return a, a
         if self.wall in (a, b):
+            other = b if a == self.wall else a
+            if other == self.light and self.ground < 8:
+                # A bright wall under the light face (the green's dark
+                # grey): the face gives the cell to the wall, stepping
+                # down to the ground, so the shadows stay whole.
+                return (self.wall, self.ground) if a == self.wall else (self.ground, self.wall)
             return (0, b) if a == self.wall else (a, 0)
         order = {c: i for i, c in enumerate(self.ramp)}
         lo, hi = sorted((a, b), key=lambda c: order.get(c, -1))
