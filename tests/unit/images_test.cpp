@@ -230,7 +230,9 @@ TEST(ImagesTest, InfoScreenLayout) {
   EXPECT_TRUE(RowIsBlank(nfo, 1));
   EXPECT_TRUE(RowIsBlank(nfo, 2));
   // Two sections of light grey text, each opened by a white heading, every
-  // line short enough for the viewer's frame.
+  // line short enough for the viewer's frame. The text may give way to a
+  // small drawing between its paragraphs, but every letter, figure and
+  // stop of it is light grey on black.
   for (auto [first, last] : {std::pair{13, 54}, {57, 64}}) {
     SCOPED_TRACE("section from row " + std::to_string(first));
     EXPECT_TRUE(RowIsBlank(nfo, first, 1, 1)) << "the heading is indented";
@@ -242,10 +244,10 @@ TEST(ImagesTest, InfoScreenLayout) {
       EXPECT_TRUE(RowIsBlank(nfo, row, 76, 80)) << "row " << row;
       for (int col = 1; col <= 80; ++col) {
         const TextCell& c = nfo.At(col, row);
-        if (row > first && c.ch != ' ') {
+        const bool text = c.ch > ' ' && c.ch < 0x7F;
+        if (row > first && text) {
           EXPECT_EQ(c.attr, kLabel) << "column " << col << ", row " << row;
         }
-        EXPECT_EQ(c.attr & 0x70, 0) << "column " << col << ", row " << row;
       }
     }
   }
