@@ -198,7 +198,7 @@ def modem_front(cv, x0, y, label, lights=LIGHTS):
     cv.put(x0 + w - 1, y, RIGHT, DGREY, LGREY)
     for i, c in enumerate(lights):
         cv.put(x0 + 2 + 2 * i, y, 0xFE, c, LGREY)
-    cv.text(x0 + w - 2 - len(label), y, label, BLACK, LGREY)
+    cv.text(x0 + w - 1 - len(label), y, label, BLACK, LGREY)
 
 
 def modem_foot(p, x0, y, feet=True):
@@ -215,6 +215,8 @@ def modem(cv, x0, y0, label):
     p.sprite(x0 + MODEM_W, 2 * (y0 - 1), CORD)
     p.resolve(cv, "modem")
     modem_front(cv, x0, y0 + 1, label)
+    for x in (x0 + 18, x0 + 19):
+        cv.put(x, y0 + 1, SHADE2, DGREY, LGREY)  # the speaker's grille
 
 
 # For the board's three nodes, three modems in a rack on the board's own
@@ -234,7 +236,7 @@ def rack(cv, x0, labels, lights):
     pc = y + len(labels)  # the row between the modems and the computer
     # The last modem's underside over the computer's top, and the
     # computer's underside on its feet two rows lower.
-    p.sprite(x0, 2 * (pc - 1), ["K" * w, "w" * (w - 1) + "K"])
+    p.sprite(x0, 2 * (pc - 1), ["." + "K" * (w - 1), "W" + "w" * (w - 2) + "K"])
     p.sprite(x0, 2 * (pc + 2), ["K" * w, ".KK" + "." * (w - 6) + "KK."])
     p.resolve(cv, "rack")
     for k, (label, on) in enumerate(zip(labels, lights)):
@@ -257,8 +259,8 @@ def rack(cv, x0, labels, lights):
     cv.put(x0 + 23, pc + 1, 0xFE, LRED, LGREY)
     for x in range(x0 + 3, x0 + 9):
         cv.put(x, pc + 2, LOWER, DGREY, LGREY)
-    for x in range(x0 + 17, x0 + 24):
-        cv.put(x, pc + 2, 0xF0, DGREY, LGREY)  # the grille
+    for x in (x0 + 17, x0 + 18, x0 + 20, x0 + 21, x0 + 23, x0 + 24):
+        cv.put(x, pc + 2, SHADE2, DGREY, LGREY)  # the grille, in pairs of slots
     # The serial cables, out of each modem's back and down into the
     # computer's.
     for k in range(len(labels)):
