@@ -1,8 +1,9 @@
 // quilbex-apply: apply to quilbex as an artist or a board.
 //
-// The command line: no arguments runs the program in the terminal; --door
-// or --telnet serves a caller on a socket or pipe instead, --window opens
-// a window of its own; the options
+// The command line: no arguments runs the program full screen in the
+// terminal; --plain runs its other front end, questions as lines of text;
+// --door or --telnet serves a caller on a socket or pipe instead, --window
+// opens a window of its own, --serve-web serves the web page; the options
 // below are read from one table, so a new one is a new row (its
 // value, if it takes one, comes as --name=VALUE or as the next argument).
 #include <limits.h>
@@ -14,16 +15,22 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 #include "hosts/door/door_host.h"
 #include "hosts/door/inbox.h"
 #include "hosts/terminal/terminal_host.h"
+#include "plain/plain_mode.h"
+#include "plain/plain_terminal.h"
+#include "serve/web_options.h"
 #include "shell/program_flow.h"
 
 #ifndef QBX_VERSION
 #define QBX_VERSION "unknown"
 #endif
-// Where the window program is installed, from the directory of this one.
+// Where the window program and the web server are installed, from the
+// directory of this one.
 #ifndef QBX_WINDOW_FROM_BIN
 #define QBX_WINDOW_FROM_BIN "../libexec/quilbex-apply"
 #endif
@@ -37,8 +44,22 @@ struct Options {
   bool idle_given = false;
   qbx::door::DoorOptions serve;
   bool window = false;
+  bool plain = false;  // --plain: questions as lines of text
   std::string_view aspect;  // for the window: "4:3" or "square"
+  bool serve_web = false;
+  bool web_option = false;  // one of the web server's own options was given
+  qbx::serve::WebServerOptions web;
 };
+
+// The web server's limits: whole numbers in a range.
+template <auto Field, unsigned long Least, unsigned long Most>
+std::string SetWebCount(Options& o, std::string_view value, std::string_view name) {
+  unsigned long n = 0;
+  std::string error = qbx::serve::ReadCount(name, value, Least, Most, n);
+  if (error.empty()) o.web.*Field = static_cast<std::remove_reference_t<decltype(o.web.*Field)>>(n);
+  o.web_option = true;
+  return error;
+}
 
 std::string SetIdle(Options& o, std::string_view value) {
   const std::string text(value);
@@ -65,6 +86,8 @@ constexpr OptionRow kOptions[] = {
      [](Options& o, std::string_view) { return (o.help = true, std::string()); }},
     {"--version", "-V", "", "show the version and exit",
      [](Options& o, std::string_view) { return (o.version = true, std::string()); }},
+    {"--plain", "", "", "ask the questions as lines of text: for screen readers, any terminal, scripts",
+     [](Options& o, std::string_view) { return (o.plain = true, std::string()); }},
     {"--door", "", "DROPFILE", "serve a board's caller (DOOR32.SYS or DOOR.SYS)",
      [](Options& o, std::string_view v) { return (o.serve.drop_file = v, o.door = true, std::string()); }},
     {"--telnet", "", "", "standard input and output speak telnet",
@@ -79,6 +102,28 @@ constexpr OptionRow kOptions[] = {
        o.aspect = v;
        return v == "4:3" || v == "square" ? std::string() : "--aspect is 4:3 or square, not '" + std::string(v) + "'";
      }},
+    {"--serve-web", "", "ADDR:PORT", "serve the web page and take its applications into --inbox",
+     [](Options& o, std::string_view v) { return (o.serve_web = true, qbx::serve::SetListen(o.web, v)); }},
+    {"--page", "", "DIR", "with --serve-web: the page's files (default: where installed)",
+     [](Options& o, std::string_view v) { return (o.web.page = v, o.web_option = true, std::string()); }},
+    {"--max-body", "", "BYTES", "with --serve-web: the largest application (default 16384)",
+     [](Options& o, std::string_view v) {
+       return SetWebCount<&qbx::serve::WebServerOptions::max_body, 1, 1 << 20>(o, v, "--max-body");
+     }},
+    {"--per-hour", "", "N", "with --serve-web: applications an hour from one address (default 10, 0: any)",
+     [](Options& o, std::string_view v) {
+       return SetWebCount<&qbx::serve::WebServerOptions::per_hour, 0, 1000000>(o, v, "--per-hour");
+     }},
+    {"--connections", "", "N", "with --serve-web: connections at once (default 64)",
+     [](Options& o, std::string_view v) {
+       return SetWebCount<&qbx::serve::WebServerOptions::connections, 1, 10000>(o, v, "--connections");
+     }},
+    {"--timeout", "", "SECONDS", "with --serve-web: time for a whole request to arrive (default 10)",
+     [](Options& o, std::string_view v) {
+       return SetWebCount<&qbx::serve::WebServerOptions::request_seconds, 1, 3600>(o, v, "--timeout");
+     }},
+    {"--trust-proxy", "", "", "with --serve-web: the client is the last X-Forwarded-For entry",
+     [](Options& o, std::string_view) { return (o.web.trust_proxy = o.web_option = true, std::string()); }},
 };
 
 constexpr std::string_view kAbout =
@@ -89,6 +134,12 @@ constexpr std::string_view kAbout =
     "field; Tab, Enter or Down: next field; Up: previous; PgUp/PgDn: pages;\n"
     "Esc drops the field's changes and asks \"Are you done?\". Info screen: hold\n"
     "Up/Down, PgUp/PgDn, Home/End, Esc leaves. Ctrl-C ends the program.\n"
+    "\n"
+    "--plain asks the same questions line by line, with no screen drawing: each\n"
+    "question says its limit; an empty line keeps the answer shown, \"-\" clears\n"
+    "it, \"<\" goes back one question. With standard input not a terminal, each\n"
+    "line answers the next question; input that ends before \"yes\" writes\n"
+    "nothing (exit status 1).\n"
     "\n"
     "A confirmed form is written to HANDLE.QBX in the current directory. If that\n"
     "fails, the answers are kept in $XDG_STATE_HOME/quilbex-apply/ (by default\n"
@@ -167,18 +218,19 @@ std::string Parse(int argc, char** argv, Options& options) {
   return {};
 }
 
-// --window: the window is a program of its own, so SDL and its libraries
-// cost the terminal program nothing. It is looked for beside this program
-// (a build directory), then where it is installed. Returns only if it
-// cannot be started.
-int RunWindowProgram(const Options& options) {
-  constexpr std::string_view kName = "quilbex-apply-window";
+// A program of our own that `quilbex-apply` runs for --window and
+// --serve-web, so that SDL, HTTP and their libraries cost the terminal
+// program nothing. It is looked for beside this program (a build
+// directory), then where it is installed. Returns only if it cannot be
+// started.
+int RunHelperProgram(std::string_view name, std::vector<std::string> args, std::string_view what,
+                     std::string_view package) {
   char self[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   std::string dir = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
   if (dir.find('/') == std::string::npos) dir = "/nonexistent/";  // never a program from the working directory
   dir.erase(dir.rfind('/') + 1);
-  const std::string beside = dir + std::string(kName);
+  const std::string beside = dir + std::string(name);
   // bin/../libexec/... named as libexec/..., for the message below.
   std::string installed = dir;
   std::string_view from_bin = QBX_WINDOW_FROM_BIN;
@@ -187,20 +239,19 @@ int RunWindowProgram(const Options& options) {
     installed.erase(installed.rfind('/') + 1);
     from_bin.remove_prefix(3);
   }
-  installed += std::string(from_bin) + "/" + std::string(kName);
-  std::string aspect = "--aspect=" + std::string(options.aspect.empty() ? "4:3" : options.aspect);
+  installed += std::string(from_bin) + "/" + std::string(name);
   for (const std::string& path : {beside, installed}) {
     if (access(path.c_str(), X_OK) != 0) continue;
-    char* argv[] = {const_cast<char*>(path.c_str()), aspect.data(), nullptr};
-    execv(path.c_str(), argv);
-    std::fprintf(stderr, "quilbex-apply: cannot start the window program %s: %s\n", path.c_str(),
-                 std::strerror(errno));
+    std::vector<char*> argv = {const_cast<char*>(path.c_str())};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(path.c_str(), argv.data());
+    std::fprintf(stderr, "quilbex-apply: cannot start %s: %s\n", path.c_str(), std::strerror(errno));
     return 1;
   }
-  std::fprintf(stderr,
-               "quilbex-apply: the window is not available: %s is not installed "
-               "(Debian package quilbex-apply-window; a build makes it where SDL2 is, libsdl2-dev)\n",
-               installed.c_str());
+  std::fprintf(stderr, "quilbex-apply: %.*s is not available: %s is not installed (Debian package %.*s)\n",
+               static_cast<int>(what.size()), what.data(), installed.c_str(), static_cast<int>(package.size()),
+               package.data());
   return 1;
 }
 
@@ -212,6 +263,15 @@ int main(int argc, char** argv) {
   if (error.empty() && !options.aspect.empty() && !options.window) error = "--aspect is for the window (--window)";
   if (error.empty() && options.window && (options.door || !options.serve.inbox.empty()))
     error = "--window serves no callers: leave out --door, --telnet and --inbox";
+  if (error.empty() && options.serve_web && (options.door || options.window || options.plain || options.idle_given))
+    error = "--serve-web runs the web server alone: leave out --door, --telnet, --window, --plain and --idle";
+  if (error.empty() && options.serve_web && options.serve.inbox.empty())
+    error = "--serve-web needs --inbox DIR, where the applications go";
+  if (error.empty() && options.web_option && !options.serve_web)
+    error = "--page, --max-body, --per-hour, --connections, --timeout and --trust-proxy are for --serve-web";
+  if (error.empty() && options.window && options.plain) error = "--plain and --window are two ways to show it: choose one";
+  if (error.empty() && options.plain && !options.door && !options.serve.inbox.empty())
+    error = "--plain with --inbox serves no SSH callers: leave out --inbox, or serve a door (--door, --telnet)";
   if (!error.empty()) return UsageError(error);
   if (options.help) {
     std::fputs(Usage().c_str(), stdout);
@@ -222,13 +282,29 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   if (options.door) {
-    return qbx::door::RunDoor(options.serve, [](const qbx::door::Call& call) {
-      qbx::RunProgram({.handle = call.alias, .received_by = call.board, .files = call.inbox});
-    });
+    options.serve.plain = options.plain;
+    return qbx::door::RunDoor(
+        options.serve,
+        [](const qbx::door::Call& call) {
+          qbx::RunProgram({.handle = call.alias, .received_by = call.board, .files = call.inbox});
+        },
+        [](const qbx::door::Call& call, qbx::plain::LineChannel& channel) {
+          return qbx::plain::RunPlain(channel, {.handle = call.alias, .received_by = call.board, .files = call.inbox});
+        });
   }
   if (options.idle_given && options.serve.inbox.empty())
     return UsageError("option '--idle' works with --inbox, --door or --telnet");
-  if (options.window) return RunWindowProgram(options);
+  if (options.window) {
+    return RunHelperProgram("quilbex-apply-window", {"--aspect=" + std::string(options.aspect.empty() ? "4:3" : options.aspect)},
+                            "the window",
+                            "quilbex-apply-window; a build makes it where SDL2 is, libsdl2-dev");
+  }
+  if (options.serve_web) {
+    options.web.inbox = options.serve.inbox;
+    return RunHelperProgram("quilbex-apply-web-server", qbx::serve::ServerArguments(options.web), "the web server",
+                            "quilbex-apply-web; a build makes it where libmicrohttpd is, libmicrohttpd-dev");
+  }
+  if (options.plain) return qbx::plain::RunPlainOnStandardStreams();
   if (options.serve.inbox.empty()) return qbx::RunInTerminal(STDIN_FILENO, STDOUT_FILENO, [] { qbx::RunProgram(); });
 
   // An SSH caller: the terminal host, the applications into the inbox.

@@ -76,6 +76,7 @@ ApplicationResult Write(const FileLayout& form, std::string_view dir, FileWatch 
     start = line.end;
   }
   if (const uint16_t error = DosClose(file)) return fail(error, ApplicationStep::Close);
+  result.path = DosFullPath(dir, Cp437NameToHost(result.name));
   return result;
 }
 
@@ -97,28 +98,34 @@ constexpr uint16_t kCodeSegment = 0x0001;
 constexpr FailurePlaces kArtistPlaces{0x0A31, 0x0A5C, 0x0A9E, 0x0AC4, 0x0B07};
 constexpr FailurePlaces kBoardPlaces{0x0B6D, 0x0B98, 0x0BDA, 0x0C00, 0x0C43};
 
-[[noreturn]] void RuntimeError(uint16_t error, uint16_t offset) {
+std::string RuntimeErrorReport(uint16_t error, uint16_t offset) {
   char report[48];
   std::snprintf(report, sizeof report, "Runtime error %03u at %04X:%04X.", static_cast<unsigned>(error),
                 static_cast<unsigned>(kCodeSegment), static_cast<unsigned>(offset));
-  EndProgram(error, ExitReason::RuntimeError, report);
+  return report;
 }
 
-// The forms' confirmation: the file in the run's current directory; if it
-// cannot be written there, its bytes are kept elsewhere before the run
-// ends, so no answer is lost.
+// The file in the run's current directory; if it cannot be written there,
+// its bytes are kept elsewhere, so no answer is lost.
 template <typename Form>
-void Confirm(const Form& form, const FailurePlaces& places) {
+Confirmation Save(const Form& form, const FailurePlaces& places) {
   std::string dir;
-  ApplicationResult result;
+  Confirmation done;
   if (const uint16_t error = RunDirectory(dir)) {
-    result = {error, ApplicationStep::Create, ApplicationFileName(form.Field(1, 1).value)};
+    done.result.error = error;
+    done.result.step = ApplicationStep::Create;
+    done.result.name = ApplicationFileName(form.Field(1, 1).value);
   } else {
-    result = WriteApplicationFile(form, dir, FileWatch::Run);
+    done.result = WriteApplicationFile(form, dir, FileWatch::Run);
   }
-  if (result) return;
-  KeepRescueCopy(result.name, ApplicationText(form));
-  RuntimeError(result.error, places.Of(result.step));
+  if (done.result) return done;
+  KeepRescueCopy(done.result.name, ApplicationText(form));
+  done.report = RuntimeErrorReport(done.result.error, places.Of(done.result.step));
+  return done;
+}
+
+void EndOnFailure(const Confirmation& done) {
+  if (!done.result) EndProgram(done.result.error, ExitReason::RuntimeError, done.report);
 }
 
 }  // namespace
@@ -141,7 +148,10 @@ ApplicationResult WriteApplicationFile(const BoardFormTable& form, std::string_v
   return Write(LayoutOf(form), dir, watch);
 }
 
-void WriteArtistApplication() { Confirm(ArtistForm, kArtistPlaces); }
-void WriteBoardApplication() { Confirm(BoardForm, kBoardPlaces); }
+Confirmation SaveArtistApplication() { return Save(ArtistForm, kArtistPlaces); }
+Confirmation SaveBoardApplication() { return Save(BoardForm, kBoardPlaces); }
+
+void WriteArtistApplication() { EndOnFailure(SaveArtistApplication()); }
+void WriteBoardApplication() { EndOnFailure(SaveBoardApplication()); }
 
 }  // namespace qbx

@@ -6,8 +6,10 @@
 // changes nothing but the file, so applications written at the same time
 // (a server's) share nothing. WriteArtistApplication and
 // WriteBoardApplication are the forms' confirmation: ArtistForm or
-// BoardForm into the run's current directory, and a failure ends the run
-// with the run-time error report, as DOS would.
+// BoardForm into the run's current directory (SaveArtistApplication and
+// SaveBoardApplication say how it went, for any front end; the writers of
+// the full-screen forms end the run with the run-time error report after a
+// failure, as DOS would).
 #pragma once
 
 #include <bitset>
@@ -40,6 +42,7 @@ struct ApplicationResult {
   uint16_t error = kDosOk;  // 0, or the DOS error number of `step`
   ApplicationStep step = ApplicationStep::None;
   std::string name;  // the file's name (code page 437)
+  std::string path;  // where it was put, from the root, once written
   explicit operator bool() const { return error == kDosOk; }
 };
 
@@ -53,9 +56,20 @@ ApplicationResult WriteApplicationFile(const ArtistFormTable& form, std::string_
 ApplicationResult WriteApplicationFile(const BoardFormTable& form, std::string_view dir,
                                        FileWatch watch = FileWatch::None);
 
-// Write ArtistForm / BoardForm to the file of their handle in the run's
-// current directory. A failure keeps the answers elsewhere
-// (KeepRescueCopy) and ends the program with the run-time error report.
+// The confirmation of a form, for every front end of the forms: ArtistForm
+// or BoardForm written to the file of its handle in the run's current
+// directory, as the run's own file. When that fails, the answers are kept
+// elsewhere (KeepRescueCopy) and `report` holds the run-time error report
+// ("Runtime error 005 at 0001:0A31."), whose number is `result.error`.
+struct Confirmation {
+  ApplicationResult result;
+  std::string report;
+};
+Confirmation SaveArtistApplication();
+Confirmation SaveBoardApplication();
+
+// The full-screen forms' confirmation: as above, and a failure ends the
+// program with the run-time error report, as DOS would.
 void WriteArtistApplication();
 void WriteBoardApplication();
 

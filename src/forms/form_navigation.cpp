@@ -13,26 +13,21 @@ namespace qbx {
 
 namespace {
 
-// What tells the two forms apart; everything else is shared.
+// What tells the two forms apart on the screen; everything else is shared.
 struct FormDescription {
-  FormField* fields;  // pages x kFieldSlots, page 1 first
-  const int16_t* fieldCount;
-  int16_t pages;
+  FormKind kind;
   const ScreenImage& (*background)(int page);
-  bool sysopRule;  // artist page 2 field 1 decides whether fields 2 and 3 are visited
   void (*writeApplication)();
 };
 
-constexpr FormDescription kArtist{&ArtistForm.fields[0][0], ArtistForm.fieldCount, ArtistFormTable::kPages,
-                                  &ArtistPageImage,         true,                  &WriteArtistApplication};
-constexpr FormDescription kBoard{&BoardForm.fields[0][0], BoardForm.fieldCount, BoardFormTable::kPages,
-                                 &BoardPageImage,         false,                &WriteBoardApplication};
+constexpr FormDescription kArtist{FormKind::Artist, &ArtistPageImage, &WriteArtistApplication};
+constexpr FormDescription kBoard{FormKind::Board, &BoardPageImage, &WriteBoardApplication};
 
 // The fixed arguments of every edit.
 constexpr std::string_view kFill = ".";
 constexpr std::string_view kNoMask = "";
 constexpr int16_t kCursorAtEnd = -1;
-const CharSet kTypeable = CharRange(32, 175);  // blank up to the box-drawing characters
+const CharSet kTypeable = CharRange(kFirstFieldCharacter, kLastFieldCharacter);
 
 // The prompt.
 constexpr int kPromptColumn = 24;
@@ -60,10 +55,10 @@ constexpr int16_t kKeyRight = ExtendedCode(PcKey::Right);
 constexpr int16_t kKeyNextPage = ExtendedCode(PcKey::PgDn);
 
 FormField& Field(const FormDescription& form, int16_t page, int16_t field) {
-  return form.fields[(page - 1) * kFieldSlots + (field - 1)];
+  return FormFieldAt(form.kind, {page, field});
 }
 
-int16_t FieldCount(const FormDescription& form, int16_t page) { return form.fieldCount[page - 1]; }
+int16_t FieldCount(const FormDescription& form, int16_t page) { return FormFieldCount(form.kind, page); }
 
 void DrawPage(const FormDescription& form, int16_t page) {
   HideCursor();
@@ -93,65 +88,95 @@ int16_t EditFormField(const FormDescription& form, int16_t field, int16_t page) 
   return exitKey;
 }
 
-bool IsSysop() {
-  const std::string& answer = ArtistForm.Field(2, 1).value;
-  return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
-}
-
 void RunForm(const FormDescription& form) {
-  int16_t page = 1;
-  int16_t field = 1;
+  FormPlace at{1, 1};
   bool done = false;
-  PutBackground(form, page);
-  DrawPage(form, page);
+  PutBackground(form, at.page);
+  DrawPage(form, at.page);
   while (!done) {
     SetTextColor(kFormColor);
-    int16_t key = EditFormField(form, field, page);
+    const int16_t key = EditFormField(form, at.field, at.page);
 
-    const bool lastField = page == form.pages && field == FieldCount(form, page);
-    if (key == kKeyEsc || (key == kKeyEnter && lastField)) {
+    const bool asked = AsksIfDone(form.kind, at, key);
+    if (asked) {
       if (ConfirmDone() == 1) {
         done = true;
         form.writeApplication();
       }
       MoveCursor(kPromptColumn, kPromptRow);
       WriteText(kPromptEraser);
-      --field;  // the step below brings it back to the same field
     }
 
-    if (form.sysopRule && page == 2 && !IsSysop()) {
-      // Not a sysop: fields 2 and 3 ("boardname", "board number") are
-      // skipped both ways.
-      if (key == kKeyUp && field == 4) field = 2;
-      if (key != kKeyUp && field == 1) field = 3;
-    }
-
-    if (key == kKeyUp)
-      --field;
-    else
-      ++field;
-
-    if (field > FieldCount(form, page)) key = kKeyNextPage;
-    if (field < 1) key = kKeyPrevPage;
-
-    if (key == kKeyPrevPage) {
-      --page;
-      if (page == 0) page = 1;
-      field = field < 1 ? FieldCount(form, page) : 1;
-      PutBackground(form, page);
-      DrawPage(form, page);
-    }
-    if (key == kKeyNextPage) {
-      ++page;
-      if (page > form.pages) page = 1;
-      field = 1;
-      PutBackground(form, page);
-      DrawPage(form, page);
+    const FormMove move = MoveAfterEdit(form.kind, at, key, asked);
+    at = move.place;
+    if (move.pageEntered) {
+      PutBackground(form, at.page);
+      DrawPage(form, at.page);
     }
   }
 }
 
 }  // namespace
+
+int16_t FormPages(FormKind form) {
+  return form == FormKind::Artist ? ArtistFormTable::kPages : BoardFormTable::kPages;
+}
+
+int16_t FormFieldCount(FormKind form, int16_t page) {
+  return form == FormKind::Artist ? ArtistForm.FieldCount(page) : BoardForm.FieldCount(page);
+}
+
+FormField& FormFieldAt(FormKind form, FormPlace place) {
+  return form == FormKind::Artist ? ArtistForm.Field(place.page, place.field)
+                                  : BoardForm.Field(place.page, place.field);
+}
+
+bool IsSysop() {
+  const std::string& answer = FormFieldAt(FormKind::Artist, kSysopQuestion).value;
+  return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+}
+
+bool AsksIfDone(FormKind form, FormPlace at, int16_t exitKey) {
+  const bool lastField = at.page == FormPages(form) && at.field == FormFieldCount(form, at.page);
+  return exitKey == kKeyEsc || (exitKey == kKeyEnter && lastField);
+}
+
+FormMove MoveAfterEdit(FormKind form, FormPlace at, int16_t exitKey, bool asked) {
+  int16_t key = exitKey;
+  int16_t page = at.page;
+  int16_t field = at.field;
+  if (asked) --field;  // the field step below brings it back to the same field
+
+  if (form == FormKind::Artist && page == kSysopQuestion.page && !IsSysop()) {
+    // Not a sysop: fields 2 and 3 ("boardname", "board number") are
+    // skipped both ways.
+    if (key == kKeyUp && field == 4) field = 2;
+    if (key != kKeyUp && field == 1) field = 3;
+  }
+
+  if (key == kKeyUp)
+    --field;
+  else
+    ++field;
+
+  if (field > FormFieldCount(form, page)) key = kKeyNextPage;
+  if (field < 1) key = kKeyPrevPage;
+
+  bool entered = false;
+  if (key == kKeyPrevPage) {
+    --page;
+    if (page == 0) page = 1;
+    field = field < 1 ? FormFieldCount(form, page) : 1;
+    entered = true;
+  }
+  if (key == kKeyNextPage) {
+    ++page;
+    if (page > FormPages(form)) page = 1;
+    field = 1;
+    entered = true;
+  }
+  return {{page, field}, entered};
+}
 
 void DrawArtistPage(int16_t page) { DrawPage(kArtist, page); }
 void DrawBoardPage(int16_t page) { DrawPage(kBoard, page); }

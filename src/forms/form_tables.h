@@ -18,6 +18,12 @@ struct FormField {
 
 inline constexpr int kFieldSlots = 8;
 
+// The characters an answer may hold: code page 437 from the blank up to
+// the last letter and sign before the block and line-drawing characters
+// (176 on: blocks, lines, Greek, mathematics).
+inline constexpr uint8_t kFirstFieldCharacter = 32;
+inline constexpr uint8_t kLastFieldCharacter = 175;
+
 template <int Pages>
 struct FormTable {
   static constexpr int kPages = Pages;

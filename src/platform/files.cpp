@@ -225,9 +225,13 @@ std::string RescueRecordLine(std::string_view line_end) {
   return RecordLine("the answers could not be kept elsewhere either: ", files.rescue_error, line_end);
 }
 
+std::string SavedRecordLine(std::string_view full_path, std::string_view line_end) {
+  return RecordLine("saved ", full_path, line_end);
+}
+
 std::string FileRecordLines(std::string_view line_end) {
   std::string lines = RescueRecordLine(line_end);
-  for (const std::string& path : Files().saved) lines += RecordLine("saved ", path, line_end);
+  for (const std::string& path : Files().saved) lines += SavedRecordLine(path, line_end);
   return lines;
 }
 
@@ -421,6 +425,7 @@ namespace {
 void RecordSaved(const DosFile& file) {
   if (file.watch != FileWatch::Run) return;
   const std::string full = DosFullPath(file.dir_path, file.path);
+  records.writings.push_back(full);
   bool known = false;
   for (const std::string& saved : records.saved) known |= saved == full;
   if (!known) records.saved.push_back(full);

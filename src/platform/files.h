@@ -101,6 +101,7 @@ uint16_t RunDirectory(std::string& dir);
 // What this run put on disk, for the host to name once the run is over.
 struct FileRecords {
   std::vector<std::string> saved;  // full path of each file DosClose put in place
+  std::vector<std::string> writings;  // the same for each time it did, in order (a path again when rewritten)
   bool rescue_tried = false;
   std::string rescued;       // where KeepRescueCopy put the bytes
   std::string rescue_error;  // why it could not, when it could not
@@ -110,6 +111,8 @@ void ForgetFileRecords();
 // The files this run wrote or rescued, one line each ending in `line_end`,
 // for the user's screen after the run ("quilbex-apply: saved PATH").
 std::string FileRecordLines(std::string_view line_end);
+// The line of one saved file, `full_path` ("quilbex-apply: saved PATH").
+std::string SavedRecordLine(std::string_view full_path, std::string_view line_end);
 // The first of those lines alone: where the answers were kept, or why they
 // could not be; "" when nothing had to be kept.
 std::string RescueRecordLine(std::string_view line_end);

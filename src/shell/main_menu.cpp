@@ -10,14 +10,6 @@ namespace qbx {
 
 namespace {
 
-// All four the same width, so the bar is always 17 cells with its blank.
-constexpr std::string_view kMenuItems[4] = {
-    "apply for artist",
-    "apply for board ",
-    "view quilbex nfo",
-    "quit this shit  ",
-};
-
 // Each compared with every code ReadKeyChar gives, so the characters 'H'
 // and 'P' move the bar as Up and Down do.
 constexpr uint8_t kKeyEnter = BiosWord(PcKey::Enter) & 0xFF;
@@ -31,7 +23,7 @@ void DrawMenuItems(MenuChoice selection) {
     SetTextBackground(i == selection ? 3 : 0);
     SetTextColor(i == selection ? 8 : 7);
     WriteChar(' ');
-    WriteText(kMenuItems[i - 1]);
+    WriteText(MenuItems[i - 1]);  // all four the same width, so the bar is 17 cells with its blank
   }
 }
 

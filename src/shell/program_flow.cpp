@@ -14,15 +14,6 @@ namespace qbx {
 
 namespace {
 
-// A caller's alias in both handle fields, as far as a field takes it.
-void StartWithHandle(std::string_view handle) {
-  std::string value;
-  for (unsigned char c : handle)
-    if (c >= 32 && c <= 175) value.push_back(static_cast<char>(c));
-  for (FormField* field : {&ArtistForm.Field(1, 1), &BoardForm.Field(1, 1)})
-    field->value = value.substr(0, static_cast<size_t>(field->width));
-}
-
 void RunIntro() {
   HideCursor();
   ClearScreen();
@@ -39,7 +30,7 @@ void RunIntro() {
 [[noreturn]] void RunExitSequence(const ProgramOptions& options) {
   KeepConsoleText();
   SetTextColor(8);
-  if (!options.received_by.empty() && !Files().saved.empty()) {
+  if (!options.received_by.empty() && !Files().saved.empty() && (!options.all_received || options.all_received())) {
     // The application reached the group already: nothing to upload or mail.
     WriteLine(ReceivedText(options.received_by));
   } else {
@@ -54,6 +45,14 @@ void RunIntro() {
 }
 
 }  // namespace
+
+void StartWithHandle(std::string_view handle) {
+  std::string value;
+  for (unsigned char c : handle)
+    if (c >= kFirstFieldCharacter && c <= kLastFieldCharacter) value.push_back(static_cast<char>(c));
+  for (FormField* field : {&ArtistForm.Field(1, 1), &BoardForm.Field(1, 1)})
+    field->value = value.substr(0, static_cast<size_t>(field->width));
+}
 
 std::string ReceivedText(std::string_view receiver) {
   return "\xFE Your application was received by " + std::string(receiver) + ": nothing to upload.";

@@ -26,7 +26,15 @@ struct ProgramOptions {
   std::string received_by;
   // Where the files go (the door's inbox); nullptr: the working directory.
   FilePlace* files = nullptr;
+  // Whether every application written this run reached `received_by`,
+  // for a receiver the files go on to after they are written (the web
+  // page's server); nullptr: each one written did, as in an inbox.
+  bool (*all_received)() = nullptr;
 };
+
+// Puts `handle` (a caller's alias) into the handle field of both forms,
+// as far as a field takes it.
+void StartWithHandle(std::string_view handle);
 
 // The line that stands in place of the upload and e-mail lines once an
 // application reached `receiver`.

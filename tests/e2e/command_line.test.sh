@@ -13,7 +13,7 @@ for help in --help -h; do
   run_cli $help
   [ "$CLI_RC" = 0 ] || fail "$help: exit code $CLI_RC"
   grep -q '^Usage: quilbex-apply' "$out" || fail "$help: no usage: $(cat "$out")"
-  for words in "--version" "HANDLE.QBX" ".local/state/quilbex-apply" "quilbex-apply(1)" "Esc"; do
+  for words in "--version" "HANDLE.QBX" ".local/state/quilbex-apply" "quilbex-apply(1)" "Esc" "--plain"; do
     grep -qF -- "$words" "$out" || fail "$help does not mention $words"
   done
   # It reads whole in an 80-column terminal.
@@ -30,13 +30,16 @@ done
 
 # A bad argument: the error and a pointer to --help, which stay on a
 # 25-row screen; exit code 2.
-for bad in --bogus -x extra --help=yes --aspect=square; do
-  run_cli "$bad"
+for bad in --bogus -x extra --help=yes --aspect=square "--plain --window" "--plain --inbox /tmp" \
+    --serve-web=nonsense --serve-web=127.0.0.1:8080 --per-hour=5 --timeout=0 --trust-proxy \
+    "--plain --serve-web 127.0.0.1:8080 --inbox /tmp"; do
+  run_cli $bad
   [ "$CLI_RC" = 2 ] || fail "$bad: exit code $CLI_RC, expected 2"
   [ ! -s "$out" ] || fail "$bad: wrote to stdout"
   [ "$(wc -l <"$err")" = 2 ] || fail "$bad: $(wc -l <"$err") lines on stderr: [$(cat "$err")]"
   head -n 1 "$err" | grep -qF -- "quilbex-apply: " || fail "$bad: first line [$(head -n 1 "$err")]"
-  head -n 1 "$err" | grep -qF -- "${bad%%=*}" || fail "$bad: the error does not name the argument"
+  first=${bad%% *}
+  head -n 1 "$err" | grep -qF -- "${first%%=*}" || fail "$bad: the error does not name the argument"
   tail -n 1 "$err" | grep -qF -- "quilbex-apply --help" || fail "$bad: no pointer to --help: [$(tail -n 1 "$err")]"
 done
 
@@ -47,7 +50,7 @@ for type in dumb no-such-terminal; do
   [ "$EXIT_CODE" = 1 ] || fail "TERM=$type: exit code $EXIT_CODE, expected 1"
   text=$(joined_screen_text)
   [ "$(printf '%s\n' "$text" | wc -l)" = 1 ] || fail "TERM=$type: more than one line: [$text]"
-  [[ "$text" == "quilbex-apply: "*"TERM"* ]] || fail "TERM=$type: the line is [$text]"
+  [[ "$text" == "quilbex-apply: "*"TERM"*"--plain"* ]] || fail "TERM=$type: the line is [$text]"
   check_restored
   fresh_run
 done

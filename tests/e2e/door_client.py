@@ -156,6 +156,7 @@ class _Reader:
         self.screen, self._read, self._write = screen, read, write
         self.lock = threading.Lock()
         self.closed = False
+        self.raw = b''  # every byte read, in order (a plain caller's transcript)
         self.thread = threading.Thread(target=self._run, daemon=True)
         self.thread.start()
 
@@ -166,6 +167,7 @@ class _Reader:
                 self.closed = True
                 return
             with self.lock:
+                self.raw += data
                 self.screen.feed(data)
                 replies, self.screen.replies = self.screen.replies, b''
             if replies:

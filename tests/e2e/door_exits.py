@@ -21,13 +21,15 @@ def door32(emulation=b'1', minutes=b'30'):
     return path
 
 
-def call(args, size=b'25;80', then=b'', close=False, close_on=None):
-    """Runs the door; answers its size probe with `size` (None: no answer),
-    sends `then`, closes the line if `close`, or once `close_on` has been
-    sent. Returns (code, caller's bytes, stderr)."""
+def call(args, size=b'25;80', then=b'', close=False, close_on=None, first=b''):
+    """Runs the door; sends `first` at once; answers its size probe with
+    `size` (None: no answer), sends `then`, closes the line if `close`, or
+    once `close_on` has been sent. Returns (code, caller's bytes, stderr)."""
     ours, theirs = socket.socketpair()
     proc = subprocess.Popen([binary] + args, stdin=theirs, stdout=theirs, stderr=subprocess.PIPE, cwd=tmp)
     theirs.close()
+    if first:
+        ours.sendall(first)
     seen = b''
     answered = False
     while True:
@@ -83,10 +85,17 @@ for name, args, size, then, close, code, shown, said in cases:
     check(name, said in err, '%r not on stderr: %r' % (said, err[:300]))
     check(name, len(err) < 4000 and not any(c in err for c in '\x1b\x07'), 'stderr: %r' % err[:300])
 
-# A caller without ANSI is told so in plain text, before any probe.
-got_code, seen, err = call(['--door', door32(emulation=b'0'), '--inbox', inbox], size=None)
-check('ascii caller', got_code == 13 and b'needs an ANSI terminal' in seen and b'\x1b' not in seen,
-      (got_code, seen))
+# A caller without ANSI gets the questions as lines of text, never a
+# probe or an escape: quitting at once shows the exit lines.
+got_code, seen, err = call(['--door', door32(emulation=b'0'), '--inbox', inbox], size=None, first=b'4\r')
+check('ascii caller', got_code == 0 and b'1. apply for artist\r\n' in seen and b'Code by : mrk/quilbex\r\n' in seen
+      and b'\x1b' not in seen, (got_code, seen))
+# Its line dropped, or idle: the same ends as on the screen.
+got_code, seen, err = call(['--door', door32(emulation=b'0'), '--inbox', inbox], size=None, close_on=b'1 to 4: ')
+check('ascii caller, line dropped', got_code == 10, (got_code, err))
+got_code, seen, err = call(['--door', door32(emulation=b'0'), '--inbox', inbox, '--idle', '0.02'], size=None)
+check('ascii caller, idle', got_code == 12 and b'\r\nNo key for too long. Back to the board.\r\n' in seen
+      and b'\x1b' not in seen, (got_code, seen[-200:]))
 # DOOR.SYS on standard input and output, with 2 seconds left.
 door_sys = os.path.join(tmp, 'DOOR.SYS')
 with open(door_sys, 'wb') as f:

@@ -7,7 +7,7 @@ rc=0
 "$QBX_BIN" </dev/null >"$E2E_DIR/out" 2>"$E2E_DIR/err" || rc=$?
 [ "$rc" = 1 ] || fail "stdin from /dev/null: exit code $rc, expected 1"
 [ ! -s "$E2E_DIR/out" ] || fail "stdin from /dev/null: wrote to stdout: $(cat -v "$E2E_DIR/out")"
-[ "$(wc -l <"$E2E_DIR/err")" = 1 ] && grep -q terminal "$E2E_DIR/err" ||
+[ "$(wc -l <"$E2E_DIR/err")" = 1 ] && grep -q terminal "$E2E_DIR/err" && grep -qF -- --plain "$E2E_DIR/err" ||
   fail "stdin from /dev/null: stderr was [$(cat "$E2E_DIR/err")]"
 
 # Standard output into a file, standard input a real terminal.

@@ -19,9 +19,14 @@ for tool in cpack dpkg-deb dpkg-shlibdeps dpkg-parsechangelog groff lintian read
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup --test installs it)"
 done
 
-# The window program, where the build has one, gets a package of its own.
+# The window program, where the build has one, gets a package of its own;
+# so does the web server with the page it serves, where the build has the
+# server and the page is built.
 window="$build/quilbex-apply-window"
 [ -x "$window" ] || window=
+web="$build/quilbex-apply-web-server"
+page_dir=$(sed -n 's/^QBX_WEB_PAGE_DIR:PATH=//p' "$build/CMakeCache.txt")
+[ -x "$web" ] && [ -f "$page_dir/quilbex-apply.wasm" ] || web=
 call="$build/quilbex-apply-call"
 [ -x "$call" ] || fail "no $call in the build"
 
@@ -33,8 +38,9 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 arch=$(dpkg --print-architecture)
 deb="$out/quilbex-apply_${version}_${arch}.deb"
 window_deb=${window:+"$out/quilbex-apply-window_${version}_${arch}.deb"}
+web_deb=${web:+"$out/quilbex-apply-web_${version}_${arch}.deb"}
 made=$(cd "$out" && ls -- *.deb | sort)
-[ "$made" = "$(printf '%s\n' "$(basename "$deb")" ${window_deb:+"$(basename "$window_deb")"} | sort)" ] ||
+[ "$made" = "$(printf '%s\n' "$(basename "$deb")" ${window_deb:+"$(basename "$window_deb")"} ${web_deb:+"$(basename "$web_deb")"} | sort)" ] ||
   fail "cpack made [$made]"
 
 # Control fields.
@@ -74,7 +80,7 @@ check_depends() {
       fail "$(basename "$deb"): Depends names $name, which is not installed here"
   done
 }
-for d in "$deb" $window_deb; do
+for d in "$deb" $window_deb $web_deb; do
   check_field "$d" Version "$version"
   check_field "$d" Architecture "$arch"
   check_field "$d" Maintainer "quilbex <apply@quilbex.example>"
@@ -88,10 +94,20 @@ check_field "$deb" Package quilbex-apply
 # A door server needs no display: nothing of SDL comes with the program.
 [[ "$(field "$deb" Depends)" != *sdl* ]] || fail "quilbex-apply depends on SDL: [$(field "$deb" Depends)]"
 check_depends "$deb" "" "$1" "$call"
+suggests=$( (echo ${window:+quilbex-apply-window}; echo ${web:+quilbex-apply-web}) | grep . | paste -sd, | sed 's/,/, /g')
+[ -z "$suggests" ] || check_field "$deb" Suggests "$suggests"
+if [ -n "$web" ]; then
+  check_field "$web_deb" Package quilbex-apply-web
+  [[ "$(field "$web_deb" Depends)" =~ (^|, )quilbex-apply\ \(=\ $version\)(,|$) ]] ||
+    fail "quilbex-apply-web's Depends [$(field "$web_deb" Depends)] lacks quilbex-apply (= $version)"
+  check_depends "$web_deb" quilbex-apply "$web"
+  # HTTP and TLS come with the web package alone.
+  [[ "$(field "$deb" Depends)" != *microhttpd* && "$(field "$deb" Depends)" != *gnutls* ]] ||
+    fail "quilbex-apply depends on an HTTP or TLS library: [$(field "$deb" Depends)]"
+fi
 if [ -n "$window" ]; then
   check_field "$window_deb" Package quilbex-apply-window
   check_field "$window_deb" Recommends console-data  # the window's font
-  check_field "$deb" Suggests quilbex-apply-window
   [[ "$(field "$window_deb" Depends)" =~ (^|, )quilbex-apply\ \(=\ $version\)(,|$) ]] ||
     fail "quilbex-apply-window's Depends [$(field "$window_deb" Depends)] lacks quilbex-apply (= $version)"
   check_depends "$window_deb" quilbex-apply "$window"
@@ -119,6 +135,10 @@ check_contents "$deb" '-rwxr-xr-x ./usr/bin/quilbex-apply' '-rwxr-xr-x ./usr/bin
   "${examples[@]}"
 [ -z "$window" ] || check_contents "$window_deb" '-rwxr-xr-x ./usr/libexec/quilbex-apply/quilbex-apply-window' \
   '-rw-r--r-- ./usr/share/doc/quilbex-apply-window/copyright' '-rw-r--r-- ./usr/share/doc/quilbex-apply-window/changelog.gz'
+[ -z "$web" ] || check_contents "$web_deb" '-rwxr-xr-x ./usr/libexec/quilbex-apply/quilbex-apply-web-server' \
+  '-rw-r--r-- ./usr/share/quilbex-apply/web/index.html' '-rw-r--r-- ./usr/share/quilbex-apply/web/quilbex-apply.js' \
+  '-rw-r--r-- ./usr/share/quilbex-apply/web/quilbex-apply.wasm' \
+  '-rw-r--r-- ./usr/share/doc/quilbex-apply-web/copyright' '-rw-r--r-- ./usr/share/doc/quilbex-apply-web/changelog.gz'
 
 # What follows holds for a release build; a sanitizer or debug build (the
 # asan preset) has no hardening flags, so lintian rightly says so.
@@ -128,12 +148,14 @@ grep -qx 'QBX_HARDENED:INTERNAL=ON' "$build/CMakeCache.txt" && hardened=1
 
 # lintian, Debian's package checker, with every tag shown (info,
 # pedantic and experimental too): nothing to say. A tag that may stay goes
-# into this list as "tag: the reason it stays"; none does today.
-lintian_allowed=()
+# into this list as "tag: the reason it stays".
+lintian_allowed=(
+  "package-contains-documentation-outside-usr-share-doc: the web package's index.html is the page the server serves"
+)
 # (Exit status 2: lintian itself failed.)
 if [ $hardened = 1 ]; then
   rc=0
-  lintian_out=$(lintian --display-info --pedantic --display-experimental "$deb" $window_deb 2>&1) || rc=$?
+  lintian_out=$(lintian --display-info --pedantic --display-experimental "$deb" $window_deb $web_deb 2>&1) || rc=$?
   [ "$rc" -lt 2 ] || fail "lintian did not run (exit status $rc): $lintian_out"
   unexpected=$(grep -E '^[A-Z]: ' <<<"$lintian_out" || true)
   for entry in "${lintian_allowed[@]}"; do
@@ -211,6 +233,56 @@ if [ -n "$window" ]; then
   said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$program" --window 2>&1) && status=0 || status=$?
   [ "$status" = 1 ] && [[ "$said" == *"no display for the window"* ]] ||
     fail "the unpacked program with --window: exit $status, said [$said]"
+fi
+
+# The unpacked program finds its web server and the page. Alone, it names
+# the package to install; with the web package unpacked beside it, the
+# server serves the installed page and takes an application into an inbox.
+if [ -n "$web" ]; then
+  inbox="$E2E_DIR/inbox"
+  mkdir -p "$inbox"
+  said=$("$program" --serve-web 127.0.0.1:0 --inbox "$inbox" 2>&1) && status=0 || status=$?
+  [ "$status" = 1 ] && [[ "$said" == *"/usr/libexec/quilbex-apply/quilbex-apply-web-server is not installed"*"quilbex-apply-web"* ]] ||
+    fail "the program unpacked without its web package, with --serve-web: exit $status, said [$said]"
+  dpkg-deb -x "$web_deb" "$root"
+  check_program "$root/usr/libexec/quilbex-apply/quilbex-apply-web-server"
+  cmp -s "$root/usr/share/doc/quilbex-apply-web/changelog.gz" "$changelog" || fail "the web package's changelog differs"
+  grep -qx 'License: GPL-2' "$root/usr/share/doc/quilbex-apply-web/copyright" ||
+    fail "the web package's copyright file does not name the font's licence"
+  for f in index.html quilbex-apply.js quilbex-apply.wasm; do
+    cmp -s "$root/usr/share/quilbex-apply/web/$f" "$page_dir/$f" || fail "the packaged $f differs from the built page's"
+  done
+  /usr/bin/python3 - "$program" "$inbox" "$root/usr/share/quilbex-apply/web" <<'PY' || fail "the unpacked web server"
+import http.client, json, os, subprocess, sys
+program, inbox, page = sys.argv[1:]
+proc = subprocess.Popen([program, "--serve-web", "127.0.0.1:0", "--inbox", inbox], stderr=subprocess.PIPE)
+try:
+    first = proc.stderr.readline().decode()
+    assert "serving the page from " + page + " on http://127.0.0.1:" in first, first
+    port = int(first.split("127.0.0.1:")[1].split("/")[0])
+    c = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+    c.request("GET", "/")
+    r = c.getresponse()
+    assert r.status == 200 and r.read() == open(page + "/index.html", "rb").read()
+    c.close()
+    labels = ("handle", "real name", "age", "street address", "city, country", "phone number", "e-mail", "homepage",
+              "boardname", "node 1 :", "node 2 :", "node 3 :", "max speed", "years online", "nr of users",
+              "nr of calls/day")
+    answers = {label: "" for label in labels}
+    answers["handle"] = "pkg"
+    c = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+    c.request("POST", "/applications", json.dumps({"form": "board", "answers": answers}),
+              {"Content-Type": "application/json"})
+    r = c.getresponse()
+    assert r.status == 201, (r.status, r.read())
+    proc.terminate()
+    assert proc.wait(timeout=30) == 0
+finally:
+    if proc.poll() is None:
+        proc.kill()
+(d,) = os.listdir(inbox)
+assert os.listdir(os.path.join(inbox, d)) == ["pkg.QBX"]
+PY
 fi
 
 # The unpacked program runs: the title, any key, the menu, Esc quits.

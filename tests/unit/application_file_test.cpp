@@ -477,7 +477,9 @@ TEST_F(ApplicationFileTest, ARescueThatFailsTooIsReported) {
   EXPECT_NE(Files().rescue_error.find("plain-file/quilbex-apply: "), std::string::npos) << Files().rescue_error;
 }
 
-TEST_F(ApplicationFileTest, EverySavedFileIsRecordedOnceWithItsFullPath) {
+// Each file once for the lines on leaving; each writing in order, a file
+// written again too, for a host that hands every one on (the web page).
+TEST_F(ApplicationFileTest, EverySavedFileIsRecordedOnceWithItsFullPathAndEveryWritingInOrder) {
   ArtistForm.Field(1, 1).value = "one";
   WriteArtistApplication();
   WriteArtistApplication();
@@ -485,9 +487,11 @@ TEST_F(ApplicationFileTest, EverySavedFileIsRecordedOnceWithItsFullPath) {
   WriteBoardApplication();
   const std::string cwd = fs::current_path().string();
   EXPECT_EQ(Files().saved, (std::vector<std::string>{cwd + "/one.QBX", cwd + "/two.QBX"}));
+  EXPECT_EQ(Files().writings, (std::vector<std::string>{cwd + "/one.QBX", cwd + "/one.QBX", cwd + "/two.QBX"}));
   EXPECT_FALSE(Files().rescue_tried);
   PowerOn(host);
   EXPECT_TRUE(Files().saved.empty());
+  EXPECT_TRUE(Files().writings.empty());
 }
 
 TEST(DosFiles, ErrorNumbersFromHostErrors) {

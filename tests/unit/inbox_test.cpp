@@ -120,26 +120,41 @@ TEST(ProgramOptions, TheAliasStartsInBothHandleFields) {
 }
 
 // Once an application reached the inbox, the received line stands in place
-// of the two on where to upload or mail it; before, those two stand.
+// of the two on where to upload or mail it; before, those two stand. Where
+// the files go on to the receiver after they are written (the web page's
+// server), the line stands only if every one got there.
 TEST(ProgramOptions, TheReceivedLineStandsInPlaceOfTheUploadLinesOnceAnApplicationWasWritten) {
   test_support::TempWorkDir work;
   ScriptedHost host;
   const std::string received = ReceivedText("Cold Static BBS");
   EXPECT_EQ(received, "\xFE Your application was received by Cold Static BBS: nothing to upload.");
-  for (bool written : {false, true}) {
-    SCOPED_TRACE(written ? "written" : "nothing written");
+  static bool all_received;
+  const struct {
+    bool written;
+    bool (*check)();
+    bool got_there;
+    bool received_line;
+  } cases[] = {
+      {false, nullptr, false, false},
+      {true, nullptr, false, true},
+      {true, [] { return all_received; }, true, true},
+      {true, [] { return all_received; }, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.written ? "written" : "nothing written") + (c.check ? ", checked" : ""));
+    all_received = c.got_there;
     PowerOn(host);
     ClearFormAnswers();
-    if (written) WriteArtistApplication();
+    if (c.written) WriteArtistApplication();
     host.Type("x").AfterFrames(100).Type("\x1b");
-    auto end = RunUntilEnd([] { RunProgram({.received_by = "Cold Static BBS"}); });
+    auto end = RunUntilEnd([&] { RunProgram({.received_by = "Cold Static BBS", .all_received = c.check}); });
     ASSERT_TRUE(end);
-    const std::string_view first = written ? std::string_view(received) : kExitUploadText;
+    const std::string_view first = c.received_line ? std::string_view(received) : kExitUploadText;
     EXPECT_EQ(ScreenText(1, 1, static_cast<int>(first.size())), first);
-    const int credits = written ? 2 : 3;
+    const int credits = c.received_line ? 2 : 3;
     EXPECT_EQ(ScreenText(1, credits, 11), std::string(kCreditsText.substr(0, 11)));
     EXPECT_EQ(ScreenText(1, credits + 1, 80), std::string(80, ' '));
-    EXPECT_EQ(ScreenText(1, 2, static_cast<int>(kExitEmailText.size())) == kExitEmailText, !written);
+    EXPECT_EQ(ScreenText(1, 2, static_cast<int>(kExitEmailText.size())) == kExitEmailText, !c.received_line);
   }
 }
 

@@ -410,6 +410,7 @@ TEST(TerminalHostTest, ATerminalWithoutCursorAddressingGetsOneLineAndExitCode1) 
     EXPECT_TRUE(term.output().starts_with("quilbex-apply: ")) << term.output();
     EXPECT_EQ(std::count(term.output().begin(), term.output().end(), '\n'), 1) << term.output();
     EXPECT_NE(term.output().find("TERM"), std::string::npos) << term.output();
+    EXPECT_NE(term.output().find("quilbex-apply --plain"), std::string::npos) << term.output();
   }
 }
 

@@ -14,6 +14,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "window"))
@@ -39,18 +40,57 @@ def free_port():
     return port
 
 
+class WebServer:
+    """The program's own web server (quilbex-apply --serve-web) on 127.0.0.1,
+    serving the page in `root` with an inbox of its own; its log is read as
+    it comes."""
+
+    def __init__(self, program, root, work_dir):
+        self.inbox = os.path.join(work_dir, "inbox")
+        os.mkdir(self.inbox)
+        self.proc = subprocess.Popen([program, "--serve-web", "127.0.0.1:0", "--inbox", self.inbox, "--page", root],
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.log = []
+        threading.Thread(target=self._read, daemon=True).start()
+        line = wait_until(lambda: next((x for x in list(self.log) if "serving the page" in x), None),
+                          "the web server's first line")
+        self.port = int(line.split("http://127.0.0.1:")[1].split("/")[0])
+
+    def _read(self):
+        for raw in self.proc.stderr:
+            self.log.append(raw.decode("utf-8", "replace").rstrip("\n"))
+
+    def stop(self):
+        """SIGTERM, as systemd stops it: exit status 0."""
+        if self.proc.poll() is None:
+            self.proc.terminate()
+        return self.proc.wait(timeout=TIMEOUT)
+
+    def terminate(self):
+        self.stop()
+
+    def wait(self):
+        return self.proc.wait(timeout=TIMEOUT)
+
+
 class Page:
     """The page in a fresh browser, served from `root`, the page's directory
-    (build/web/page)."""
+    (build/web/page): by Python's static file server, or with `program`
+    (quilbex-apply of the default build) by the program's own web server
+    (self.server.inbox is its inbox)."""
 
-    def __init__(self, root):
+    def __init__(self, root, program=None):
         self.dir = tempfile.mkdtemp(prefix="qbx-web-")
         self.downloads = os.path.join(self.dir, "downloads")
         os.mkdir(self.downloads)
-        self.port = free_port()
-        self.server = subprocess.Popen(
-            [sys.executable, "-m", "http.server", "--bind", "127.0.0.1", str(self.port), "-d", root],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if program:
+            self.server = WebServer(program, root, self.dir)
+            self.port = self.server.port
+        else:
+            self.port = free_port()
+            self.server = subprocess.Popen(
+                [sys.executable, "-m", "http.server", "--bind", "127.0.0.1", str(self.port), "-d", root],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.url = f"http://127.0.0.1:{self.port}/"
         options = webdriver.ChromeOptions()
         options.binary_location = CHROMIUM
@@ -77,6 +117,10 @@ class Page:
     def open(self, query=""):
         self.driver.get(self.url + "index.html" + query + "#test")
         return self
+
+    def delivery(self):
+        """What the page says about sending the application."""
+        return self.js("return document.getElementById('delivery').textContent")
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)

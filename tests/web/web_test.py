@@ -91,6 +91,88 @@ def application(root):
             fail(f"after starting again the page's links are {links}")
 
 
+def program():
+    """quilbex-apply of the default build, whose web server the served cases run."""
+    path = os.environ.get("QBX_PROGRAM", "")
+    if not os.access(path, os.X_OK) or not os.access(os.path.join(os.path.dirname(path), "quilbex-apply-web-server"),
+                                                     os.X_OK):
+        fail(f"no quilbex-apply with its web server at {path!r} (build the default preset first: scripts/setup --test)")
+    return path
+
+
+def served(root):
+    """Served by the program's own server: a whole artist application typed in and confirmed lands in the
+    inbox, the terminal program's bytes, in a directory of its own, and again when confirmed again; the page
+    says it was received and downloads nothing; on leaving, the screen says so instead of where to send the
+    file."""
+    with Page(root, program()).open() as page:
+        to_menu(page)
+        type_artist_application(page)
+        page.key("Return")
+        wait_until(lambda: "received by quilbex" in page.delivery(), "the page saying the application was received")
+        dirs = os.listdir(page.server.inbox)
+        files = os.listdir(os.path.join(page.server.inbox, dirs[0])) if len(dirs) == 1 else []
+        if files != ["Zo\u00eb_Ann.QBX"]:
+            fail(f"the inbox holds {dirs}: {files}")
+        got = open(os.path.join(page.server.inbox, dirs[0], files[0]), "rb").read()
+        if got != ARTIST_FILE:
+            fail(f"the file in the inbox differs:\n{got!r}")
+        page.wait_frame(lambda f: f.text(55, 19, 16) == "apply for artist", "the menu again")
+        # Confirmed again (the same handle, so the same file name): sent again, into a directory of its own.
+        page.key("Return")
+        page.wait_frame(lambda f: f.cursor_row == 13 and f.text(20, 13, 7) == "Zo\u00eb Ann", "the form again")
+        page.key("Escape")
+        page.wait_text("Are you done?")
+        page.key("Return")
+        def second_file():
+            others = [d for d in os.listdir(page.server.inbox) if d != dirs[0]]
+            path = others and os.path.join(page.server.inbox, others[0], files[0])
+            return path if path and os.path.exists(path) else None
+        if open(wait_until(second_file, "the second application in the inbox"), "rb").read() != ARTIST_FILE:
+            fail("the second file differs")
+        page.wait_frame(lambda f: f.text(55, 19, 16) == "apply for artist", "the menu once more")
+        page.key("Escape")
+        page.wait_frame(lambda f: any(f.text(1, r, len(CREDITS)) == CREDITS for r in range(1, 26)), "the credits line")
+        received = "\u25a0 Your application was received by quilbex: nothing to upload."
+        last = page.last
+        if not any(last.text(1, r, len(received)) == received for r in range(1, 26)):
+            fail("the exit lines:\n" + last.screen_text())
+        if os.listdir(page.downloads) or page.js("return document.querySelectorAll('a.file').length"):
+            fail(f"a download was offered: {os.listdir(page.downloads)}")
+        if SHOTS:
+            os.makedirs(SHOTS, exist_ok=True)
+            page.driver.set_window_size(760, 900)
+            page.driver.save_screenshot(os.path.join(SHOTS, "served-received.png"))
+        if not any("201 an artist application into " + dirs[0] in line for line in page.server.log):
+            fail("the server's log:\n" + "\n".join(page.server.log))
+
+
+def served_server_gone(root):
+    """The server stopped while the application is being typed: "yes" says it was not received and
+    downloads the file, the terminal program's bytes; on leaving, the screen says where to send it."""
+    with Page(root, program()).open() as page:
+        to_menu(page)
+        type_artist_application(page)
+        if page.server.stop() != 0:
+            fail("the server did not end cleanly on SIGTERM")
+        page.key("Return")
+        path = os.path.join(page.downloads, "Zo\u00eb_Ann.QBX")
+        wait_until(lambda: os.path.exists(path) and open(path, "rb").read() == ARTIST_FILE, "the downloaded application")
+        said = page.delivery()
+        if "did not receive" not in said or "downloaded below" not in said:
+            fail(f"the page says {said!r}")
+        page.wait_frame(lambda f: f.text(55, 19, 16) == "apply for artist", "the menu again")
+        page.key("Escape")
+        page.wait_frame(lambda f: any(f.text(1, r, len(CREDITS)) == CREDITS for r in range(1, 26)), "the credits line")
+        upload = "\u25a0 Don't forget to upload your applyform"
+        if not any(page.last.text(1, r, len(upload)) == upload for r in range(1, 26)):
+            fail("the exit lines:\n" + page.last.screen_text())
+        if SHOTS:
+            os.makedirs(SHOTS, exist_ok=True)
+            page.driver.set_window_size(760, 900)
+            page.driver.save_screenshot(os.path.join(SHOTS, "served-server-gone.png"))
+
+
 def shows_picture(page, name, square):
     """The canvas as the window places its picture: as large as fits in the
     page's room in its shape (window_test.largest), and what the browser
@@ -169,4 +251,5 @@ def served_files(root):
 
 
 if __name__ == "__main__":
-    run({f.__name__: f for f in (screens, viewer_held, application, aspect, served_files)})
+    run({f.__name__: f for f in (screens, viewer_held, application, aspect, served_files, served,
+                                 served_server_gone)})

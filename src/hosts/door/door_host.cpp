@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/door/door_plain.h"
 #include "hosts/door/door_screen.h"
 #include "hosts/door/drop_file.h"
 #include "hosts/door/inbox.h"
@@ -339,7 +340,8 @@ void CloseInbox() { g_inbox.Close(); }
 
 }  // namespace
 
-int RunDoor(const DoorOptions& options, const std::function<void(const Call&)>& program) {
+int RunDoor(const DoorOptions& options, const std::function<void(const Call&)>& program,
+            const std::function<int(const Call&, plain::LineChannel&)>& plain) {
   DropFile drop;
   std::string error;
   if (!options.drop_file.empty() && !ReadDropFile(options.drop_file, drop, error)) {
@@ -387,15 +389,22 @@ int RunDoor(const DoorOptions& options, const std::function<void(const Call&)>& 
   const std::string board = drop.bbs_name.empty() ? std::string("the board") : drop.bbs_name.substr(0, 25);
   static DoorHost host(in, telnet, !options.drop_file.empty() ? static_cast<uint64_t>(drop.seconds_left) : 0,
                        static_cast<uint64_t>(std::max(0.0, options.idle_minutes) * 60e6), board);
-  if (!drop.ansi) {
-    host.SayNow("\r\nSorry: quilbex-apply needs an ANSI terminal.\r\n");
-    LeaveLine();
-    return kExitClientCannotShow;
-  }
   if (!options.drop_file.empty() && drop.seconds_left == 0) {
     host.SayNow("\r\nYour time on the board is up.\r\n");
     LeaveLine();
     return kExitTimeUp;
+  }
+  if (!drop.ansi || options.plain) {
+    // A client that shows no ANSI: the questions as lines of text.
+    const PlainCall call{.in = in,
+                         .line = &g_line,
+                         .telnet = telnet,
+                         .seconds_left = !options.drop_file.empty() ? static_cast<uint64_t>(drop.seconds_left) : 0,
+                         .idle_us = static_cast<uint64_t>(std::max(0.0, options.idle_minutes) * 60e6),
+                         .time_up_text = kTimeUpText,
+                         .idle_text = "No key for too long. Back to the board.",
+                         .leave = LeaveLine};
+    RunPlainCall(call, [&](plain::LineChannel& channel) { return plain(Call{drop.alias, board, &g_inbox}, channel); });
   }
   if (!host.Start()) {
     LeaveLine();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hosts/ansi/caller_line.h"
+#include "plain/plain_mode.h"
 #include "platform/files.h"
 
 namespace qbx::door {
@@ -15,6 +16,7 @@ struct DoorOptions {
   bool telnet = false;    // --telnet: the caller's bytes speak telnet
   std::string inbox;      // --inbox: where applications go
   double idle_minutes = 5;  // --idle: 0 never; fractions allowed
+  bool plain = false;       // --plain: the plain mode whatever the client shows
 };
 
 // Exit codes besides the program's own (0 quit, 255 Ctrl-Break, a DOS error
@@ -24,7 +26,7 @@ inline constexpr int kExitLineDropped = term::kExitLineDropped;  // end of input
                                                                 // SIGHUP, no output taken for a minute
 inline constexpr int kExitTimeUp = term::kExitTimeUp;           // the minutes left ran out
 inline constexpr int kExitIdle = term::kExitIdle;               // no key for --idle minutes
-inline constexpr int kExitClientCannotShow = 13;  // under 80 x 25, or no ANSI
+inline constexpr int kExitClientCannotShow = 13;  // under 80 x 25
 
 // What the door learned of the call, for the program: who calls, from
 // which board, and where their applications go (their own directory in
@@ -35,8 +37,11 @@ struct Call {
   FilePlace* inbox = nullptr;
 };
 
-// Runs `program` for one caller; returns only when it could not start
-// (having said why on standard error): the exit code.
-int RunDoor(const DoorOptions& options, const std::function<void(const Call&)>& program);
+// Runs `program` for one caller, or `plain` (the plain mode, returning its
+// exit code) for a caller whose client shows no ANSI or with
+// `options.plain`; returns only when it could not start (having said why
+// on standard error): the exit code.
+int RunDoor(const DoorOptions& options, const std::function<void(const Call&)>& program,
+            const std::function<int(const Call&, plain::LineChannel&)>& plain);
 
 }  // namespace qbx::door

@@ -7,23 +7,33 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/files.h"
 
 namespace qbx::door {
 
 std::string CallerDirectoryName(std::time_t when, int node, pid_t pid, int attempt) {
+  return CallerDirectoryName(when, "n" + std::to_string(node), pid, attempt);
+}
+
+std::string CallerDirectoryName(std::time_t when, std::string_view caller, pid_t pid, int attempt) {
   std::tm local{};
   localtime_r(&when, &local);
-  char name[96];
-  std::snprintf(name, sizeof name, "%04d%02d%02d-%02d%02d%02d-n%d-%ld", local.tm_year + 1900, local.tm_mon + 1,
-                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, node, static_cast<long>(pid));
-  std::string s = name;
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d-", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  std::string s = stamp;
+  s.append(caller).append("-").append(std::to_string(static_cast<long>(pid)));
   if (attempt > 0) s += "-" + std::to_string(attempt);
   return s;
 }
 
 bool Inbox::Open(const std::string& inbox, int node, std::string& error) {
+  return Open(inbox, "n" + std::to_string(node), error);
+}
+
+bool Inbox::Open(const std::string& inbox, std::string caller, std::string& error) {
   struct stat st {};
   if (::stat(inbox.c_str(), &st) != 0) {
     error = "the inbox " + inbox + " is not a directory" + (errno == ENOENT ? " (it does not exist)" : "");
@@ -44,7 +54,7 @@ bool Inbox::Open(const std::string& inbox, int node, std::string& error) {
   }
   base_ = real;
   std::free(real);
-  node_ = node;
+  caller_ = std::move(caller);
   since_ = std::time(nullptr);
   path_[0] = '\0';
   return true;
@@ -56,7 +66,7 @@ uint16_t Inbox::Directory(std::string& dir) {
     return kDosOk;
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string path = base_ + "/" + CallerDirectoryName(since_, node_, ::getpid(), attempt);
+    const std::string path = base_ + "/" + CallerDirectoryName(since_, caller_, ::getpid(), attempt);
     if (path.size() >= sizeof path_) return kDosPathNotFound;
     if (::mkdir(path.c_str(), 0770) != 0) {
       if (errno == EEXIST) continue;
@@ -76,7 +86,7 @@ uint16_t Inbox::Directory(std::string& dir) {
 
 std::string Inbox::RescueDirectory() const {
   const char* slash = std::strrchr(path_, '/');
-  const std::string caller = slash ? std::string(slash + 1) : CallerDirectoryName(since_, node_, ::getpid(), 0);
+  const std::string caller = slash ? std::string(slash + 1) : CallerDirectoryName(since_, caller_, ::getpid(), 0);
   return base_ + "-rescue/" + caller;
 }
 

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "platform/files.h"
 
@@ -31,12 +32,16 @@ namespace qbx::door {
 
 // The name of a caller's directory; `attempt` > 0 adds "-<attempt>".
 std::string CallerDirectoryName(std::time_t when, int node, pid_t pid, int attempt);
+// The same with `caller` ("n3", "w17") in place of n<node>.
+std::string CallerDirectoryName(std::time_t when, std::string_view caller, pid_t pid, int attempt);
 
 class Inbox final : public FilePlace {
  public:
   // Checks that `inbox` is a writable directory, for a call starting now.
   // False, with `error`, if not.
   bool Open(const std::string& inbox, int node, std::string& error);
+  // The same for a caller named `caller` ("w17").
+  bool Open(const std::string& inbox, std::string caller, std::string& error);
   // Makes the caller's own directory (the first time) and names it; 0 or
   // a DOS error number.
   uint16_t Directory(std::string& dir) override;
@@ -50,7 +55,7 @@ class Inbox final : public FilePlace {
 
  private:
   std::string base_;
-  int node_ = 0;
+  std::string caller_;
   std::time_t since_ = 0;
   char path_[4096] = {};
 };

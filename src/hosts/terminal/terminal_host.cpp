@@ -761,14 +761,17 @@ void TerminalHost::TerminalGone() {
 }  // namespace
 
 int RunInTerminal(int in_fd, int out_fd, const std::function<void()>& program, const RemoteCaller* caller) {
+  // Where the full screen cannot be, the plain mode can: the user at this
+  // machine is told of it (a caller from afar cannot choose it).
+  const char* plain = caller ? "" : "; quilbex-apply --plain asks the questions line by line instead";
   const term::Console console(in_fd, out_fd);
   if (!console.IsTerminal()) {
-    std::fputs("quilbex-apply: standard input and output must be a terminal\n", stderr);
+    std::fprintf(stderr, "quilbex-apply: standard input and output must be a terminal%s\n", plain);
     return 1;
   }
   const term::TerminalCaps caps = term::ReadTerminalCaps(std::getenv("TERM"), std::getenv("COLORTERM"));
   if (!caps.usable) {
-    std::fprintf(stderr, "quilbex-apply: %s\n", caps.problem.c_str());
+    std::fprintf(stderr, "quilbex-apply: %s%s\n", caps.problem.c_str(), plain);
     return 1;
   }
   static TerminalHost host(console, caller);

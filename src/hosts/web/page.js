@@ -1,6 +1,7 @@
 // The page's side of the web host (appended to the program's script): the
 // canvas, the keyboard, the waits the program yields in, and the files it
-// saves. web_host.cpp has the other side.
+// saves, sent to the group's server or downloaded. web_host.cpp has the
+// other side.
 (function () {
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
@@ -128,7 +129,7 @@
     files.parentElement.hidden = false;
     return a;
   }
-  Module.qbxSaved = function (name, bytes) {
+  function offer(name, bytes) {
     let binary = '';
     for (const b of bytes) binary += String.fromCharCode(b);
     const base64 = btoa(binary);
@@ -136,6 +137,56 @@
     list.push({ name: name, data: base64 });
     try { sessionStorage.setItem('qbx-files', JSON.stringify(list)); } catch (err) { /* kept on this page only */ }
     link(name, base64).click();  // the download itself
+  }
+
+  // Sending: the answers go to the server the page came from
+  // (docs/applications-over-http.md). Answered 201 {"received": true}, the
+  // application is in the group's inbox; a server that takes no
+  // applications (a plain file server: 404, 405, 501) means the download
+  // as ever; any other answer, or none, is said, then the download.
+  const delivery = document.getElementById('delivery');
+  const deliveries = [];
+  const kSendMs = 20000;
+  async function send(name, bytes, answers) {
+    let why;
+    if (answers) {
+      const abort = new AbortController();
+      const timer = setTimeout(() => abort.abort(), kSendMs);
+      delivery.textContent = 'Sending your application ' + name + ' to quilbex...';
+      try {
+        const r = await fetch('applications', {
+          method: 'POST', headers: { 'Content-Type': 'application/json' }, body: answers,
+          cache: 'no-store', signal: abort.signal,
+        });
+        let body = null;
+        try { body = await r.json(); } catch (err) { /* not ours */ }
+        if (r.status === 201 && body && body.received === true) {
+          delivery.textContent = 'Your application ' + name + ' was received by quilbex: nothing to upload.';
+          return true;
+        }
+        if (![404, 405, 501].includes(r.status)) why = (body && body.error) || (r.status + ' ' + r.statusText);
+      } catch (err) {
+        why = 'the server did not answer';
+      } finally {
+        clearTimeout(timer);
+      }
+    }
+    if (why) {
+      delivery.textContent = 'quilbex did not receive your application ' + name + ' (' + why +
+        '): it is downloaded below; upload or mail it as the screen says when you quit.';
+    } else {
+      delivery.textContent = '';
+    }
+    offer(name, bytes);
+    return false;
+  }
+  Module.qbxSaved = function (name, bytes, answers) {
+    deliveries.push(send(name, bytes, answers));
+  };
+  // 1 when every application saved so far was received (none saved: 0).
+  Module.qbxAllReceived = async function () {
+    const got = await Promise.all(deliveries);
+    return got.length > 0 && got.every(Boolean) ? 1 : 0;
   };
   for (const f of kept()) link(f.name, f.data);
 

@@ -18,7 +18,10 @@
 //
 // Files: the file services write to Emscripten's in-memory file system
 // like to any other; every file the run saved is handed to the page as it
-// is put in place, which offers it as a download and keeps it for the tab.
+// is put in place, with the answers it holds (forms/application_answers.h).
+// The page sends those to the server it came from, if that server takes
+// applications (quilbex-apply --serve-web); where it does not, or fails,
+// the page offers the file as a download and keeps it for the tab.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -28,6 +31,9 @@
 #include <string>
 #include <vector>
 
+#include "forms/application_answers.h"
+#include "forms/application_file.h"
+#include "forms/form_tables.h"
 #include "hosts/vga/frame_record.h"
 #include "hosts/vga/key_actions.h"
 #include "hosts/vga/vga_font.h"
@@ -68,9 +74,11 @@ EM_JS(int, qbx_page_take_event, (char* code, int code_size, char* key, int key_s
   HEAP32[flags >> 2] = e.flags;
   return e.type;
 });
-EM_JS(void, qbx_page_saved, (const char* name, const uint8_t* bytes, int size), {
-  Module.qbxSaved(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size));
+EM_JS(void, qbx_page_saved, (const char* name, const uint8_t* bytes, int size, const char* answers), {
+  Module.qbxSaved(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size), UTF8ToString(answers));
 });
+// 1 once every application handed to the page reached the server.
+EM_ASYNC_JS(int, qbx_page_all_received, (), { return await Module.qbxAllReceived(); });
 
 namespace qbx {
 namespace {
@@ -84,6 +92,7 @@ constexpr int kFlagShift = 1, kFlagCtrl = 2, kFlagAlt = 4, kFlagCaps = 8, kFlagN
 class WebHost final : public Host {
  public:
   bool Start();
+  void OfferSavedFiles();
 
   uint64_t NowMicros() override { return static_cast<uint64_t>((qbx_page_now() - origin_ms_) * 1000.0); }
   uint64_t MicrosSinceMidnight() override { return static_cast<uint64_t>(qbx_page_since_midnight() * 1000.0); }
@@ -94,7 +103,6 @@ class WebHost final : public Host {
 
  private:
   void Present();
-  void OfferSavedFiles();
   bool TakeEvents(bool deliver_keys);
   bool KeyDown(PcKey key, KeyMods mods, const char* typed, bool repeat, bool deliver_keys);
   bool KeyUp(PcKey key);
@@ -162,8 +170,17 @@ void WebHost::Present() {
                    static_cast<int>(frame_bytes_.size()));
 }
 
+// The answers a saved file holds: those of the form whose file it is, as
+// the form stands now (the program writes a form's file and goes back to
+// the menu, its answers kept).
+std::string AnswersOf(std::string_view bytes) {
+  if (bytes == ApplicationText(ArtistForm)) return AnswersJson(ArtistForm);
+  if (bytes == ApplicationText(BoardForm)) return AnswersJson(BoardForm);
+  return {};
+}
+
 void WebHost::OfferSavedFiles() {
-  auto offer = [](const std::string& path) {
+  auto offer = [](const std::string& path, bool send) {
     std::string bytes;
     if (FILE* f = std::fopen(path.c_str(), "rb")) {
       char buf[4096];
@@ -172,15 +189,19 @@ void WebHost::OfferSavedFiles() {
       std::fclose(f);
     }
     const std::string name = path.substr(path.rfind('/') + 1);
-    qbx_page_saved(name.c_str(), reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
+    const std::string answers = send ? AnswersOf(bytes) : std::string();
+    qbx_page_saved(name.c_str(), reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()),
+                   answers.c_str());
   };
   const FileRecords& records = Files();
-  for (; files_offered_ < records.saved.size(); ++files_offered_) offer(records.saved[files_offered_]);
+  // Every writing, a file written again too: the application as it stands
+  // now goes to the server (and to the downloads).
+  for (; files_offered_ < records.writings.size(); ++files_offered_) offer(records.writings[files_offered_], true);
   // The in-memory file system refuses nothing the form can name, but should
   // a write ever fail, the answers kept for it are offered all the same.
   if (!records.rescued.empty() && !rescue_offered_) {
     rescue_offered_ = true;
-    offer(records.rescued);
+    offer(records.rescued, false);
   }
 }
 
@@ -374,12 +395,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE const int* qbx_fit_picture(int width, int height
 
 namespace qbx {
 
+namespace {
+WebHost* page_host = nullptr;
+}  // namespace
+
 int RunInPage(const std::function<void()>& program) {
   static WebHost host;
   if (!host.Start()) return 1;
+  page_host = &host;
   PowerOn(host);
   program();
   host.Exit(0, ExitReason::Quit, {});
+}
+
+bool PageApplicationsReceived() {
+  if (page_host) page_host->OfferSavedFiles();
+  return qbx_page_all_received() != 0;
 }
 
 }  // namespace qbx

@@ -10,4 +10,9 @@ namespace qbx {
 // run inside the host.
 int RunInPage(const std::function<void()>& program);
 
+// Whether every application the run saved reached the server the page
+// came from (waiting for those still on their way); false where the page
+// is served as plain files. For ProgramOptions::all_received.
+bool PageApplicationsReceived();
+
 }  // namespace qbx
