@@ -1,4 +1,5 @@
-// Random terminal input through the decoder and the held-key fallback.
+// Random terminal input through the decoder and the held-key fallback, as
+// a terminal's (UTF-8) or as a BBS caller's (code page 437, its own keys).
 //
 // The input is split into reads of random length at random times. Checked:
 // - nothing crashes, and what is held back never exceeds the sequence limit;
@@ -102,6 +103,12 @@ struct HeldModel {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider fdp(data, size);
+  const bool ansi_bbs = fdp.ConsumeBool();
+  auto make = [ansi_bbs] {
+    InputDecoder decoder;
+    if (ansi_bbs) decoder.AcceptAnsiBbs();
+    return decoder;
+  };
   // The plan of reads comes first, the bytes after it.
   struct Read {
     size_t length;
@@ -122,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The whole input in one read.
   std::vector<InputEvent> whole;
   {
-    InputDecoder d;
+    InputDecoder d = make();
     d.Feed(bytes, 0, whole);
     CheckDecoder(d, 0);
     d.Flush(0, whole);
@@ -133,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The same bytes in the planned pieces, at one instant: the same events.
   {
-    InputDecoder d;
+    InputDecoder d = make();
     std::vector<InputEvent> split;
     size_t at = 0;
     for (size_t i = 0; at < bytes.size(); ++i) {
@@ -150,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The pieces spread out in time, as a host would see them, with the keys
   // going on through the held-key fallback.
   {
-    InputDecoder d;
+    InputDecoder d = make();
     HeldModel held;
     uint64_t now = 1'000;
     size_t at = 0;

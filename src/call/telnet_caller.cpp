@@ -9,12 +9,6 @@ using namespace qbx::door::telnet;
 
 namespace {
 
-void Command(std::string& out, uint8_t verb, uint8_t option) {
-  out.push_back(static_cast<char>(kIac));
-  out.push_back(static_cast<char>(verb));
-  out.push_back(static_cast<char>(option));
-}
-
 // A byte of the door's screen, as the terminal is to show it.
 void Show(uint8_t b, std::string& screen) {
   if (b < 0x7F)
@@ -44,70 +38,10 @@ void Send(uint8_t b, std::string& out) {
 
 }  // namespace
 
-void TelnetCaller::Negotiate(uint8_t verb, uint8_t option, std::string& replies) {
-  bool* theirs = option == kEcho ? &echo_ : option == kSuppressGoAhead ? &sga_ : nullptr;
-  switch (verb) {
-    case kWill:  // the door offers an option of its own
-      if (!theirs)
-        Command(replies, kDont, option);
-      else if (!*theirs) {
-        *theirs = true;
-        Command(replies, kDo, option);
-      }
-      break;
-    case kWont:
-      if (theirs && *theirs) {
-        *theirs = false;
-        Command(replies, kDont, option);
-      }
-      break;
-    case kDo:  // the door asks us to use an option: we have none
-      Command(replies, kWont, option);
-      break;
-    default:  // DONT: ours are all off, as asked
-      break;
-  }
-}
-
 void TelnetCaller::FromDoor(std::string_view in, std::string& screen, std::string& replies) {
-  for (char ch : in) {
-    const uint8_t b = static_cast<uint8_t>(ch);
-    switch (state_) {
-      case State::AfterCr:
-        state_ = State::Data;
-        if (b == 0) break;  // CR NUL: the CR went out already
-        [[fallthrough]];
-      case State::Data:
-        if (b == kIac) {
-          state_ = State::Iac;
-        } else {
-          Show(b, screen);
-          if (b == '\r') state_ = State::AfterCr;
-        }
-        break;
-      case State::Iac:
-        if (b == kIac) {
-          Show(b, screen);
-          state_ = State::Data;
-        } else if (b >= kWill && b <= kDont) {
-          verb_ = b;
-          state_ = State::Option;
-        } else {
-          state_ = b == kSb ? State::Sub : State::Data;  // NOP, GA, AYT, ... dropped
-        }
-        break;
-      case State::Option:
-        Negotiate(verb_, b, replies);
-        state_ = State::Data;
-        break;
-      case State::Sub:
-        if (b == kIac) state_ = State::SubIac;
-        break;
-      case State::SubIac:
-        state_ = b == kSe ? State::Data : State::Sub;
-        break;
-    }
-  }
+  std::string data;
+  reader_.Feed(in, data, [&](uint8_t verb, uint8_t option) { Answer(verb, option, nullptr, &theirs_, replies); });
+  for (char b : data) Show(static_cast<uint8_t>(b), screen);
 }
 
 void TelnetCaller::FromKeyboard(std::string_view in, std::string& out) {

@@ -25,6 +25,8 @@
 #include <string>
 #include <string_view>
 
+#include "hosts/door/telnet.h"
+
 namespace qbx::call {
 
 class TelnetCaller {
@@ -38,13 +40,8 @@ class TelnetCaller {
   void FromKeyboard(std::string_view in, std::string& out);
 
  private:
-  enum class State : uint8_t { Data, AfterCr, Iac, Option, Sub, SubIac };
-  void Negotiate(uint8_t verb, uint8_t option, std::string& replies);
-
-  State state_ = State::Data;
-  uint8_t verb_ = 0;
-  bool echo_ = false;  // the door's options we took
-  bool sga_ = false;
+  door::telnet::StreamReader reader_{/*cr_lf_is_cr=*/false};
+  door::telnet::Options theirs_;  // the door's options we took
   std::string partial_;  // the start of a UTF-8 character from the keyboard
 };
 

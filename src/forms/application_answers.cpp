@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "forms/application_file.h"
 #include "platform/cp437.h"
 
 namespace qbx {
@@ -70,6 +71,12 @@ std::string SetAnswer(FormField& field, std::string_view text) {
     value.push_back(static_cast<char>(*byte));
   }
   field.value = std::move(value);
+  return {};
+}
+
+std::string AnswersOfSavedFile(std::string_view bytes) {
+  if (bytes == ApplicationText(ArtistForm)) return AnswersJson(ArtistForm);
+  if (bytes == ApplicationText(BoardForm)) return AnswersJson(BoardForm);
   return {};
 }
 

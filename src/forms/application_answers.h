@@ -22,6 +22,11 @@ namespace qbx {
 std::string AnswersJson(const ArtistFormTable& form);
 std::string AnswersJson(const BoardFormTable& form);
 
+// The answers a file the run saved holds: those of the run's form whose
+// file it is, as the form stands now (the program writes a form's file and
+// goes back to the menu, its answers kept); "" for no form's.
+std::string AnswersOfSavedFile(std::string_view bytes);
+
 // Stores `text` (UTF-8) into `field` as the field's code page 437 answer.
 // Returns "" when the field could hold it, else why not (naming the
 // field's label, never the answer), and leaves the field as it was.

@@ -6,37 +6,20 @@
 // comes next, the sysop rule, when "Are you done?" is asked) and the same
 // application-file code, so the file it writes is the file the forms write
 // for the same answers, byte for byte. It runs on no emulated PC: it asks
-// its questions on a LineChannel, which the terminal (standard input and
-// output) or a door's caller provides.
+// its questions on a LineChannel (platform/line_channel.h), which the
+// terminal (standard input and output) or a door's caller provides.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "platform/line_channel.h"
 #include "shell/program_flow.h"
 
 namespace qbx::plain {
 
-// Where the plain mode's lines go and its answers come from. All text is
-// UTF-8; a channel turns it into its own encoding and line ends.
-class LineChannel {
- public:
-  enum class Got : uint8_t {
-    Line,   // an answer
-    End,    // no more input: end of a script, Ctrl-D
-    Break,  // Ctrl-C
-  };
-  virtual ~LineChannel() = default;
-  // Shows `prompt` (one line's start, no line end) and reads the answer
-  // into `line`, without its line end and as it came (not yet checked).
-  virtual Got Ask(std::string_view prompt, std::string& line) = 0;
-  // Lines for the user, each ending in '\n'.
-  virtual void Say(std::string_view lines) = 0;
-  // Lines for whoever runs the program (standard error), each ending in
-  // '\n'.
-  virtual void Complain(std::string_view lines) = 0;
-};
+using LineChannel = ::qbx::LineChannel;
 
 // Exit code when the input ends before a form was confirmed.
 inline constexpr int kExitInputEnded = 1;

@@ -110,8 +110,7 @@ bool KeyWaiting() {
   CheckBreak();
   if (detail::pending_scan >= 0) return true;
   // A poll is a wait of zero length: the host presents and takes input.
-  Host& host = CurrentHost();
-  host.Wait(host.NowMicros());
+  detail::WaitForHost(CurrentHost().NowMicros());
   CheckBreak();
   return BiosKeyAvailable();
 }
@@ -124,7 +123,7 @@ uint8_t ReadKeyChar() {
     return scan;
   }
   while (!BiosKeyAvailable()) {
-    CurrentHost().Wait(Host::kForever);
+    detail::WaitForHost(Host::kForever);
     CheckBreak();
   }
   const uint16_t word = BiosReadKey();
@@ -136,7 +135,7 @@ uint8_t ReadKeyChar() {
 void DelayMs(unsigned ms) {
   Host& host = CurrentHost();
   const uint64_t deadline = host.NowMicros() + uint64_t{ms} * 1000;
-  while (host.NowMicros() < deadline) host.Wait(deadline);
+  while (host.NowMicros() < deadline) detail::WaitForHost(deadline);
 }
 
 void ShowCursor() { BiosSetCursorShape(0x0607); }

@@ -4,8 +4,6 @@
 
 namespace qbx {
 
-Rgb DacToRgb(const DacEntry& e) { return {Dac6To8(e.red), Dac6To8(e.green), Dac6To8(e.blue)}; }
-
 bool CaptureFrame(Frame& frame) {
   const bool first = !frame.captured;
   bool changed = first;

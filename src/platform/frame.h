@@ -30,7 +30,17 @@ struct Frame {
 
 // 6-bit DAC value to 8 bits, so that 63 becomes 255.
 constexpr uint8_t Dac6To8(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
-Rgb DacToRgb(const DacEntry& e);
+constexpr Rgb DacToRgb(const DacEntry& e) { return {Dac6To8(e.red), Dac6To8(e.green), Dac6To8(e.blue)}; }
+
+// The 16 standard colours of mode 3, attribute colour 0 to 15, as the BIOS
+// sets the palette registers and the DAC: levels 0, 170 and 85 more for the
+// bright ones, brown's green at 85. What the screen shows until a program
+// changes the DAC, and what a BBS client or a terminal's ANSI colours
+// stand for. (The tests read this table from here too.)
+inline constexpr Rgb kStandardColors[16] = {
+    {0, 0, 0},    {0, 0, 170},   {0, 170, 0},   {0, 170, 170},  {170, 0, 0},   {170, 0, 170},   {170, 85, 0},   {170, 170, 170},
+    {85, 85, 85}, {85, 85, 255}, {85, 255, 85}, {85, 255, 255}, {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255},
+};
 
 // Brings `frame` up to the emulated PC's screen right now. Returns whether
 // anything a host shows (a cell, a colour, the cursor) differs from what

@@ -41,6 +41,11 @@ class Host {
   // on releases matter (or no longer do).
   virtual void KeyboardHandlerChanged(bool /*installed*/) {}
 
+  // Whether the host's key events repeat by themselves while a key is held
+  // (a terminal's autorepeat). A host of bare presses and releases (a
+  // window, a page) says no: the PC's typematic repeats its held keys.
+  virtual bool InputRepeats() const { return true; }
+
   // Restores whatever the host changed and ends the run. For Quit the text
   // the program left on the screen stays visible; for CtrlBreak and
   // RuntimeError `report` is what DOS would have printed ("^C", or

@@ -1,13 +1,18 @@
 // The emulated PC's hardware: text memory, video BIOS, VGA ports, the clock,
-// the BIOS keyboard buffer and interrupt vector 09h.
+// the keyboard with its typematic, the BIOS keyboard buffer and interrupt
+// vector 09h.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <vector>
 
 #include "platform/console_internal.h"
 #include "platform/files.h"
+#include "platform/frame.h"
 #include "platform/host.h"
 #include "platform/pc.h"
+#include "platform/typematic.h"
 
 namespace qbx {
 
@@ -34,6 +39,14 @@ constexpr DacEntry DefaultDacEntry(int i) {
   return {v, v, v};
 }
 
+// The registers and the DAC as mode 3 loads them give the standard colours.
+constexpr bool GivesTheStandardColors() {
+  for (int c = 0; c < 16; ++c)
+    if (!(DacToRgb(DefaultDacEntry(kDefaultPaletteRegisters[c])) == kStandardColors[c])) return false;
+  return true;
+}
+static_assert(GivesTheStandardColors());
+
 struct Machine {
   Host* host = nullptr;
   CursorState cursor{1, 1, 0x0607};
@@ -50,6 +63,22 @@ struct Machine {
   InterruptRoutine vector09 = nullptr;
   uint64_t retrace_waits = 0;
   bool console_text_kept = false;
+
+  // The keyboard. It repeats a held key itself where the host's keys do
+  // not repeat on their own.
+  bool typematic_on = false;
+  Typematic typematic;
+  // While a keyboard handler is installed: each key it saw go down, whether
+  // it is down, and in which frame (retrace wait) it last went down or up;
+  // and the strokes held back for a later frame, in the order they came.
+  struct KeyState {
+    uint8_t scan;
+    bool e0;
+    bool down;
+    uint64_t frame;
+  };
+  std::vector<KeyState> keys;
+  std::deque<KeyStroke> held_back;
 };
 
 Machine machine;
@@ -67,6 +96,7 @@ uint8_t* DacComponent(DacEntry& e, int component) {
 void PowerOn(Host& host) {
   machine = Machine{};
   machine.host = &host;
+  machine.typematic_on = !host.InputRepeats();
   std::memcpy(machine.palette_registers, kDefaultPaletteRegisters, sizeof kDefaultPaletteRegisters);
   for (int i = 0; i < 256; ++i) machine.dac[i] = DefaultDacEntry(i);
   machine.vector09 = &BiosKeyboardRoutine;
@@ -166,12 +196,28 @@ uint32_t DacGeneration() { return machine.dac_generation; }
 
 uint64_t RetraceWaitCount() { return machine.retrace_waits; }
 
+namespace {
+void DeliverHeldBack();
+bool DeliverRepeats();
+}  // namespace
+
 void WaitVerticalRetrace() {
+  // A new frame: the keys held back for it go out first.
   ++machine.retrace_waits;
+  DeliverHeldBack();
   Host& host = *machine.host;
   const uint64_t now = host.NowMicros();
   const uint64_t next = (now / kMicrosPerFrame + 1) * kMicrosPerFrame;
-  while (host.NowMicros() < next) host.Wait(next);
+  while (host.NowMicros() < next) detail::WaitForHost(next);
+}
+
+void detail::WaitForHost(uint64_t deadline) {
+  // The keyboard's own clock wakes the wait too, while a key repeats.
+  uint64_t wake = deadline;
+  if (machine.typematic_on)
+    if (auto repeat = machine.typematic.Deadline(); repeat && *repeat < wake) wake = *repeat;
+  machine.host->Wait(wake);
+  DeliverRepeats();
 }
 
 uint32_t BiosTickCount() {
@@ -200,6 +246,10 @@ InterruptRoutine GetIntVec(uint8_t vector) { return vector == 0x09 ? machine.vec
 void SetIntVec(uint8_t vector, InterruptRoutine routine) {
   if (vector != 0x09) return;
   machine.vector09 = routine;
+  // A new handler starts with a clear table; one removed cares no more for
+  // keys held back for it.
+  machine.keys.clear();
+  machine.held_back.clear();
   machine.host->KeyboardHandlerChanged(routine != &BiosKeyboardRoutine);
 }
 
@@ -209,7 +259,51 @@ void BiosKeyboardRoutine() {
   // stores the buffer word directly while this routine is in place.
 }
 
-void DeliverKeyStroke(const KeyStroke& key) {
+namespace {
+
+Machine::KeyState* StateOf(const KeyStroke& key) {
+  for (auto& k : machine.keys)
+    if (k.scan == (key.scan & 0x7F) && k.e0 == key.e0) return &k;
+  return nullptr;
+}
+
+// A key goes down or up at most once a frame: the program looks at the
+// keys once a frame, so it sees every press and every release, however
+// close together they came (a quick tap, a burst of taps from a script or
+// a slow line). Repeats and releases of keys that are up change nothing.
+bool MayGoNow(const KeyStroke& key) {
+  const Machine::KeyState* k = StateOf(key);
+  const bool down = key.action != KeyStroke::Action::Release;
+  return !k || k->down == down || k->frame != machine.retrace_waits;
+}
+
+void NoteChange(const KeyStroke& key) {
+  const bool down = key.action != KeyStroke::Action::Release;
+  Machine::KeyState* k = StateOf(key);
+  if (!k) {
+    if (!down) return;
+    machine.keys.push_back({static_cast<uint8_t>(key.scan & 0x7F), key.e0, false, 0});
+    k = &machine.keys.back();
+  }
+  if (k->down != down) k->frame = machine.retrace_waits;
+  k->down = down;
+}
+
+// An installed handler sees the raw bytes: an optional E0h prefix, then
+// the make code or the break code (bit 7 set).
+void Interrupt(const KeyStroke& key) {
+  auto interrupt = [](uint8_t byte) {
+    machine.port60 = byte;
+    machine.vector09();
+  };
+  NoteChange(key);
+  if (key.e0) interrupt(0xE0);
+  const uint8_t code = key.scan & 0x7F;
+  interrupt(key.action == KeyStroke::Action::Release ? static_cast<uint8_t>(code | 0x80) : code);
+}
+
+// The keyboard sends `key` to the PC.
+void SendKey(const KeyStroke& key) {
   const bool bios = machine.vector09 == &BiosKeyboardRoutine;
   if (key.ctrl_break && bios) {
     // The BIOS routine handles Ctrl-Break itself; the console notices it.
@@ -221,15 +315,51 @@ void DeliverKeyStroke(const KeyStroke& key) {
     machine.bios_buffer.push_back(static_cast<uint16_t>(key.ascii | (key.bios_scan << 8)));
     return;
   }
-  // An installed handler sees the raw bytes: an optional E0h prefix, then
-  // the make code or the break code (bit 7 set).
-  auto interrupt = [](uint8_t byte) {
-    machine.port60 = byte;
-    machine.vector09();
-  };
-  if (key.e0) interrupt(0xE0);
-  const uint8_t code = key.scan & 0x7F;
-  interrupt(key.action == KeyStroke::Action::Release ? static_cast<uint8_t>(code | 0x80) : code);
+  if (!machine.held_back.empty() || !MayGoNow(key)) {
+    machine.held_back.push_back(key);
+    return;
+  }
+  Interrupt(key);
+}
+
+void DeliverHeldBack() {
+  while (!machine.held_back.empty() && MayGoNow(machine.held_back.front())) {
+    const KeyStroke key = machine.held_back.front();
+    machine.held_back.pop_front();
+    Interrupt(key);
+  }
+}
+
+bool DeliverRepeats() {
+  if (!machine.typematic_on) return false;
+  const int repeats = machine.typematic.TakeDue(machine.host->NowMicros());
+  for (int i = 0; i < repeats; ++i) SendKey(machine.typematic.stroke());
+  return repeats > 0;
+}
+
+}  // namespace
+
+void DeliverKeyStroke(const KeyStroke& key) {
+  if (machine.typematic_on) {
+    if (key.ctrl_break) machine.typematic.Stop();
+    else if (key.action == KeyStroke::Action::Press) machine.typematic.Press(key, machine.host->NowMicros());
+    else if (key.action == KeyStroke::Action::Release) machine.typematic.Release(key);
+  }
+  SendKey(key);
+}
+
+void ReleaseHeldKeys() {
+  machine.typematic.Stop();
+  std::vector<KeyStroke> releases;
+  for (const auto& k : machine.keys) {
+    if (!k.down) continue;
+    KeyStroke up;
+    up.action = KeyStroke::Action::Release;
+    up.scan = up.bios_scan = k.scan;
+    up.e0 = k.e0;
+    releases.push_back(up);
+  }
+  for (const KeyStroke& up : releases) SendKey(up);
 }
 
 // ---------------------------------------------------------------- the run

@@ -201,6 +201,15 @@ struct KeyStroke {
 
   uint16_t word() const { return static_cast<uint16_t>(ascii | bios_scan << 8); }
 };
+// The keyboard sends `key` to the PC: while a keyboard handler is
+// installed, a key goes down or up at most once a frame (a change that
+// comes sooner is held back to the next frame, and what comes after it
+// waits its turn), so no key the user pressed is ever missed; without one,
+// the BIOS buffers its word. Where the host's keys do not repeat by
+// themselves, a press starts the typematic (typematic.h).
 void DeliverKeyStroke(const KeyStroke& key);
+// The host lost the keyboard (its window lost the focus): every key the
+// handler saw go down goes up, and no key repeats.
+void ReleaseHeldKeys();
 
 }  // namespace qbx

@@ -104,8 +104,20 @@ try:
     c.wait('a row down', lambda s: s.dump() != first and s.text(2) == first.split('\n')[2])
     c.send('\x1b[A')
     c.wait('a row up', lambda s: seen(s) == first_cells)
+    # Eight taps of Down arriving together, in one packet: eight rows and no
+    # more (a tap of Up after them leaves it seven rows down).
+    rows = first.split('\n')
+
+    def down_by(k):
+        return lambda s: all(s.text(r) == rows[r + k - 1] for r in range(2, 26 - k))
+    c.send('\x1b[B' * 8)
+    c.wait('eight rows down', down_by(8))
+    c.send('\x1b[A')
+    c.wait('seven rows down after Up', down_by(7))
+    with c.lock:
+        before = c.screen.dump()
     c.send('\x1b[6~')
-    c.wait('the next page', lambda s: s.dump() != first)
+    c.wait('the next page', lambda s: s.dump() != before)
     c.send('\x1b')
     c.wait_text('view quilbex nfo')
 

@@ -20,10 +20,8 @@ namespace {
 using term::ColorMode;
 using term::ScreenWriter;
 
-constexpr Rgb kVga[16] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
-                          {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
-                          {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
-                          {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
+// The 16 standard colours of mode 3.
+const auto& kVga = kStandardColors;
 
 // An ANSI.SYS-style client: code page 437 bytes, the wrap at once after the
 // last column, SGR 0/1/30-37/40-47 and the cursor moves ANSI.SYS knows.
@@ -285,10 +283,13 @@ TEST(NetworkHeldKeys, PressesArrivingTogetherAreThatManyTaps) {
   const KeyStroke down = KeyStroke::Press(PcKey::Down);
   std::vector<KeyStroke> out;
   for (int i = 0; i < 3; ++i) h.OnKey(down, 1'000'000 + static_cast<uint64_t>(i) * 100, out);
-  EXPECT_EQ(out.size(), 3u);
-  // Held for three frames from the first, then released.
+  // Three presses with the key let go between them (the PC takes each in a
+  // frame of its own); the last released a frame after it came.
+  ASSERT_EQ(out.size(), 5u);
+  for (size_t i = 0; i < out.size(); ++i)
+    EXPECT_EQ(out[i].action, i % 2 ? KeyStroke::Action::Release : KeyStroke::Action::Press) << i;
   ASSERT_TRUE(h.Deadline());
-  EXPECT_EQ(*h.Deadline(), 1'000'000 + 3 * kMicrosPerFrame);
+  EXPECT_EQ(*h.Deadline(), 1'000'200 + kMicrosPerFrame);
 }
 
 }  // namespace

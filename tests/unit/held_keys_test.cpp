@@ -133,6 +133,16 @@ TEST(HeldKeysTest, KeysAreHeldAndReleasedEachOnItsOwn) {
   EXPECT_EQ(down_releases, (std::vector<uint64_t>{H::kFirstHoldUs, 400'000 + 60'000}));
 }
 
+// A terminal repeats only the key pressed last: Up pressed again soon after
+// a Down is a new tap, held a frame, not a repeat of the Up before.
+TEST(HeldKeysTest, AnotherKeyBetweenTwoPressesMakesTheSecondANewTap) {
+  const auto out = Synthesize({{0, Key(PcKey::Up)}, {50'000, Key(PcKey::Down)}, {90'000, Key(PcKey::Up)}}, 1'000'000);
+  ASSERT_EQ(out.size(), 6u);
+  EXPECT_EQ(out.back().key.scan, ScanCode(PcKey::Up));
+  EXPECT_EQ(out.back().key.action, Action::Release);
+  EXPECT_EQ(out.back().at, 90'000 + H::kFirstHoldUs);
+}
+
 TEST(HeldKeysTest, RealReleasesPassAndStrayOnesAreIgnored) {
   const auto out = Synthesize({{0, Key(PcKey::Esc, Action::Release)},
                         {10, Key(PcKey::Up)},

@@ -49,7 +49,7 @@ std::string Describe(const std::vector<InputEvent>& events) {
 // pending decision settle.
 std::string Decode(const std::vector<std::string>& chunks, uint64_t step_us = 0, bool ansi_bbs_keys = false) {
   InputDecoder d;
-  if (ansi_bbs_keys) d.AcceptAnsiBbsKeys();
+  if (ansi_bbs_keys) d.AcceptAnsiBbs();
   std::vector<InputEvent> out;
   uint64_t now = 1'000'000;
   for (const std::string& c : chunks) {
@@ -245,6 +245,7 @@ TEST(InputDecoderTest, SplitAtEveryByteDecodesTheSame) {
 // ANSI-BBS clients' own codes for End, Ins, PgUp and PgDn (and Home, which
 // is xterm's too) are keys where asked for -- the door -- and nothing for a
 // terminal, which never sends them as keys. The VT forms work for both.
+// So is their text, in code page 437.
 TEST(InputDecoderTest, AnsiBbsKeysOnlyWhereAskedFor) {
   struct BbsCase {
     const char* name;
@@ -258,6 +259,9 @@ TEST(InputDecoderTest, AnsiBbsKeysOnlyWhereAskedFor) {
       {"with parameters they are no keys", "\x1b[2K\x1b[1;5V\x1b[3U", "", ""},
       {"rxvt's ctrl+shift+ins stays", "\x1b[2@", "P00:92/52e", "P00:92/52e"},
       {"alt+end", "\x1b\x1b[K", "P00:9F/4Fe", ""},
+      // A caller's client types code page 437, a byte a character; a
+      // terminal, UTF-8.
+      {"code page 437 text", "a\x82\xE1\xC3\xA9", "P61:1E/1E P82:00/00 PE1:00/00 PC3:00/00 PA9:00/00", "P61:1E/1E P82:00/00"},
   };
   for (const BbsCase& c : cases) {
     for (size_t at = 0; at < c.bytes.size(); ++at) {

@@ -17,8 +17,10 @@ class KeyboardHandlerTest : public ::testing::Test {
   // Lets the scripted keys due by now reach the machine.
   void Deliver() { WaitVerticalRetrace(); }
   // Feeds one raw byte to the routine, as the keyboard would: a byte below
-  // 80h arrives as a make code, the rest as a break code.
+  // 80h arrives as a make code, the rest as a break code, each in a frame
+  // of its own (a key goes down or up at most once a frame).
   void SendByte(uint8_t byte) {
+    WaitVerticalRetrace();
     KeyStroke k;
     k.scan = byte & 0x7F;
     k.action = byte & 0x80 ? KeyStroke::Action::Release : KeyStroke::Action::Press;

@@ -228,13 +228,24 @@ const ScrollCase kScrollCases[] = {
     {"PgDnWinsOverPgUpWhenBothAreDown",
      [](ViewerRun& v) { v.At(1).Press(PcKey::Kp9).Press(PcKey::Kp3).At(6).Press(PcKey::Esc); },
      Tops({{1, 2}, {26, 4}})},
-    {"AKeyPressedAndReleasedBetweenFramesIsNotSeen",
+    // A key the user pressed is never lost: a tap between two frames is
+    // down for the frame after it and up for the one after that.
+    {"AKeyPressedAndReleasedBetweenFramesIsSeenOnce",
      [](ViewerRun& v) {
        v.At(2).Press(PcKey::Kp2).After(5).Release(PcKey::Kp2);
        v.At(4).Press(PcKey::Kp3).After(5).Release(PcKey::Kp3);
        v.At(7).Press(PcKey::Esc);
      },
-     Tops({{1, 7}})},
+     Tops({{1, 3}, {2, 2}, {27, 2}})},
+    // Taps that arrive together (a script's, a slow line's) are taken one
+    // a frame, in order: eight taps, eight rows.
+    {"EightTapsInOneBatchMoveEightRows",
+     [](ViewerRun& v) {
+       v.At(2);
+       for (int i = 0; i < 8; ++i) v.Press(PcKey::Kp2).Release(PcKey::Kp2);
+       v.At(22).Press(PcKey::Esc);
+     },
+     Tops({{1, 3}, {2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}, {7, 2}, {8, 2}, {9, 5}})},
     {"EscLeavesAfterItsFrameWithOtherKeysHeld",
      [](ViewerRun& v) { v.At(1).Press(PcKey::Kp2).At(4).Press(PcKey::Esc).Press(PcKey::Kp3); },
      Tops({{1, 2}, {2, 1}, {3, 1}})},
@@ -364,7 +375,10 @@ TEST(NfoViewerInTheRunTest, MenuItem3ScrollsTheInfoPictureAndLeavesNothingForThe
   const auto end = RunUntilEnd([] { RunProgram(); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->reason, ExitReason::Quit);
-  EXPECT_EQ(seen, (std::vector<std::string>{"menu 1", "menu 2", "menu 3", "info top", "info end", "menu 1"}));
+  // The tap of Down in the viewer moves it a row; nothing typed there
+  // reaches the menu.
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"menu 1", "menu 2", "menu 3", "info top", "info other", "info end", "menu 1"}));
   EXPECT_EQ(ViewerImage, &NfoImage);
   EXPECT_EQ(ViewerLineCount, 74);
 }

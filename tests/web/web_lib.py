@@ -136,6 +136,13 @@ class Page:
     def keyup(self, name):
         ActionChains(self.driver).key_up(KEYS.get(name, name)).perform()
 
+    def taps(self, name, count):
+        """`count` taps of a key in one batch, each press and release together."""
+        chain = ActionChains(self.driver)
+        for _ in range(count):
+            chain.key_down(KEYS.get(name, name)).key_up(KEYS.get(name, name))
+        chain.perform()
+
     def type(self, text):
         ActionChains(self.driver).send_keys(text).perform()
 

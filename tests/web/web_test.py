@@ -58,6 +58,17 @@ def viewer_held(root):
         page.wait_frame(lambda f: f.text(55, 19, 16) == "apply for artist", "the menu after the viewer")
 
 
+def viewer_taps(root):
+    """Eight quick taps of ArrowDown in one batch move the info viewer eight
+    rows and no more: ArrowUp after them leaves it seven rows down."""
+    with Page(root).open() as page:
+        start = to_viewer(page)
+        page.taps("Down", 8)
+        page.wait_frame(lambda f: scrolled_by(start, f) == 8, "eight rows down")
+        page.taps("Up", 1)
+        page.wait_frame(lambda f: scrolled_by(start, f) == 7, "seven rows down after ArrowUp")
+
+
 def application(root):
     """A whole artist application typed in: the download holds the terminal program's bytes, the page keeps a link."""
     with Page(root).open() as page:
@@ -251,5 +262,5 @@ def served_files(root):
 
 
 if __name__ == "__main__":
-    run({f.__name__: f for f in (screens, viewer_held, application, aspect, served_files, served,
+    run({f.__name__: f for f in (screens, viewer_held, viewer_taps, application, aspect, served_files, served,
                                  served_server_gone)})

@@ -12,7 +12,6 @@ namespace {
 
 using vga::KeyDownAction;
 using vga::OnKeyDown;
-using vga::Typematic;
 
 std::vector<uint8_t> Bytes(ScanBytes b) { return {b.bytes, b.bytes + b.size}; }
 
@@ -91,42 +90,6 @@ TEST(WindowKeys, EveryPcKeyHasAPlace) {
 TEST(WindowKeys, RightAltIsAltGrNotAlt) {
   EXPECT_EQ(ModsOf(KMOD_RALT), kModNone);
   EXPECT_EQ(ModsOf(KMOD_LALT | KMOD_LSHIFT), kModAlt | kModShift);
-}
-
-TEST(Typematic, RepeatsAfterHalfASecondThenAboutElevenASecond) {
-  Typematic t;
-  EXPECT_FALSE(t.Deadline());
-  const KeyStroke down = KeyStroke::Press(PcKey::Down);
-  t.Press(PcKey::Down, down, 1'000'000);
-  EXPECT_EQ(t.stroke().action, KeyStroke::Action::Repeat);
-  EXPECT_EQ(t.stroke().word(), down.word());
-  EXPECT_EQ(t.TakeDue(1'499'999), 0);
-  EXPECT_EQ(t.TakeDue(1'500'000), 1);
-  EXPECT_EQ(*t.Deadline(), 1'500'000 + Typematic::kPeriodUs);
-  // One second of holding after the delay: 10 or 11 repeats.
-  int repeats = 0;
-  for (uint64_t now = 1'500'001; now <= 2'500'000; now += 1000) repeats += t.TakeDue(now);
-  EXPECT_GE(repeats, 10);
-  EXPECT_LE(repeats, 11);
-}
-
-TEST(Typematic, OnlyTheLastKeyRepeatsAndOnlyUntilItsRelease) {
-  Typematic t;
-  t.Press(PcKey::A, KeyStroke::Press(PcKey::A), 0);
-  t.Press(PcKey::B, KeyStroke::Press(PcKey::B), 100'000);
-  t.Release(PcKey::A);  // the older key: B goes on
-  EXPECT_EQ(t.TakeDue(600'000), 1);
-  EXPECT_EQ(t.stroke().word(), KeyStroke::Press(PcKey::B).word());
-  t.Release(PcKey::B);
-  EXPECT_FALSE(t.Deadline());
-  EXPECT_EQ(t.TakeDue(5'000'000), 0);
-}
-
-TEST(Typematic, AStallGivesAFewRepeatsNotAFlood) {
-  Typematic t;
-  t.Press(PcKey::Down, KeyStroke::Press(PcKey::Down), 0);
-  EXPECT_EQ(t.TakeDue(10'000'000), 3);
-  EXPECT_GT(*t.Deadline(), 10'000'000u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 # second). Tests wait on that file, never for a fixed time.
 import gzip
 import os
+import re
 import shutil
 import signal
 import struct
@@ -37,6 +38,19 @@ def cp437_char(b):
     if b == 0x7F:
         return "\u2302"
     return bytes([b]).decode("cp437")
+
+
+def standard_colors():
+    """The 16 standard colours as (r, g, b), read from the one table the
+    program has of them (kStandardColors in src/platform/frame.h)."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "platform", "frame.h")
+    with open(path) as f:
+        source = f.read()
+    table = re.search(r"kStandardColors\[16\] = \{(.*?)\};", source, re.S)
+    colors = [tuple(int(v) for v in c) for c in re.findall(r"\{(\d+), (\d+), (\d+)\}", table.group(1))]
+    if len(colors) != 16:
+        raise SystemExit(f"{path}: kStandardColors has {len(colors)} colours")
+    return colors
 
 
 def fail(msg):

@@ -12,14 +12,13 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from window_lib import (HEIGHT, WIDTH, App, cell_means, close_window, fail, render, run, save_png,  # noqa: E402
-                        wait_until, x_helper)
+                        standard_colors, wait_until, x_helper)
 
 SHOTS = os.environ.get("QBX_WINDOW_SHOTS")
 
-# The 16 colours of mode 3 once the fade has ended.
-STANDARD = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0, 170), (170, 85, 0),
-            (170, 170, 170), (85, 85, 85), (85, 85, 255), (85, 255, 85), (85, 255, 255), (255, 85, 85),
-            (255, 85, 255), (255, 255, 85), (255, 255, 255)]
+# The 16 colours of mode 3 once the fade has ended: the program's own table
+# (kStandardColors in src/platform/frame.h), read from its source.
+STANDARD = standard_colors()
 
 
 def to_menu(app):
@@ -177,6 +176,18 @@ def viewer_held(build, display):
         app.keyup("Up")
         app.key("Escape")
         app.wait_frame(lambda f: f.text(55, 19, 16) == "apply for artist", "the menu after the viewer")
+
+
+def viewer_taps(build, display):
+    """Eight quick taps in one batch, each press and release together (as a
+    script or a slow link gives them), move the info viewer eight rows and
+    no more: Up after them leaves it seven rows down."""
+    with App(build, display) as app:
+        start = to_viewer(app)
+        app.x(["key", "--delay", "0", *["Down"] * 8])
+        app.wait_frame(lambda f: scrolled_by(start, f) == 8, "eight rows down")
+        app.x(["key", "--delay", "0", "Up"])
+        app.wait_frame(lambda f: scrolled_by(start, f) == 7, "seven rows down after Up")
 
 
 # A whole artist application: each page's fields (column, row, answer)
@@ -500,6 +511,6 @@ def sizing_bare(build, display):
 
 
 if __name__ == "__main__":
-    run({f.__name__: f for f in (screens, form, layout, typematic, viewer_held, application, exits, no_display,
-                                 sizing_wm, sizing_bare)},
+    run({f.__name__: f for f in (screens, form, layout, typematic, viewer_held, viewer_taps, application, exits,
+                                 no_display, sizing_wm, sizing_bare)},
         screens={"sizing_wm": "1920x1080x24", "sizing_bare": "1920x1080x24"})

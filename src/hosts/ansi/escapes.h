@@ -36,6 +36,8 @@ inline constexpr std::string_view kSgrReset = "\x1b[m";
 inline constexpr std::string_view kSgrResetSpelled = "\x1b[0m";
 // ED 2: every cell blank, in the current background.
 inline constexpr std::string_view kEraseScreen = "\x1b[2J";
+// EL 0: the cursor's row blank from the cursor to its end.
+inline constexpr std::string_view kEraseToLineEnd = "\x1b[K";
 // RI: the cursor one row up; at the top margin the region scrolls down.
 inline constexpr std::string_view kReverseIndex = "\x1bM";
 // LF in raw mode: one row down, same column; at the bottom margin the

@@ -37,6 +37,10 @@ void HeldKeySynthesizer::OnKey(const KeyStroke& key, uint64_t now_us, std::vecto
     }
     return;
   }
+  // A terminal repeats only the key pressed last: a key already let go
+  // repeats no more once another is pressed, and its next press is new.
+  std::erase_if(held_, [&](const Held& h) { return !h.down && !(h.scan == key.scan && h.e0 == key.e0); });
+  it = std::find_if(held_.begin(), held_.end(), [&](const Held& h) { return h.scan == key.scan && h.e0 == key.e0; });
   const bool seen = it != held_.end();
   if (!seen) {
     held_.push_back({key.scan, key.e0, now_us, 0, 0, false});
@@ -46,8 +50,10 @@ void HeldKeySynthesizer::OnKey(const KeyStroke& key, uint64_t now_us, std::vecto
   const uint64_t gap = now_us - std::min(now_us, h.last_us);
   uint64_t hold;
   if (seen && h.down && gap < tuning_.burst_us) {
-    // Another tap of the same burst: one more frame after the ones before.
-    hold = h.release_at_us - std::min(h.release_at_us, now_us) + kFirstHoldUs;
+    // Another tap of the same burst: the key goes up and down again. The
+    // PC takes each change in a frame of its own, so every tap is seen.
+    out.push_back(Release(key.scan, key.e0));
+    hold = kFirstHoldUs;
   } else if (seen && gap <= tuning_.repeat_gap_us) {
     h.interval_us = gap;
     hold = std::clamp(gap * 3 / 2, tuning_.min_repeat_hold_us, tuning_.max_repeat_hold_us);

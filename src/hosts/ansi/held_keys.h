@@ -30,8 +30,9 @@ class HeldKeySynthesizer {
     uint64_t min_repeat_hold_us = kMinRepeatHoldUs;
     uint64_t max_repeat_hold_us = kMaxRepeatHoldUs;
     // Presses of one key that arrive together (within this of each other,
-    // e.g. in one packet) are that many taps: each holds the key one more
-    // frame. 0: off, they count as autorepeat.
+    // e.g. in one packet) are that many taps: the key goes up before each
+    // again (the PC takes one change a frame). 0: off, they count as
+    // autorepeat.
     uint64_t burst_us = 0;
   };
   HeldKeySynthesizer() = default;

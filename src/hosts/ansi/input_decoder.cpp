@@ -3,7 +3,8 @@
 // tokenizer and the mapper on the clock.
 //
 // What a terminal sends, briefly:
-//   text            UTF-8; control codes 01h-1Ah for Ctrl+letter, 7Fh or 08h
+//   text            UTF-8 (a BBS caller's client: code page 437, a byte a
+//                   character); control codes 01h-1Ah for Ctrl+letter, 7Fh or 08h
 //                   for Backspace, 0Dh for Enter, 1Bh for Esc
 //   ESC x           Alt+x (the "meta sends escape" convention)
 //   CSI ... final   ESC [ params final: cursor keys (A B C D H F), F1-F4
@@ -221,6 +222,19 @@ class Sink {
     KeyStroke k = KeyStroke::Typed(*byte, key);
     k.action = action;
     Key(k);
+  }
+
+  // A code page 437 character typed as its own byte (eight-bit input): a
+  // character of its own, with no key of the US layout behind it.
+  void Cp437(uint8_t b, unsigned mods) {
+    if (b < 0x20 || (mods & (kAlt | kCtrl))) return;  // no BIOS word for Alt with it
+    Key(KeyStroke::Typed(b, PcKey::None));
+  }
+
+  // A text token's character.
+  void Text(const Token& t, unsigned mods) {
+    if (t.cp437) Cp437(static_cast<uint8_t>(t.ch), mods);
+    else if (t.ch != 0) Char(t.ch, mods, Action::Press);
   }
 
   // A control byte typed as itself (no sequence around it).
@@ -559,7 +573,7 @@ bool PastedSequence(Sink& sink, const Token& t) {
 bool MapPasted(Sink& sink, const Token& t) {
   switch (t.kind) {
     case Token::Kind::Text:
-      if (t.ch != 0) sink.Char(t.ch, 0, Action::Press);
+      sink.Text(t, 0);
       return false;
     case Token::Kind::Control:
       if (t.ch == '\r' || t.ch == '\n') sink.Named(PcKey::Enter, 0, Action::Press);
@@ -589,7 +603,7 @@ bool MapToken(const Token& t, std::vector<InputEvent>& out, bool ansi_bbs_keys) 
   const unsigned extra = t.alt ? unsigned{kAlt} : 0u;
   switch (t.kind) {
     case Token::Kind::Text:
-      if (t.ch != 0) sink.Char(t.ch, extra, Action::Press);
+      sink.Text(t, extra);
       break;
     case Token::Kind::Control:
       sink.Control(static_cast<uint8_t>(t.ch), extra);

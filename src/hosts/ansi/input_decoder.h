@@ -88,9 +88,13 @@ class InputDecoder {
   size_t PendingBytes() const { return tokenizer_.PendingBytes(); }
   // Inside a bracketed paste whose end marker has not come yet.
   bool InPaste() const { return tokenizer_.in_paste(); }
-  // Reads the keys of ANSI-BBS clients as well (MapToken): for a BBS
-  // caller, never for a terminal.
-  void AcceptAnsiBbsKeys() { ansi_bbs_keys_ = true; }
+  // Reads the keys of ANSI-BBS clients as well (MapToken), and their text
+  // as code page 437, a byte a character: for a BBS caller, never for a
+  // terminal.
+  void AcceptAnsiBbs() {
+    ansi_bbs_keys_ = true;
+    tokenizer_.SetCp437Text(true);
+  }
 
  private:
   InputTokenizer tokenizer_;

@@ -90,6 +90,7 @@ void InputTokenizer::Ground(uint8_t b, const TokenSink& sink) {
   }
   if (b < 0x20 || b == kDel) return Emit({.kind = Token::Kind::Control, .ch = b}, sink);
   if (b < 0x80) return Emit({.kind = Token::Kind::Text, .ch = b}, sink);
+  if (cp437_text_) return Emit({.kind = Token::Kind::Text, .cp437 = true, .ch = b}, sink);
   // The first byte of a character: its length, and where the second byte
   // must lie (no overlong forms, surrogates or code points past U+10FFFF).
   utf8_lo_ = 0x80, utf8_hi_ = 0xBF;

@@ -54,6 +54,7 @@ struct Token {
   bool pasted = false;    // inside a bracketed paste
   bool alone = false;     // Esc: settled by Flush, no byte followed
   bool overflow = false;  // longer than kMaxSequenceBytes: skipped, `body` empty
+  bool cp437 = false;     // Text: `ch` is a code page 437 byte (eight-bit input), not Unicode
   char32_t ch = 0;
   char final = 0;
   std::string_view body{};  // valid while the token is being handled
@@ -113,6 +114,10 @@ class InputTokenizer {
   // The paste is over though its end marker never came.
   void EndPaste() { in_paste_ = false; }
 
+  // Text comes in code page 437, a byte a character (a BBS caller's
+  // client), rather than UTF-8.
+  void SetCp437Text(bool on) { cp437_text_ = on; }
+
  private:
   enum class State : uint8_t {
     Ground,
@@ -149,6 +154,7 @@ class InputTokenizer {
   bool alt_ = false;
   bool in_paste_ = false;
   bool after_cr_ = false;  // in a paste: the last unit was CR
+  bool cp437_text_ = false;
   Token::Kind string_kind_ = Token::Kind::Osc;
   // A character under way: its code so far, bytes still to come, and the
   // range its second byte must lie in (no overlong forms or surrogates).

@@ -156,10 +156,7 @@ uint8_t Nearest16(Rgb c) {
   int best = 0;
   long best_d = -1;
   for (int v = 0; v < 16; ++v) {
-    // The mode 3 colours: rgbRGB levels 0, 85, 170, 255 (brown's green at 85).
-    const int hi = (v & 8) ? 85 : 0;
-    int r = ((v & 4) ? 170 : 0) + hi, g = ((v & 2) ? 170 : 0) + hi, b = ((v & 1) ? 170 : 0) + hi;
-    if (v == 6) g = 85;
+    const int r = kStandardColors[v].r, g = kStandardColors[v].g, b = kStandardColors[v].b;
     const long d = long{c.r - r} * (c.r - r) + long{c.g - g} * (c.g - g) + long{c.b - b} * (c.b - b);
     if (best_d < 0 || d < best_d) {
       best_d = d;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "hosts/ansi/caller_line.h"
-#include "plain/plain_mode.h"
+#include "platform/line_channel.h"
 #include "platform/files.h"
 
 namespace qbx::door {
@@ -42,6 +42,6 @@ struct Call {
 // `options.plain`; returns only when it could not start (having said why
 // on standard error): the exit code.
 int RunDoor(const DoorOptions& options, const std::function<void(const Call&)>& program,
-            const std::function<int(const Call&, plain::LineChannel&)>& plain);
+            const std::function<int(const Call&, LineChannel&)>& plain);
 
 }  // namespace qbx::door

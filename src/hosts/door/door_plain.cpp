@@ -25,22 +25,16 @@ constexpr uint8_t kCtrlC = 0x03, kCtrlH = 0x08, kCtrlU = 0x15, kDelete = 0x7F;
 
 bool IsControl(uint8_t b) { return b < 0x20 || b == kDelete; }
 
-class CallerChannel final : public plain::LineChannel {
+class CallerChannel final : public LineChannel {
  public:
-  explicit CallerChannel(const PlainCall& call) : call_(call) {
+  explicit CallerChannel(const PlainCall& call) : call_(call), line_(call.telnet) {
     const uint64_t now = term::MonotonicMs();
-    if (call.seconds_left) {
-      time_up_at_ = now + call.seconds_left * 1000;
-      limits_.deadline_ms = time_up_at_;
-    }
+    if (call.seconds_left) time_up_at_ = now + call.seconds_left * 1000;
     idle_ms_ = call.idle_us / 1000;
     idle_at_ = idle_ms_ ? now + idle_ms_ : kNever;
-    limits_.stall_ms = term::CallerStallMs(idle_ms_);
   }
 
-  void Greet() {
-    if (call_.telnet) SendWire(TelnetFilter::Greeting());
-  }
+  void Greet() { SendWire(line_.Greeting()); }
 
   Got Ask(std::string_view prompt, std::string& line) override {
     Say(prompt);
@@ -138,16 +132,11 @@ class CallerChannel final : public plain::LineChannel {
     return out;
   }
 
-  void Send(std::string_view bytes) {
-    if (!call_.telnet) return SendWire(bytes);
-    std::string wire;
-    TelnetFilter::Escape(bytes, wire);
-    SendWire(wire);
-  }
+  void Send(std::string_view bytes) { SendWire(line_.Out(bytes)); }
 
   void SendWire(std::string_view bytes) {
     if (bytes.empty()) return;
-    switch (call_.line->Send(bytes, limits_)) {
+    switch (call_.console->WriteAll(bytes.data(), bytes.size())) {
       case term::Sent::All:
         return;
       case term::Sent::Late:
@@ -167,25 +156,20 @@ class CallerChannel final : public plain::LineChannel {
       if (now >= idle_at_) End(term::kExitIdle, call_.idle_text);
       const uint64_t wake = std::min(time_up_at_, idle_at_);
       const int timeout = wake == kNever ? -1 : static_cast<int>(std::min<uint64_t>(wake - now, 60'000));
-      pollfd p{call_.in, POLLIN, 0};
+      pollfd p{call_.console->in(), POLLIN, 0};
       const int n = ::poll(&p, 1, timeout);
       if (n < 0 && errno != EINTR) Drop();
       if (n <= 0) continue;
       char buf[4096];
-      const ssize_t got = ::read(call_.in, buf, sizeof buf);
+      const ssize_t got = call_.console->Read(buf, sizeof buf);
       if (got == 0) Drop();
       if (got < 0) {
         if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
         Drop();
       }
-      std::string data;
-      if (call_.telnet) {
-        std::string replies;
-        filter_.Feed(std::string_view(buf, static_cast<size_t>(got)), data, replies);
-        SendWire(replies);
-      } else {
-        data.assign(buf, static_cast<size_t>(got));
-      }
+      std::string replies;
+      const std::string_view data = line_.In(std::string_view(buf, static_cast<size_t>(got)), replies);
+      SendWire(replies);
       if (data.empty()) continue;
       if (idle_ms_) idle_at_ = term::MonotonicMs() + idle_ms_;
       pending_ += data;
@@ -196,8 +180,7 @@ class CallerChannel final : public plain::LineChannel {
   // The call ends for the caller: a word on a line of its own, as far as
   // the line takes it at once, then the board gets its line back.
   [[noreturn]] void End(int code, std::string_view text) {
-    std::string bytes = "\r\n" + std::string(text) + "\r\n";
-    call_.line->Send(bytes, {.deadline_ms = term::MonotonicMs()});
+    call_.console->Offer("\r\n" + std::string(text) + "\r\n");
     call_.leave();
     ::_exit(code);
   }
@@ -208,9 +191,8 @@ class CallerChannel final : public plain::LineChannel {
   }
 
   const PlainCall& call_;
-  term::SendLimits limits_;
   uint64_t time_up_at_ = kNever, idle_at_ = kNever, idle_ms_ = 0;
-  TelnetFilter filter_;
+  CallerBytes line_;
   std::string pending_;
   size_t next_ = 0;
   bool after_cr_ = false;
@@ -218,7 +200,7 @@ class CallerChannel final : public plain::LineChannel {
 
 }  // namespace
 
-void RunPlainCall(const PlainCall& call, const std::function<int(plain::LineChannel&)>& program) {
+void RunPlainCall(const PlainCall& call, const std::function<int(LineChannel&)>& program) {
   CallerChannel channel(call);
   channel.Greet();
   const int code = program(channel);

@@ -10,14 +10,15 @@
 #include <functional>
 #include <string_view>
 
-#include "hosts/ansi/caller_line.h"
-#include "plain/plain_mode.h"
+#include "hosts/ansi/console.h"
+#include "platform/line_channel.h"
 
 namespace qbx::door {
 
 struct PlainCall {
-  int in = -1;                             // the caller's bytes
-  const term::LineOutput* line = nullptr;  // the caller's screen
+  // The caller's line, open, with its limits on writes (the stall, the
+  // time left) set.
+  const term::Console* console = nullptr;
   bool telnet = false;
   uint64_t seconds_left = 0;  // 0: no limit
   uint64_t idle_us = 0;       // 0: never
@@ -33,6 +34,6 @@ struct PlainCall {
 // line and ends the process with its exit code, or with the door's own
 // when the line drops (10), the time runs out (11) or the caller idles
 // (12).
-[[noreturn]] void RunPlainCall(const PlainCall& call, const std::function<int(plain::LineChannel&)>& program);
+[[noreturn]] void RunPlainCall(const PlainCall& call, const std::function<int(LineChannel&)>& program);
 
 }  // namespace qbx::door

@@ -16,7 +16,7 @@ void CoarseFade(Frame& frame);
 
 // How boards learn the screen size: the cursor sent far beyond the corner
 // stops there, and the client reports where (CSI rows ; columns R).
-inline constexpr std::string_view kSizeProbe = "\x1b[255;255H\x1b[6n";
+std::string SizeProbe();
 
 // What a caller with a smaller screen is told, in plain text.
 std::string TooSmallMessage(int columns, int rows);

@@ -4,62 +4,39 @@ namespace qbx::door {
 
 using namespace telnet;
 
-namespace {
-
-void Command(std::string& out, uint8_t verb, uint8_t option) {
+void telnet::AppendCommand(std::string& out, uint8_t verb, uint8_t option) {
   out.push_back(static_cast<char>(kIac));
   out.push_back(static_cast<char>(verb));
   out.push_back(static_cast<char>(option));
 }
 
-}  // namespace
-
-std::string TelnetFilter::Greeting() {
-  std::string s;
-  Command(s, kWill, kEcho);
-  Command(s, kWill, kSuppressGoAhead);
-  return s;
-}
-
-void TelnetFilter::Escape(std::string_view in, std::string& out) {
-  for (char c : in) {
-    out.push_back(c);
-    if (static_cast<uint8_t>(c) == kIac) out.push_back(c);
+void telnet::Answer(uint8_t verb, uint8_t option, Options* local, Options* remote, std::string& replies) {
+  // DO and DONT speak of this end's options, WILL and WONT of the other's.
+  const bool about_local = verb == kDo || verb == kDont;
+  Options* kept = about_local ? local : remote;
+  bool* on = kept ? kept->Find(option) : nullptr;
+  const uint8_t yes = about_local ? kWill : kDo, no = about_local ? kWont : kDont;
+  if (verb == kDo || verb == kWill) {
+    if (!on) {
+      AppendCommand(replies, no, option);
+    } else if (!*on) {
+      *on = true;
+      AppendCommand(replies, yes, option);
+    }
+  } else if (on && *on) {  // DONT, WONT: off, if it was on
+    *on = false;
+    AppendCommand(replies, no, option);
   }
 }
 
-void TelnetFilter::Negotiate(uint8_t verb, uint8_t option, std::string& replies) {
-  bool* ours = option == kEcho ? &echo_ : option == kSuppressGoAhead ? &sga_ : nullptr;
-  switch (verb) {
-    case kDo:  // the client asks us to use an option
-      if (!ours)
-        Command(replies, kWont, option);
-      else if (!*ours) {
-        *ours = true;
-        Command(replies, kWill, option);
-      }
-      break;
-    case kDont:
-      if (ours && *ours) {
-        *ours = false;
-        Command(replies, kWont, option);
-      }
-      break;
-    case kWill:  // the client offers an option of its own: none wanted
-      Command(replies, kDont, option);
-      break;
-    default:  // WONT: it is off, as we want it
-      break;
-  }
-}
-
-void TelnetFilter::Feed(std::string_view in, std::string& data, std::string& replies) {
+void StreamReader::Feed(std::string_view in, std::string& data,
+                        const std::function<void(uint8_t verb, uint8_t option)>& request) {
   for (char ch : in) {
     const uint8_t b = static_cast<uint8_t>(ch);
     switch (state_) {
       case State::AfterCr:
         state_ = State::Data;
-        if (b == 0 || b == '\n') break;  // CR NUL, CR LF: the CR went out already
+        if (b == 0 || (b == '\n' && cr_lf_is_cr_)) break;  // the CR went out already
         [[fallthrough]];
       case State::Data:
         if (b == kIac) {
@@ -76,14 +53,13 @@ void TelnetFilter::Feed(std::string_view in, std::string& data, std::string& rep
         } else if (b >= kWill && b <= kDont) {
           verb_ = b;
           state_ = State::Option;
-        } else if (b == kSb) {
-          state_ = State::Sub;
         } else {
-          state_ = State::Data;  // NOP, DM, BRK, IP, AO, AYT, EC, EL, GA, a stray SE
+          // NOP, DM, BRK, IP, AO, AYT, EC, EL, GA, a stray SE: dropped.
+          state_ = b == kSb ? State::Sub : State::Data;
         }
         break;
       case State::Option:
-        Negotiate(verb_, b, replies);
+        request(verb_, b);
         state_ = State::Data;
         break;
       case State::Sub:
@@ -96,6 +72,38 @@ void TelnetFilter::Feed(std::string_view in, std::string& data, std::string& rep
         break;
     }
   }
+}
+
+std::string TelnetFilter::Greeting() {
+  std::string s;
+  AppendCommand(s, kWill, kEcho);
+  AppendCommand(s, kWill, kSuppressGoAhead);
+  return s;
+}
+
+void TelnetFilter::Escape(std::string_view in, std::string& out) {
+  for (char c : in) {
+    out.push_back(c);
+    if (static_cast<uint8_t>(c) == kIac) out.push_back(c);
+  }
+}
+
+void TelnetFilter::Feed(std::string_view in, std::string& data, std::string& replies) {
+  reader_.Feed(in, data, [&](uint8_t verb, uint8_t option) { Answer(verb, option, &ours_, nullptr, replies); });
+}
+
+std::string CallerBytes::Out(std::string_view data) const {
+  std::string wire;
+  if (!telnet_) return wire.assign(data);
+  TelnetFilter::Escape(data, wire);
+  return wire;
+}
+
+std::string_view CallerBytes::In(std::string_view raw, std::string& replies) {
+  if (!telnet_) return raw;
+  data_.clear();
+  filter_.Feed(raw, data_, replies);
+  return data_;
 }
 
 }  // namespace qbx::door

@@ -63,6 +63,10 @@ class ScriptedHost : public Host {
   // clock moves on; the machine shows the frame the host would present.
   std::function<void()> on_wait;
   uint64_t idle_limit_us = 60'000'000;
+  // Whether the script's keys repeat by themselves (as a terminal's do);
+  // false: bare presses and releases, which the PC's typematic repeats.
+  // Read by PowerOn.
+  bool input_repeats = true;
   uint64_t waits() const { return waits_; }
   bool keyboard_handler_installed() const { return handler_installed_; }
   uint64_t discards() const { return discards_; }
@@ -74,6 +78,7 @@ class ScriptedHost : public Host {
   void Wait(uint64_t deadline) override;
   void DiscardPendingInput() override;
   void KeyboardHandlerChanged(bool installed) override { handler_installed_ = installed; }
+  bool InputRepeats() const override { return input_repeats; }
   [[noreturn]] void Exit(int exit_code, ExitReason reason, std::string_view report) override;
 
  private:

@@ -3,8 +3,8 @@
 // Life of a run: raw mode and the alternate screen at start, with queries
 // for the kitty keyboard protocol and the terminal's palette sent at once
 // and answered whenever the terminal likes (we never wait for them before
-// drawing). Frames go out at every wait; input is read with poll() until
-// the deadline, a key, or a timer of the input decoder. Every way out --
+// drawing). Frames go out at every wait; input is read in the byte-stream
+// hosts' one loop (hosts/ansi/stream_host.h). Every way out --
 // quit, Ctrl-Break, a run-time error, any signal that ends a process,
 // suspend -- writes one prebuilt teardown string and puts the saved termios
 // back. Every byte in and out, and the termios, go through the console
@@ -18,7 +18,6 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
-#include <poll.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -34,14 +33,13 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/real_clock.h"
 #include "hosts/ansi/caller_line.h"
 #include "hosts/ansi/console.h"
 #include "hosts/ansi/escapes.h"
-#include "hosts/ansi/held_keys.h"
 #include "hosts/ansi/input_decoder.h"
-#include "hosts/terminal/terminal_caps.h"
+#include "hosts/ansi/stream_host.h"
 #include "hosts/ansi/terminal_output.h"
+#include "hosts/terminal/terminal_caps.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/pc.h"
@@ -193,70 +191,54 @@ bool IsLinuxConsole() {
 
 // ---------------------------------------------------------------- the host
 
-class TerminalHost final : public Host {
+class TerminalHost final : public term::StreamHost {
  public:
-  TerminalHost(const term::Console& console, const RemoteCaller* caller) : console_(console) {
+  TerminalHost(const term::Console& console, const RemoteCaller* caller) : StreamHost(console, {}) {
     if (caller) {
       remote_ = true;
-      idle_us_ = static_cast<uint64_t>(std::max(0.0, caller->idle_minutes) * 60e6);
-      idle_at_ = idle_us_ ? idle_us_ : kForever;
-      console_.SetStallLimit(term::CallerStallMs(idle_us_ / 1000));
+      const auto idle_us = static_cast<uint64_t>(std::max(0.0, caller->idle_minutes) * 60e6);
+      SetIdleLimit(idle_us);
+      console_.SetStallLimit(term::CallerStallMs(idle_us / 1000));
     }
   }
 
   // Takes the terminal over; false (with a line on stderr) if it cannot.
   bool Start(ColorMode colors);
 
-  uint64_t NowMicros() override { return (MonotonicNanos() - origin_ns_) / 1000; }
-  uint64_t MicrosSinceMidnight() override { return LocalMicrosSinceMidnight(); }
-
-  void Wait(uint64_t deadline) override;
-  void DiscardPendingInput() override;
   void KeyboardHandlerChanged(bool installed) override;
   [[noreturn]] void Exit(int exit_code, ExitReason reason, std::string_view report) override;
 
  private:
-  void Present();
+  void Present() override;
+  void OnReply(const term::InputEvent& event) override;
+  int WakeFd() const override { return g_wake_pipe[0]; }
+  void OnWake() override {
+    if (TakeSignalFlags()) Present();
+  }
+  [[noreturn]] void LineGone() override { TerminalGone(); }
+  // A caller from afar typed nothing for the idle time.
+  [[noreturn]] void Idle() override;
+
   void Write(std::string_view bytes);
   void RebuildTeardown();
   void UpdateSize();
   bool TakeSignalFlags();
   void ShowSmallMessage();
-  // Reads what stdin has; returns true if a key reached the emulated PC.
-  bool ReadInput(bool deliver_keys);
-  bool HandleEvents(uint64_t now, bool deliver_keys);
-  bool DeliverKey(const KeyStroke& key, uint64_t now);
-  // The deadline of the wait in progress: for the viewer, the frame the
-  // program is waiting for.
-  uint64_t wait_deadline_ = kForever;
-  bool ReleaseHeldKeys();
-  bool SettleTimers(uint64_t now);
   void UpdateKeyboardProtocol();
-  void AwaitReplies(uint64_t limit_us);
   // Puts the terminal back as it was found.
   void TearDown();
   // The terminal shows UTF-8 as separate bytes: draw in code page 437 if
   // that is what it speaks, else leave with a word on how to mend it.
   void NotUtf8();
   [[noreturn]] void TerminalGone();
-  // A caller from afar: the line took nothing for too long, or no key came.
+  // A caller from afar: the line took nothing for too long.
   [[noreturn]] void LineStalled();
-  [[noreturn]] void Idle();
 
   bool remote_ = false;
-  uint64_t idle_us_ = 0, idle_at_ = kForever;
-
-  term::Console console_;
-  uint64_t origin_ns_ = 0;
   ColorMode base_mode_ = ColorMode::Indexed256;
   term::ScreenWriter writer_;
   Frame frame_;
   std::string out_;
-
-  term::InputDecoder decoder_;
-  term::HeldKeySynthesizer synth_;
-  std::vector<term::InputEvent> events_;
-  std::vector<KeyStroke> strokes_;
 
   // What the terminal told us. The start-up queries end with a DA1 query;
   // its answer closes the probe, and every later query batch ends with one
@@ -266,22 +248,10 @@ class TerminalHost final : public Host {
   int fences_ = 0;
   bool kitty_supported_ = false;
   bool kitty_pushed_ = false;
-  bool kitty_events_ = false;  // presses, repeats and releases arrive
   uint16_t palette_replies_ = 0;
   uint16_t user_palette_[16][3]{};
   uint16_t teardown_palette_ = 0;
   bool teardown_cursor_shape_ = false;
-
-  bool handler_installed_ = false;
-  struct DownKey {
-    uint8_t scan;
-    bool e0;
-    uint64_t frame;      // wait_deadline_ when the press was delivered
-    bool released;       // its release came in that same frame and waits
-    KeyStroke release;   // that release
-  };
-  std::vector<DownKey> down_;  // held keys, from the kitty protocol's events
-  bool DeliverDueReleases();
 
   int columns_ = kScreenColumns, rows_ = kScreenRows;
   bool small_ = false;
@@ -289,8 +259,6 @@ class TerminalHost final : public Host {
 };
 
 bool TerminalHost::Start(ColorMode colors) {
-  origin_ns_ = MonotonicNanos();
-
   if (!console_.Open() || pipe(g_wake_pipe) != 0) {
     std::fprintf(stderr, "quilbex-apply: cannot set up the terminal: %s\n", std::strerror(errno));
     return false;
@@ -431,191 +399,48 @@ void TerminalHost::Present() {
   Write(out_);
 }
 
-void TerminalHost::Wait(uint64_t deadline) {
-  wait_deadline_ = deadline;
-  Present();
-  // Even a wait that is already over looks at the input once: that is how
-  // a KeyWaiting poll sees a key typed just now.
-  for (bool first = true;; first = false) {
-    const uint64_t now = NowMicros();
-    if (now >= idle_at_) Idle();
-    // Timers are settled up to the deadline only: a release synthesized for
-    // just after a frame must not vanish before the frame, when the program
-    // wakes late for it.
-    if (SettleTimers(now < deadline ? now : deadline) || (now >= deadline && !first)) return;
-    uint64_t wake = std::min(deadline, idle_at_);
-    if (auto d = decoder_.Deadline(); d && *d < wake) wake = *d;
-    if (handler_installed_)
-      if (auto d = synth_.Deadline(); d && *d < wake) wake = *d;
-    timespec timeout{};
-    timespec* timeout_ptr = nullptr;
-    if (wake != kForever) {
-      const uint64_t us = wake > now ? wake - now : 0;
-      timeout.tv_sec = static_cast<time_t>(us / 1'000'000);
-      timeout.tv_nsec = static_cast<long>(us % 1'000'000) * 1000;
-      timeout_ptr = &timeout;
-    }
-    pollfd fds[2] = {{console_.in(), POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
-    const int n = ppoll(fds, 2, timeout_ptr, nullptr);
-    if (n < 0) {
-      if (errno == EINTR) {
-        if (TakeSignalFlags()) Present();
-        continue;
+void TerminalHost::OnReply(const term::InputEvent& ev) {
+  switch (ev.type) {
+    case term::InputEvent::Type::KittyFlags:
+      if (probing_)
+        kitty_supported_ = true;
+      else if (kitty_pushed_)
+        SetKeyEvents((ev.value & 2) != 0);  // some terminals take only some flags
+      break;
+    case term::InputEvent::Type::DeviceAttributes:
+      if (fences_ > 0) --fences_;
+      if (probing_) {
+        probing_ = false;
+        // A terminal that told us its whole palette takes OSC 4: the
+        // fade then costs a few palette entries per frame.
+        if (palette_replies_ == 0xFFFF) writer_.SetMode(ColorMode::TerminalPalette);
+        UpdateKeyboardProtocol();
       }
-      TerminalGone();
-    }
-    if (fds[1].revents) {
-      if (TakeSignalFlags()) Present();
-    }
-    if (fds[0].revents) {
-      if (ReadInput(true)) return;
-    }
-  }
-}
-
-bool TerminalHost::ReadInput(bool deliver_keys) {
-  char buf[4096];
-  const ssize_t n = console_.Read(buf, sizeof buf);
-  if (n == 0) TerminalGone();
-  if (n < 0) {
-    if (errno == EINTR || errno == EAGAIN) return false;
-    TerminalGone();
-  }
-  const uint64_t now = NowMicros();
-  events_.clear();
-  decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), now, events_);
-  if (idle_us_) idle_at_ = now + idle_us_;  // the caller typed (a lone Esc is a key only later)
-  return HandleEvents(now, deliver_keys);
-}
-
-bool TerminalHost::HandleEvents(uint64_t now, bool deliver_keys) {
-  bool delivered = false;
-  // Handling may feed the decoder no more, but copy: DeliverKey can reach
-  // code that clears events_ (a discard during a delivery).
-  const std::vector<term::InputEvent> events = events_;
-  for (const auto& ev : events) {
-    switch (ev.type) {
-      case term::InputEvent::Type::Key:
-        if (deliver_keys) delivered |= DeliverKey(ev.key, now);
-        break;
-      case term::InputEvent::Type::FocusOut:
-        if (deliver_keys && handler_installed_) delivered |= ReleaseHeldKeys();
-        break;
-      case term::InputEvent::Type::FocusIn:
-        break;
-      case term::InputEvent::Type::KittyFlags:
-        if (probing_)
-          kitty_supported_ = true;
-        else if (kitty_pushed_)
-          kitty_events_ = (ev.value & 2) != 0;  // some terminals take only some flags
-        break;
-      case term::InputEvent::Type::DeviceAttributes:
-        if (fences_ > 0) --fences_;
-        if (probing_) {
-          probing_ = false;
-          // A terminal that told us its whole palette takes OSC 4: the
-          // fade then costs a few palette entries per frame.
-          if (palette_replies_ == 0xFFFF) writer_.SetMode(ColorMode::TerminalPalette);
-          UpdateKeyboardProtocol();
-        }
-        break;
-      case term::InputEvent::Type::PaletteColor:
-        if (probing_ && ev.value >= 0 && ev.value < 16) {
-          for (int c = 0; c < 3; ++c) user_palette_[ev.value][c] = ev.rgb[c];
-          palette_replies_ |= static_cast<uint16_t>(1u << ev.value);
-        }
-        break;
-      case term::InputEvent::Type::CursorPosition:
-        if (utf8_probe_) {
-          utf8_probe_ = false;
-          if (ev.value == 1 && ev.value2 >= 3) NotUtf8();
-        }
-        break;
-    }
-  }
-  return delivered;
-}
-
-bool TerminalHost::DeliverKey(const KeyStroke& key, uint64_t now) {
-  if (!handler_installed_) {
-    DeliverKeyStroke(key);
-    return true;
-  }
-  if (kitty_events_) {
-    auto it = down_.begin();
-    while (it != down_.end() && !(it->scan == key.scan && it->e0 == key.e0)) ++it;
-    if (key.action == KeyStroke::Action::Release) {
-      if (it == down_.end()) return false;  // a release with no press
-      // A real key is down for at least a frame: a release read in the
-      // frame of its press (a tap typed by a machine, or batched by ssh)
-      // reaches the program in the next one.
-      if (it->frame == wait_deadline_) {
-        it->released = true;
-        it->release = key;
-        return false;
+      break;
+    case term::InputEvent::Type::PaletteColor:
+      if (probing_ && ev.value >= 0 && ev.value < 16) {
+        for (int c = 0; c < 3; ++c) user_palette_[ev.value][c] = ev.rgb[c];
+        palette_replies_ |= static_cast<uint16_t>(1u << ev.value);
       }
-      down_.erase(it);
-    } else if (it == down_.end()) {
-      down_.push_back({key.scan, key.e0, wait_deadline_, false, {}});
-    } else {
-      it->released = false;  // pressed again before its release went out
-    }
-    DeliverKeyStroke(key);
-    return true;
+      break;
+    case term::InputEvent::Type::CursorPosition:
+      if (utf8_probe_) {
+        utf8_probe_ = false;
+        if (ev.value == 1 && ev.value2 >= 3) NotUtf8();
+      }
+      break;
+    default:
+      break;
   }
-  // A press read just after the frame the program is waiting for has begun
-  // is seen in that frame: count its hold from there, or a tap would still
-  // be down in the next frame and move two steps.
-  strokes_.clear();
-  synth_.OnKey(key, std::min(now, wait_deadline_), strokes_);
-  for (const auto& s : strokes_) DeliverKeyStroke(s);
-  return !strokes_.empty();
-}
-
-bool TerminalHost::ReleaseHeldKeys() {
-  strokes_.clear();
-  synth_.ReleaseAll(strokes_);
-  for (const auto& d : down_) {
-    KeyStroke k;
-    k.action = KeyStroke::Action::Release;
-    k.scan = d.scan;
-    k.bios_scan = d.scan;
-    k.e0 = d.e0;
-    strokes_.push_back(k);
-  }
-  down_.clear();
-  for (const auto& s : strokes_) DeliverKeyStroke(s);
-  return !strokes_.empty();
-}
-
-bool TerminalHost::DeliverDueReleases() {
-  bool delivered = false;
-  for (auto it = down_.begin(); it != down_.end();) {
-    if (it->released && it->frame != wait_deadline_) {
-      DeliverKeyStroke(it->release);
-      delivered = true;
-      it = down_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  return delivered;
-}
-
-bool TerminalHost::SettleTimers(uint64_t now) {
-  bool delivered = handler_installed_ && DeliverDueReleases();
-  if (decoder_.FlushDue(now, events_)) delivered |= HandleEvents(now, true);
-  if (handler_installed_) delivered |= synth_.DeliverDue(now, strokes_);
-  return delivered;
 }
 
 void TerminalHost::UpdateKeyboardProtocol() {
-  const bool want = handler_installed_ && kitty_supported_;
+  const bool want = handler_installed() && kitty_supported_;
   if (want && !kitty_pushed_) {
     // Presses, repeats and releases, every key as an escape code; then ask
     // which flags the terminal really took.
     kitty_pushed_ = true;
-    kitty_events_ = true;
+    SetKeyEvents(true);
     RebuildTeardown();
     std::string push;
     esc::AppendAll(push, {esc::kKittyPush, esc::kKittyQuery, esc::kDeviceAttributesQuery});
@@ -623,61 +448,21 @@ void TerminalHost::UpdateKeyboardProtocol() {
     ++fences_;
   } else if (!want && kitty_pushed_) {
     kitty_pushed_ = false;
-    kitty_events_ = false;
+    SetKeyEvents(false);
     Write(esc::kKittyPop);
     RebuildTeardown();
   }
 }
 
 void TerminalHost::KeyboardHandlerChanged(bool installed) {
-  if (installed && decoder_.PendingBytes() > 0) {
-    // Bytes typed before the handler came (a lone Esc at the end of a burst
-    // still waiting for its timeout) are settled now, and their keys go
-    // where keys typed before the install go: nowhere. Replies still count.
-    const uint64_t now = NowMicros();
-    events_.clear();
-    decoder_.Flush(now, events_);
-    HandleEvents(now, /*deliver_keys=*/false);
-  }
-  handler_installed_ = installed;
-  // Held keys are forgotten without a word: the handler that cared is gone
-  // (or new, with a cleared table).
-  synth_ = term::HeldKeySynthesizer{};
-  down_.clear();
+  StreamHost::KeyboardHandlerChanged(installed);
   UpdateKeyboardProtocol();
-}
-
-void TerminalHost::DiscardPendingInput() {
-  // Whatever was typed and not yet delivered goes, the terminal's answers
-  // to our queries stay.
-  for (;;) {
-    pollfd fd{console_.in(), POLLIN, 0};
-    if (poll(&fd, 1, 0) <= 0 || !(fd.revents & POLLIN)) break;
-    ReadInput(false);
-  }
-}
-
-void TerminalHost::AwaitReplies(uint64_t limit_us) {
-  // Answers still on their way would otherwise reach the shell as text.
-  const uint64_t end = NowMicros() + limit_us;
-  while (fences_ > 0) {
-    const uint64_t now = NowMicros();
-    if (now >= end) break;
-    pollfd fd{console_.in(), POLLIN, 0};
-    const int ms = static_cast<int>((end - now + 999) / 1000);
-    if (poll(&fd, 1, ms) <= 0) break;
-    char buf[4096];
-    const ssize_t n = console_.Read(buf, sizeof buf);
-    if (n <= 0) break;
-    events_.clear();
-    decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), NowMicros(), events_);
-    HandleEvents(NowMicros(), false);
-  }
 }
 
 void TerminalHost::TearDown() {
   utf8_probe_ = false;  // whatever it says now, we are leaving
-  AwaitReplies(200'000);
+  // Answers still on their way would otherwise reach the shell as text.
+  AwaitReplies(NowMicros() + 200'000, [this] { return fences_ == 0; });
   sigset_t all;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, nullptr);

@@ -52,9 +52,15 @@
   });
 
   let pending = null;
-  Module.qbxPresent = function (rgba, frame, size) {
+  // The rows changed since the canvas was last drawn.
+  let firstRow = 400, endRow = 0;
+  Module.qbxPresent = function (rgba, first, count, frame, size) {
     // Copied now: the program goes on changing its buffers.
-    image.data.set(HEAPU8.subarray(rgba, rgba + 720 * 400 * 4));
+    if (count > 0) {
+      image.data.set(HEAPU8.subarray(rgba + first * 720 * 4, rgba + (first + count) * 720 * 4), first * 720 * 4);
+      firstRow = Math.min(firstRow, first);
+      endRow = Math.max(endRow, first + count);
+    }
     if (testing) Module.qbxFrames.push(HEAPU8.slice(frame, frame + size));
     Module.qbxPresentedAt = performance.now();
     if (!fitted) fit();
@@ -62,7 +68,9 @@
   };
   function draw() {
     pending = null;
-    cardContext.putImageData(image, 0, 0);
+    if (endRow > firstRow) cardContext.putImageData(image, 0, 0, 0, firstRow, 720, endRow - firstRow);
+    firstRow = 400;
+    endRow = 0;
     context.imageSmoothingEnabled = false;
     context.drawImage(card, 0, 0, canvas.width, canvas.height);
     if (!Module.qbxFirstFrame) Module.qbxFirstFrame = performance.now();

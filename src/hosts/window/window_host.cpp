@@ -5,8 +5,9 @@
 // starts (a missing font or display ends the run with one line on stderr,
 // never an empty window). Each wait presents the screen if anything the
 // card shows has changed (cells, colours, the cursor and its blink phase),
-// then sleeps in SDL's event wait until the deadline, an input event, the
-// typematic repeat or the cursor's next blink. After the program's exit
+// then sleeps in SDL's event wait until the deadline, an input event or
+// the cursor's next blink. Keys go to the PC as bare presses and releases:
+// the PC's keyboard repeats a held key itself. After the program's exit
 // sequence the last screen stays until a key or the close button; the close
 // button at any other moment ends the run at once, as a hang-up.
 #include "hosts/window/window_host.h"
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,9 +26,12 @@
 #include <vector>
 
 #include "hosts/real_clock.h"
-#include "hosts/vga/frame_record.h"
+#include "hosts/vga/key_actions.h"
+#include "hosts/vga/picture_renderer.h"
 #include "hosts/vga/vga_font.h"
 #include "hosts/vga/vga_render.h"
+#include "hosts/vga/vga_host.h"
+#include "hosts/vga/vga_screen.h"
 #include "hosts/window/window_keys.h"
 #include "hosts/window/window_manager.h"
 #include "platform/cp437.h"
@@ -50,50 +55,48 @@ void OnEndingSignal(int sig) {
   raise(sig);
 }
 
-class WindowHost final : public Host {
+class WindowHost final : public vga::VgaHost {
  public:
   bool Start(const WindowOptions& options);
 
   uint64_t NowMicros() override { return (MonotonicNanos() - origin_ns_) / 1000; }
   uint64_t MicrosSinceMidnight() override { return LocalMicrosSinceMidnight(); }
-
-  void Wait(uint64_t deadline) override;
-  void DiscardPendingInput() override;
-  void KeyboardHandlerChanged(bool installed) override;
   [[noreturn]] void Exit(int exit_code, ExitReason reason, std::string_view report) override;
 
  private:
-  void Present();
-  void Draw();
-  void WriteFrameFile();
-  // The cursor's blink phase flips at the start of every 16th frame.
-  uint64_t NextBlink(uint64_t now) const {
-    const uint64_t period = vga::kCursorBlinkFrames * kMicrosPerFrame;
-    return (now / period + 1) * period;
-  }
-  bool CursorShown() const;
+  void Present() override;
   // Handles what SDL has queued; true if a key reached the emulated PC.
-  bool DrainEvents(bool deliver_keys);
+  bool TakeEvents(bool deliver_keys) override;
+  void Sleep(int ms) override {
+    if (ms < 0) SDL_WaitEvent(nullptr);
+    else SDL_WaitEventTimeout(nullptr, ms);
+  }
+  // Brings the window's pixels up to the frame: only what changed, or
+  // everything when `everything` (the window was resized or uncovered).
+  void Draw(bool everything = false);
+  void WriteFrameFile();
   bool HandleEvent(const SDL_Event& ev, bool deliver_keys);
   bool KeyDownEvent(const SDL_KeyboardEvent& key, bool deliver_keys);
   bool KeyUpEvent(const SDL_KeyboardEvent& key);
   bool TextEvent(const char* utf8, bool deliver_keys);
-  bool ReleaseAll();
   void ToggleFullscreen();
   void Close();
   [[noreturn]] void HangUp();
 
   uint64_t origin_ns_ = MonotonicNanos();
   bool square_ = false;
-  vga::VgaFont font_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* screen_texture_ = nullptr;
-  SDL_Texture* scaled_texture_ = nullptr;  // the picture at a whole scale, then stretched smoothly
-  int scaled_factor_ = 0;
-  Frame frame_;
-  bool drawn_ = false;
-  bool drawn_phase_ = false;
+  std::optional<vga::PictureRenderer> picture_;
+  // The window's pixels as last drawn: the surface, its size and format,
+  // and where the picture sits in it.
+  SDL_Surface* surface_ = nullptr;
+  int surface_w_ = 0, surface_h_ = 0;
+  uint32_t surface_format_ = 0;
+  vga::PictureRect fit_;
+  // For a window whose pixels are not 32-bit words of 8-bit colours: the
+  // picture drawn here, then converted.
+  std::vector<uint32_t> staging_;
+  std::vector<SDL_Rect> update_;
   const char* frame_file_ = nullptr;
   // Full screen made by hand (no window manager), and the window it replaced.
   bool full_by_hand_ = false;
@@ -101,10 +104,8 @@ class WindowHost final : public Host {
   bool maximized_before_full_ = false;  // full screen by the window manager
   bool close_after_run_ = false;  // a key was struck during the last lines
 
-  bool handler_installed_ = false;
-  std::vector<PcKey> down_;  // keys whose make the handler has seen
-  vga::Typematic typematic_;
   PcKey text_key_ = PcKey::None;  // the key whose character the text input brings
+  window::QuickTaps taps_;
   bool last_down_repeat_ = false;  // the text after an autorepeat is the window system's, not ours
 };
 
@@ -137,13 +138,11 @@ bool WindowHost::Start(const WindowOptions& options) {
   // an idle form lets the screen saver run.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  // SDL's software renderer, without OpenGL: the picture is small and
-  // changes seldom, and so drawn it starts in half the time, needs a sixth
-  // of the memory and less CPU than OpenGL (under Mesa's llvmpipe: 17 %
-  // against 49 % of a core while the info screen scrolls at 1440 x 1080).
-  // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the environment
-  // still choose otherwise.
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  // The window's own pixels, without OpenGL: the picture is small and
+  // changes seldom, and so drawn it starts in a fraction of the time, needs
+  // a sixth of the memory and much less CPU than through OpenGL (under
+  // Mesa's llvmpipe). SDL_FRAMEBUFFER_ACCELERATION in the environment
+  // still chooses otherwise.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "quilbex-apply: cannot open a window on display %s: %s\n",
@@ -152,6 +151,8 @@ bool WindowHost::Start(const WindowOptions& options) {
   }
   // As large as the desktop's work area holds, in the picture's shape;
   // the user may resize it, maximise it or make it full screen.
+  // QBX_WINDOW_SIZE=WIDTHxHEIGHT opens it at that size instead (the
+  // benchmark's fixed sizes).
   SDL_Rect usable{0, 0, 0, 0};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
   // The work area still has to hold the window's title bar and borders,
@@ -159,23 +160,28 @@ bool WindowHost::Start(const WindowOptions& options) {
   constexpr int kDecorationsAcross = 12, kDecorationsDown = 48;
   const vga::PictureRect size =
       vga::FitPicture(usable.w - kDecorationsAcross, usable.h - kDecorationsDown, square_);
-  window_ = SDL_CreateWindow("quilbex-apply", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                             size.height, SDL_WINDOW_RESIZABLE);
+  int open_w = size.width, open_h = size.height;
+  if (const char* wanted = std::getenv("QBX_WINDOW_SIZE")) {
+    int w = 0, h = 0;
+    char end = 0;
+    if (std::sscanf(wanted, "%dx%d%c", &w, &h, &end) == 2 && w > 0 && h > 0 && w <= 16384 && h <= 16384) {
+      open_w = w;
+      open_h = h;
+    }
+  }
+  window_ = SDL_CreateWindow("quilbex-apply", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, open_w, open_h,
+                             SDL_WINDOW_RESIZABLE);
   // No smaller than half the picture at its smallest (720 x 400, or 720 x
   // 540 at 4:3).
   if (window_) SDL_SetWindowMinimumSize(window_, kScreenWidth / 2, square_ ? kScreenHeight / 2 : kScreenWidth * 3 / 8);
-  if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer_)
-    screen_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                        kScreenWidth, kScreenHeight);
-  if (!screen_texture_) {
+  if (!window_ || !SDL_GetWindowSurface(window_)) {
     std::fprintf(stderr, "quilbex-apply: cannot open a window: %s\n", SDL_GetError());
     SDL_Quit();
     return false;
   }
-  SDL_SetTextureScaleMode(screen_texture_, SDL_ScaleModeNearest);
+  picture_.emplace(font_);
   SDL_StartTextInput();
+  taps_.Watch();
   frame_file_ = std::getenv("QBX_WINDOW_FRAMES");
   if (frame_file_ && !*frame_file_) frame_file_ = nullptr;
   // Exit lines go to standard output, which may be a closed pipe.
@@ -189,56 +195,77 @@ bool WindowHost::Start(const WindowOptions& options) {
   return true;
 }
 
-bool WindowHost::CursorShown() const {
-  const CursorState& c = Cursor();
-  return c.visible() && vga::CursorScanLines(c.shape).has_value();
-}
-
 void WindowHost::Present() {
-  const bool changed = CaptureFrame(frame_);
-  const bool phase = vga::CursorPhase(NowMicros() / kMicrosPerFrame);
-  // The blink only matters while the cursor shows.
-  const bool blink_turned = frame_.cursor_visible && phase != drawn_phase_;
-  if (!changed && !blink_turned && drawn_) return;
-  drawn_phase_ = phase;
-  drawn_ = true;
+  if (!screen_.Update(NowMicros())) return;
   Draw();
   if (frame_file_) WriteFrameFile();
 }
 
-void WindowHost::Draw() {
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(screen_texture_, nullptr, &pixels, &pitch) == 0) {
-    vga::RenderScreen(frame_, drawn_phase_, font_, static_cast<uint32_t*>(pixels), pitch / 4);
-    SDL_UnlockTexture(screen_texture_);
+void WindowHost::Draw(bool everything) {
+  // The surface is made anew when the window's size changes.
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return;
+  const SDL_PixelFormat* format = surface->format;
+  const bool words = format->BytesPerPixel == 4 && format->Rshift % 8 == 0 && format->Gshift % 8 == 0 &&
+                     format->Bshift % 8 == 0 && format->Rloss == 0 && format->Gloss == 0 && format->Bloss == 0;
+  if (surface != surface_ || surface->w != surface_w_ || surface->h != surface_h_ ||
+      format->format != surface_format_) {
+    surface_ = surface;
+    surface_w_ = surface->w;
+    surface_h_ = surface->h;
+    surface_format_ = format->format;
+    vga::PixelLayout layout;
+    if (words) {
+      layout.red_shift = format->Rshift;
+      layout.green_shift = format->Gshift;
+      layout.blue_shift = format->Bshift;
+      layout.opaque = format->Amask;
+    }
+    picture_.emplace(font_, layout);
+    everything = true;
   }
-  int out_w = 0, out_h = 0;
-  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-  const vga::PictureRect fit = vga::FitPicture(out_w, out_h, square_);
-  const SDL_Rect dest{fit.x, fit.y, fit.width, fit.height};
+  fit_ = vga::FitPicture(surface->w, surface->h, square_);
+  picture_->SetOutput(fit_.width, fit_.height, fit_.scale);
+  if (everything) picture_->Invalidate();
 
-  SDL_Texture* source = screen_texture_;
-  if (fit.Stretched()) {
-    // Whole-pixel scaling first, so every text row stays as sharp as the
-    // next; only the last step to the picture's size blends neighbours.
-    if (!scaled_texture_ || scaled_factor_ != fit.scale) {
-      if (scaled_texture_) SDL_DestroyTexture(scaled_texture_);
-      scaled_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                          kScreenWidth * fit.scale, kScreenHeight * fit.scale);
-      scaled_factor_ = fit.scale;
-      if (scaled_texture_) SDL_SetTextureScaleMode(scaled_texture_, SDL_ScaleModeLinear);
-    }
-    if (scaled_texture_ && SDL_SetRenderTarget(renderer_, scaled_texture_) == 0) {
-      SDL_RenderCopy(renderer_, screen_texture_, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer_, nullptr);
-      source = scaled_texture_;
-    }
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  const int pitch = surface->pitch / 4;
+  uint32_t* origin = nullptr;
+  int origin_pitch = pitch;
+  if (words) {
+    origin = static_cast<uint32_t*>(surface->pixels) + static_cast<ptrdiff_t>(fit_.y) * pitch + fit_.x;
+  } else {
+    staging_.resize(static_cast<size_t>(fit_.width) * fit_.height);
+    origin = staging_.data();
+    origin_pitch = fit_.width;
   }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, source, nullptr, &dest);
-  SDL_RenderPresent(renderer_);
+  const std::vector<vga::PixelRect>& written = picture_->Draw(screen_.frame(), screen_.cursor_phase(), origin, origin_pitch);
+  update_.clear();
+  for (const vga::PixelRect& r : written) {
+    if (!words) {
+      SDL_ConvertPixels(r.width, r.height, SDL_PIXELFORMAT_ARGB8888,
+                        staging_.data() + static_cast<ptrdiff_t>(r.y) * fit_.width + r.x, fit_.width * 4,
+                        format->format,
+                        static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(fit_.y + r.y) * surface->pitch +
+                            static_cast<ptrdiff_t>(fit_.x + r.x) * format->BytesPerPixel,
+                        surface->pitch);
+    }
+    update_.push_back({fit_.x + r.x, fit_.y + r.y, r.width, r.height});
+  }
+  if (everything) {
+    // Black around the picture, where the window is not its shape.
+    const SDL_Rect borders[] = {{0, 0, surface->w, fit_.y},
+                                {0, fit_.y + fit_.height, surface->w, surface->h - fit_.y - fit_.height},
+                                {0, fit_.y, fit_.x, fit_.height},
+                                {fit_.x + fit_.width, fit_.y, surface->w - fit_.x - fit_.width, fit_.height}};
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    for (const SDL_Rect& b : borders)
+      if (b.w > 0 && b.h > 0) SDL_FillRect(surface, &b, SDL_MapRGB(format, 0, 0, 0));
+    update_.assign(1, SDL_Rect{0, 0, surface->w, surface->h});
+  } else if (SDL_MUSTLOCK(surface)) {
+    SDL_UnlockSurface(surface);
+  }
+  if (!update_.empty()) SDL_UpdateWindowSurfaceRects(window_, update_.data(), static_cast<int>(update_.size()));
 }
 
 // For tests and the benchmark: each presented frame's cells, colours and
@@ -247,8 +274,7 @@ void WindowHost::Draw() {
 // line (FFh FFh when none is drawn), then the number of the 70 Hz frame it
 // was presented in (32 bits, little-endian).
 void WindowHost::WriteFrameFile() {
-  const std::string bytes =
-      vga::FrameRecord(frame_, drawn_phase_, static_cast<uint32_t>(NowMicros() / kMicrosPerFrame));
+  const std::string bytes = screen_.Record(NowMicros());
   const std::string temp = std::string(frame_file_) + ".new";
   if (FILE* f = std::fopen(temp.c_str(), "wb")) {
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
@@ -256,32 +282,7 @@ void WindowHost::WriteFrameFile() {
   }
 }
 
-void WindowHost::Wait(uint64_t deadline) {
-  Present();
-  // Even a wait that is already over looks at the input once: that is how
-  // a KeyWaiting poll sees a key typed just now.
-  for (;;) {
-    bool delivered = DrainEvents(true);
-    uint64_t now = NowMicros();
-    if (const int repeats = typematic_.TakeDue(now)) {
-      for (int i = 0; i < repeats; ++i) DeliverKeyStroke(typematic_.stroke());
-      delivered = true;
-    }
-    if (delivered || now >= deadline) return;
-    uint64_t wake = deadline;
-    if (auto d = typematic_.Deadline(); d && *d < wake) wake = *d;
-    if (CursorShown()) wake = std::min(wake, NextBlink(now));
-    if (wake == kForever) {
-      SDL_WaitEvent(nullptr);
-    } else if (wake > now) {
-      // Rounded up: waking early would only wait again.
-      SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint64_t>((wake - now + 999) / 1000, 1'000'000)));
-    }
-    Present();  // the blink phase may have turned
-  }
-}
-
-bool WindowHost::DrainEvents(bool deliver_keys) {
+bool WindowHost::TakeEvents(bool deliver_keys) {
   bool delivered = false;
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) delivered |= HandleEvent(ev, deliver_keys);
@@ -299,19 +300,22 @@ bool WindowHost::HandleEvent(const SDL_Event& ev, bool deliver_keys) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
           // Keys let go while another window has the keyboard never send
           // their release here.
-          typematic_.Stop();
-          return ReleaseAll();
+          ReleaseHeldKeys();
+          return true;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
-          if (drawn_) Draw();
+          if (screen_.drawn()) Draw(true);
           return false;
         default:
           return false;
       }
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
-      if (drawn_) Draw();
+      if (screen_.drawn()) Draw(true);
+      return false;
+    case SDL_SYSWMEVENT:
+      taps_.Note(ev);
       return false;
     case SDL_KEYDOWN:
       return KeyDownEvent(ev.key, deliver_keys);
@@ -325,90 +329,49 @@ bool WindowHost::HandleEvent(const SDL_Event& ev, bool deliver_keys) {
 }
 
 bool WindowHost::KeyDownEvent(const SDL_KeyboardEvent& ev, bool deliver_keys) {
-  last_down_repeat_ = ev.repeat != 0;
-  // The keyboard repeats on its own clock (Typematic), not the window
-  // system's.
-  if (ev.repeat) return false;
   const PcKey key = window::PcKeyOf(ev.keysym.scancode);
+  // The keyboard repeats on its own clock (the PC's typematic), not the
+  // window system's; a "repeat" that followed a release is a quick tap.
+  if (ev.repeat && taps_.PressedAgain()) {
+    KeyUpEvent(ev);
+  } else if (ev.repeat) {
+    last_down_repeat_ = true;
+    return false;
+  }
+  last_down_repeat_ = false;
+  const KeyMods mods = window::ModsOf(ev.keysym.mod);
   if (key == PcKey::Enter && (ev.keysym.mod & KMOD_ALT)) {
     ToggleFullscreen();
     return false;
   }
   // A key struck while the last lines are written (the credits line plays
   // on) is taken as the key that closes the window after them.
-  if (ConsoleTextKept() && vga::ClosesLastScreen(key, window::ModsOf(ev.keysym.mod))) close_after_run_ = true;
-  if (key == PcKey::None || !deliver_keys) return false;
-  if (handler_installed_) {
-    if (std::find(down_.begin(), down_.end(), key) == down_.end()) down_.push_back(key);
-    DeliverKeyStroke(KeyStroke::Press(key));
-    if (key == PcKey::Break) {
-      // Ctrl-Break sends its make and break at once.
-      down_.erase(std::find(down_.begin(), down_.end(), key));
-      DeliverKeyStroke(KeyStroke::Release(key));
-    }
-    return true;
-  }
-  const KeyMods mods = window::ModsOf(ev.keysym.mod);
-  const auto action = vga::OnKeyDown(key, mods);
-  using Kind = vga::KeyDownAction::Kind;
-  switch (action.kind) {
-    case Kind::Nothing:
-      return false;
-    case Kind::Text:
+  if (ConsoleTextKept() && vga::ClosesLastScreen(key, mods)) close_after_run_ = true;
+  if (!deliver_keys) return false;
+  switch (vga::DeliverKeyDown(key, mods)) {
+    case vga::KeyDown::Delivered:
+      return true;
+    case vga::KeyDown::Text:
       text_key_ = key;  // its character follows as text
       return false;
-    case Kind::CtrlBreak: {
-      typematic_.Stop();
-      DeliverKeyStroke(KeyStroke::CtrlBreak(key));
-      return true;
-    }
-    case Kind::Word: {
-      const KeyStroke k = KeyStroke::Press(key, mods);
-      DeliverKeyStroke(k);
-      typematic_.Press(key, k, NowMicros());
-      return true;
-    }
+    case vga::KeyDown::Ignored:
+      return false;
   }
   return false;
 }
 
 bool WindowHost::KeyUpEvent(const SDL_KeyboardEvent& ev) {
   const PcKey key = window::PcKeyOf(ev.keysym.scancode);
-  typematic_.Release(key);
   if (key == text_key_) text_key_ = PcKey::None;
-  auto it = std::find(down_.begin(), down_.end(), key);
-  if (it == down_.end()) return false;  // its press went elsewhere
-  down_.erase(it);
-  DeliverKeyStroke(KeyStroke::Release(key));
-  return true;
+  vga::DeliverKeyUp(key);
+  return key != PcKey::None && KeyboardHandlerInstalled();
 }
 
 bool WindowHost::TextEvent(const char* utf8, bool deliver_keys) {
-  if (!deliver_keys || handler_installed_ || last_down_repeat_) return false;
-  bool delivered = false;
-  // The characters as UTF-8; those without a code page 437 byte are dropped.
-  const std::string_view text = utf8;
-  for (size_t i = 0; i < text.size();) {
-    const char32_t u = NextUtf8(text, i);
-    const auto ch = u < 0x80 ? std::optional<uint8_t>(static_cast<uint8_t>(u)) : UnicodeToCp437(u);
-    if (!ch || *ch < 0x20) continue;
-    // The key that was struck gives the scan code, as on a PC with its
-    // keyboard driver for the layout; text without a key (an input method)
-    // takes the US key of the character, if any.
-    const PcKey key = text_key_ != PcKey::None ? text_key_ : UsKeyFor(*ch).key;
-    const KeyStroke k = KeyStroke::Typed(*ch, key);
-    DeliverKeyStroke(k);
-    if (text_key_ != PcKey::None) typematic_.Press(text_key_, k, NowMicros());
-    delivered = true;
-  }
-  return delivered;
-}
-
-bool WindowHost::ReleaseAll() {
-  const std::vector<PcKey> held = down_;
-  down_.clear();
-  for (PcKey key : held) DeliverKeyStroke(KeyStroke::Release(key));
-  return !held.empty();
+  if (!deliver_keys || last_down_repeat_) return false;
+  // The key that was struck gives the scan code; text without a key (an
+  // input method) has none.
+  return vga::DeliverText(utf8, text_key_);
 }
 
 void WindowHost::ToggleFullscreen() {
@@ -436,20 +399,7 @@ void WindowHost::ToggleFullscreen() {
     SDL_RaiseWindow(window_);
     full_by_hand_ = true;
   }
-  if (drawn_) Draw();
-}
-
-void WindowHost::KeyboardHandlerChanged(bool installed) {
-  handler_installed_ = installed;
-  // A new handler starts with a clear table; one removed cares no more.
-  down_.clear();
-  typematic_.Stop();
-}
-
-void WindowHost::DiscardPendingInput() {
-  // Typed keys go; releases are still seen, so no key stays down.
-  SDL_PumpEvents();
-  DrainEvents(false);
+  if (screen_.drawn()) Draw(true);
 }
 
 void WindowHost::Close() {
@@ -504,7 +454,6 @@ void PrintAfterRun(std::string_view text) {
 }
 
 void WindowHost::Exit(int exit_code, ExitReason reason, std::string_view report) {
-  typematic_.Stop();
   std::string text;
   if (reason == ExitReason::Quit || ConsoleTextKept()) {
     // What DOS leaves on the screen: the rows above the cursor (with "^C"
@@ -545,7 +494,7 @@ void WindowHost::Exit(int exit_code, ExitReason reason, std::string_view report)
         [[fallthrough]];
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET:
-        Draw();
+        Draw(true);
         return false;
       case SDL_KEYDOWN: {
         if (ev.key.repeat) return false;
@@ -566,7 +515,8 @@ void WindowHost::Exit(int exit_code, ExitReason reason, std::string_view report)
     Present();
     if (close_after_run_) break;
     const uint64_t now = NowMicros();
-    const int ms = CursorShown() ? static_cast<int>((NextBlink(now) - now + 999) / 1000) : -1;
+    const auto blink = screen_.NextBlink(now);
+    const int ms = blink ? static_cast<int>((*blink - now + 999) / 1000) : -1;
     if (ms < 0 ? SDL_WaitEvent(&ev) : SDL_WaitEventTimeout(&ev, ms)) close_after_run_ = closes(ev);
   }
   Close();

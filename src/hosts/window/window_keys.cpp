@@ -72,13 +72,7 @@ PcKey PcKeyOf(SDL_Scancode scancode) {
 }
 
 KeyMods ModsOf(uint16_t m) {
-  KeyMods mods = kModNone;
-  if (m & KMOD_SHIFT) mods = mods | kModShift;
-  if (m & KMOD_CTRL) mods = mods | kModCtrl;
-  if (m & KMOD_LALT) mods = mods | kModAlt;
-  if (m & KMOD_CAPS) mods = mods | kModCapsLock;
-  if (m & KMOD_NUM) mods = mods | kModNumLock;
-  return mods;
+  return vga::KeyModsOf(m & KMOD_SHIFT, m & KMOD_CTRL, m & KMOD_LALT, m & KMOD_CAPS, m & KMOD_NUM);
 }
 
 }  // namespace qbx::window

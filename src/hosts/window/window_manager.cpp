@@ -31,4 +31,26 @@ bool WindowManagerRuns(SDL_Window* window) {
 #endif
 }
 
+void QuickTaps::Watch() {
+#if defined(QBX_WINDOW_X11)
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+#endif
+}
+
+void QuickTaps::Note(const SDL_Event& event) {
+#if defined(QBX_WINDOW_X11)
+  const SDL_SysWMmsg* msg = event.syswm.msg;
+  if (!msg || msg->subsystem != SDL_SYSWM_X11) return;
+  const XEvent& x = msg->msg.x11.event;
+  if (x.type == KeyRelease) {
+    released_[x.xkey.keycode & 0xFF] = true;
+  } else if (x.type == KeyPress) {
+    pressed_again_ = released_[x.xkey.keycode & 0xFF];
+    released_[x.xkey.keycode & 0xFF] = false;
+  }
+#else
+  (void)event;
+#endif
+}
+
 }  // namespace qbx::window
