@@ -16,16 +16,20 @@ the set takes the light the same way, only its metal differs:
     face beside them;
   * the walls in the metal's darkest colour.
 
+Where a metal has a horizon line, the sky's last pixel row over the
+horizon catches the light in white, as polished metal gives back the
+bright band along a far horizon.
+
 A cell holds two pixels and only one of them may be bright (the background
 is one of the eight dark colours), so where two bright colours would meet
 in a cell, the darker steps to a dark colour of the metal between them, or
 else the brighter gives way.
 
-Every logo carries one glint, a small star of light, on the outer top left
-corner of its first letter, where the light falls first. Hand touches (a
-corner rounded off) are pixels set afterwards, as data, in logo
-coordinates.
+Hand touches (a corner rounded off) are pixels set afterwards, as data,
+in logo coordinates.
 """
+
+import math
 
 from qbxart import WHITE, Paint
 import font
@@ -37,9 +41,10 @@ class Metal:
     the foot begins, in x-heights from the top of the x-height."""
 
     def __init__(self, wall, ground, light, edge=WHITE, horizon=0.62, foot=0.92,
-                 broad_edges=False):
+                 broad_edges=False, horizon_line=False):
         self.wall, self.ground, self.light, self.edge = wall, ground, light, edge
         self.horizon, self.foot = horizon, foot
+        self.horizon_line = horizon_line
         # Where a lit top edge falls in the upper half of a cell, the light
         # under it cannot share the cell: the edge then takes the whole
         # cell instead of giving way (for a logo set a pixel row lower).
@@ -90,6 +95,7 @@ class Logo:
         self.starts = word.starts
         self.keep = set(word.keep)
         self.xt, self.xh = xt, xh
+        self.y0 = 0  # the screen pixel row of its top, set when it is painted
         # The connected pieces of each letter, numbered.
         self.piece = {}
         for p in sorted(self.face):
@@ -115,10 +121,23 @@ class Logo:
     def open(self, x, y):
         return (x, y) not in self.face
 
+    def sky(self, metal, x, y, tilt):
+        """Whether the face pixel lies over the horizon. With a horizon
+        line the horizon steps down a pixel where the line would share its
+        cell with the sky over it (two bright colours in one cell)."""
+        at = metal.horizon - tilt * (x / self.w - 0.5)
+        h = math.ceil(self.xt + self.xh * at - 0.5)  # the first row under the horizon
+        if metal.horizon_line and (self.y0 + h - 1) % 2:
+            h += 1
+        return y < h
+
     def tone(self, metal, x, y, tilt=0.0):
         """A face pixel's colour."""
         yy = (y - self.xt + 0.5) / self.xh
-        sky = yy < metal.horizon - tilt * (x / self.w - 0.5)
+        sky = self.sky(metal, x, y, tilt)
+        if (metal.horizon_line and sky and y >= self.xt and not self.sky(metal, x, y + 1, tilt)
+                and (x, y + 1) in self.face and (x, y) not in self.shade):
+            return metal.edge
         if self.open(x, y - 1) and self.outer_top(x, y) and (x, y) not in self.shade:
             # Only the tops in the sky catch the light; the floors of the
             # counters and the crotches lie in the shade of the letter.
@@ -146,79 +165,43 @@ class Logo:
         i = self.piece[(x, y)]
         return not any(self.piece.get((x, k)) == i for k in range(0, y))
 
-    def corner(self):
-        """The outer top left corner of the first letter, where the light
-        falls first: the middle pixel of its rounded corner."""
-        d = min(x + y for (x, y), i in self.face.items() if i == 0)
-        on = sorted(((x, y) for (x, y), i in self.face.items() if i == 0 and x + y == d), key=lambda p: p[1])
-        return on[(len(on) - 1) // 2]
-
-    def tones(self, metal, y0, tilt=0.0, touches=None, glint=False):
+    def tones(self, metal, y0, tilt=0.0, touches=None):
         """Every pixel's colour in logo coordinates; y0 is the logo's first
-        pixel row on screen, which decides which pixels share a cell. A
-        glint sits on the first letter's outer top left corner."""
+        pixel row on screen, which decides which pixels share a cell."""
+        self.y0 = y0
         out = {p: self.tone(metal, *p, tilt) for p in self.face}
         out.update({p: metal.wall for p in self.wall})
         out.update(touches or {})
-        lit = set()
-        if glint:
-            cx, cy = self.corner()
-            for (dx, dy), c in glint_star(2 if glint is True else glint):
-                p = (cx + dx, cy + dy)
-                if (dx, dy) != (0, 0) and p in self.face:
-                    continue  # its arms reach out only into the sky
-                out[p] = c
-                if c == WHITE:
-                    lit.add(p)
         for (x, y), t in list(out.items()):
             if (y0 + y) % 2:
                 continue
             u = out.get((x, y + 1))
             if t is not None and u is not None and t >= 8 and u >= 8 and t != u:
-                if (x, y) in lit or (x, y + 1) in lit:
-                    out[(x, y)] = out[(x, y + 1)] = WHITE  # the glint's light wins
-                else:
-                    out[(x, y)], out[(x, y + 1)] = metal.reconcile(t, u)
+                out[(x, y)], out[(x, y + 1)] = metal.reconcile(t, u)
         return {k: v for k, v in out.items() if v is not None}
 
-    def paint(self, paint, col, y0, metal, tilt=0.0, touches=None, glint=False):
-        tones = self.tones(metal, y0, tilt, touches, glint)
+    def paint(self, paint, col, y0, metal, tilt=0.0, touches=None):
+        tones = self.tones(metal, y0, tilt, touches)
         for (x, y), t in tones.items():
             paint.set(col + x, y0 + y, t)
         return tones
 
 
 def put_logo(cv, text, face, metal, y0, tilt=0.1, col=None, kern=None, touches=None, desc=None,
-             glint=True):
+             depth=1):
     """Sets text in face as a metal logo on the canvas, its top pixel row at
     screen pixel row y0, centred unless col is given; returns the Logo and
     its first column. desc, if given, cuts the descender to that many
-    pixel rows where the picture has less room under the logo; glint:
-    whether a glint sits on the first letter's top left corner (or the
-    length of its longer arms, 1 for a small logo)."""
+    pixel rows where the picture has less room under the logo; depth: how
+    many pixels deep its walls are."""
     w = font.word(text, face, kern)
     if desc is not None:
         for y in range(face.asc + face.xh + desc, w.h):
             w.p[y] = [None] * w.w
-    s = Logo(w, face.asc, face.xh)
+    s = Logo(w, face.asc, face.xh, depth)
     if col is None:
         col = 41 - s.w // 2
     p = Paint(cv.rows)
-    s.paint(p, col, y0, metal, tilt, touches, glint)
+    s.paint(p, col, y0, metal, tilt, touches)
     p.resolve(cv, text + " logo")
     return s, col
-
-
-# A glint: a small four-pointed star of light on the lit corner, white at
-# its heart and along its arms, its points fading to light grey; its arms
-# show only where they reach into the sky (over the letter the rim is
-# white already).
-def glint_star(arm):
-    """The glint's pixels: its heart, the arms towards the light (up and
-    left) arm pixels long and the others one, each ending in a light grey
-    point."""
-    out = [((0, 0), WHITE)]
-    for (dx, dy), n in (((0, -1), arm), ((-1, 0), arm), ((1, 0), 1), ((0, 1), 1)):
-        out += [((dx * k, dy * k), WHITE) for k in range(1, n + 1)]
-        out.append(((dx * (n + 1), dy * (n + 1)), 7))
-    return out

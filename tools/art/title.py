@@ -8,22 +8,23 @@ from logo import Logo, Metal
 
 TAG = "ozk"
 FACE = faces.BIG
-LOGO_Y = 3  # pixel row of the ascenders' tops: the lower half of row 2
+LOGO_Y = 7  # pixel row of the ascenders' tops: the lower half of row 4
 XT = FACE.asc  # the first x-height row in logo coordinates
 BASE = LOGO_Y + XT + FACE.xh - 1  # the letters' last pixel row on screen
 
-# Gold lit from the upper left: white top edges, yellow down to the horizon,
-# brown under it, a lit yellow foot, red walls.
-GOLD = Metal(wall=RED, ground=BROWN, light=YELLOW)
+# Gold lit from the upper left: white top edges, yellow down to the
+# horizon with its bright line, brown under it, a lit yellow foot, red
+# walls.
+GOLD = Metal(wall=RED, ground=BROWN, light=YELLOW, horizon_line=True)
 
 # The water line is the set's rule, on the row under the letters' walls;
-# the q's tail reaches down to it and kicks out on it, and the water gives
-# everything back upside down about the middle of that row.
+# the q's tail runs down three pixels to it and kicks out on it, and meets
+# its own reflection there.
 WATER_ROW = (BASE + 2) // 2 + 1
-AXIS2 = 2 * (2 * (WATER_ROW - 1)) + 1  # twice the mirror line, in pixel rows
 TAIL = [
     ".......####",
-    ".......######",
+    ".......#####",
+    "........#####",
 ]
 
 
@@ -39,81 +40,67 @@ def word():
     return Logo(w, XT, FACE.xh)
 
 
-# The reflection: the letters upside down about the middle of the water
-# line, a third shorter than they stand, each as one dark shape with its
-# counters, broken into strips by the ripples and darker with depth:
-# brown near the line, red below, then only a medium shade of red on the
-# black, and last a few faint ripples. The walls give nothing back, so the
-# letters stay apart.
-SCALE = 1.0
-MIRROR = 2 * WATER_ROW - 1.5  # the mirror line, in pixel rows (the middle of the rule's row)
-NEAR = {WHITE: BROWN, YELLOW: BROWN, BROWN: BROWN}
-DEEP = {WHITE: RED, YELLOW: RED, BROWN: RED}
-# The water's pixel rows under the line, from the first: the colours it
-# gives back there (None: a ripple of dark water) and how far the ripple
-# moves it sideways.
-WATER = [(NEAR, 0), (NEAR, 0), (NEAR, 0), (None, 0), (NEAR, 1), (NEAR, 1), (None, 0), (DEEP, 0)]
-SHADED_ROWS = 1  # text rows under those, in a medium shade of red
-# Breaks in the ripples, dark water: (water pixel row, first column, length).
-BREAKS = [(1, 31, 1), (2, 31, 1), (4, 12, 1), (4, 45, 2), (5, 45, 2), (5, 25, 1),
-          (7, 21, 2), (7, 38, 1), (7, 52, 2), (7, 66, 3)]
-# Breaks in the shaded row: (first column, length).
-SHADE_BREAKS = [(8, 2), (17, 1), (26, 2), (35, 1), (43, 2), (52, 1), (60, 2), (69, 1)]
-# The last faint ripples past the reflection: (text row after the shaded
-# ones, first column, length).
-FAINT = [(0, 6, 4), (0, 14, 2), (0, 61, 3), (0, 70, 4)]
-
-
-def mirrored(tones, col, y):
-    """The logo pixel the water gives back at screen pixel row y."""
-    depth = y + 0.5 - MIRROR
-    src = int(MIRROR - depth * SCALE) - LOGO_Y
-    return lambda x: tones.get((x - col, src))
+# The reflection: the letters upside down from their feet, right under the
+# water line, in thin strips a pixel tall with dark water between, each
+# strip moved a column or two by the ripples and darker with depth: brown
+# in the first, red in the next two, dark grey in the last; under them a
+# few faint ripples. The walls give nothing back, so the letters stay
+# apart; the q's tail meets its own reflection on the line.
+# The water's strips, from the first pixel row under the line: (the colour
+# it gives back, how far the ripple moves it sideways, how many pixel rows
+# up the letters it reaches for it).
+STRIPS = [(BROWN, 0, 1), (RED, 1, 4), (RED, -1, 7), (DGREY, 1, 10)]
+# Breaks in the strips, dark water: (strip, first column, length).
+BREAKS = [(0, 31, 1), (1, 12, 1), (1, 45, 2), (1, 25, 1), (2, 21, 2), (2, 38, 1), (2, 52, 2),
+          (2, 66, 1), (3, 9, 2), (3, 17, 3), (3, 30, 2), (3, 43, 3), (3, 57, 2), (3, 70, 3)]
+# The last faint ripples, hairlines in the row under the strips, out to
+# either side of the plate: (first column, length).
+FAINT = [(7, 5), (15, 3), (61, 3), (67, 6)]
 
 
 def reflection(p, cv, col, tones):
+    """The strips, from the row under the water line; returns the first
+    text row under them."""
     first = 2 * WATER_ROW  # the first pixel row under the rule's row
-    for k, (colours, shift) in enumerate(WATER):
-        if colours is None:
-            continue
-        src = mirrored(tones, col, first + k)
+    feet = BASE - LOGO_Y  # the letters' last row, in logo coordinates
+    for k, (colour, shift, up) in enumerate(STRIPS):
+        y = first + 2 * k
         for x in range(1, 81):
-            c = colours.get(src(x - shift))
-            if c is None or any(k == d and x0 <= x < x0 + n for d, x0, n in BREAKS):
+            t = tones.get((x - shift - col, feet - up))
+            if t is None or t == GOLD.wall:
                 continue
-            p.set(x, first + k, c)
-    return first + len(WATER)
+            if any(k == d and x0 <= x < x0 + n for d, x0, n in BREAKS):
+                continue
+            p.set(x, y, colour)
+    # The tail's kick, given back under the line where it meets the water.
+    for x in range(1, 81):
+        if tones.get((x - col, feet + len(TAIL))) not in (None, GOLD.wall):
+            p.set(x, first, BROWN)
+    return WATER_ROW + len(STRIPS) + 1
 
 
-def deep_water(cv, y0, col, tones):
-    """Below the strips the reflection only darkens the water: a medium
-    shade of red on black where the letters would still give something
-    back, then the last faint ripples."""
-    for r in range(SHADED_ROWS):
-        y = y0 // 2 + 1 + r
-        a, b = mirrored(tones, col, y0 + 2 * r), mirrored(tones, col, y0 + 2 * r + 1)
-        for x in range(1, 81):
-            if any(x0 <= x < x0 + n for x0, n in SHADE_BREAKS):
-                continue
-            if a(x + 1) in DEEP or b(x + 1) in DEEP:
-                cv.put(x, y, SHADE2, RED)
-    for r, x0, n in FAINT:
+def faint_ripples(cv, y):
+    for x0, n in FAINT:
         for x in range(x0, x0 + n):
-            cv.put(x, y0 // 2 + 1 + SHADED_ROWS + r, SHADE1, RED)
+            cv.put(x, y, HLINE, DGREY)
 
 
-# The moon, a crescent lit on its left, high over the q and the u; the
-# light of the whole picture comes from there. Its horns end in grey.
+# The moon, a crescent lit on its left, high over the q and the u, tilted
+# as it sets, its lower horn the fuller, both horns tapering to points in
+# light and dark grey; the light of the whole picture comes from there.
 MOON = [
-    "..wWw..",
-    ".WWw...",
-    "WWW....",
-    "WWW....",
-    "WWW....",
-    ".WWw...",
-    "..wWw..",
+    "....wK......",
+    "..wWw.......",
+    ".WWw........",
+    "WWWw........",
+    "WWW.........",
+    "WWWW........",
+    "WWWWw.......",
+    ".WWWWWw.....",
+    "..wWWWWWwK..",
+    "....ww......",
 ]
-MOON_AT = (14, 0)  # its first column and pixel row
+MOON_AT = (10, 2)  # its first column and pixel row
 
 
 def moon(p):
@@ -141,7 +128,7 @@ def plate(cv, y, x0, x1, text):
         cv.put(x, y, 0x20, BROWN, BROWN)
     cv.put(x1, y, FULL, RED)
     cv.text((x0 + x1 + 1) // 2 - len(text) // 2, y, text, YELLOW, BROWN)
-    soft_shadow(cv, box_shadow(x0, y - 1, x1, y + 1))
+    soft_shadow(cv, {c: 1 for c in box_shadow(x0, y - 1, x1, y + 1)})
 
 
 def footer(cv, y, text):
@@ -166,14 +153,14 @@ def title():
     col = 41 - s.w // 2
     p = Paint(24)
     moon(p)
-    tones = s.paint(p, col, LOGO_Y, GOLD, tilt=0.1, glint=True)
+    tones = s.paint(p, col, LOGO_Y, GOLD, tilt=0.1)
     for x, y in list(p.px):
-        if y >= 2 * WATER_ROW - 1:
+        if y >= 2 * WATER_ROW:
             del p.px[(x, y)]  # no wall under the tail: it meets its reflection there
     below = reflection(p, cv, col, tones)
     cross_star(p, *CROSS)
     p.resolve(cv, "title")
-    deep_water(cv, below, col, tones)
+    faint_ripples(cv, below)
     dashed_rule(cv, WATER_ROW)
     tag(cv, WATER_ROW - 1, BROWN)
     dot_stars(cv, STARS)
