@@ -15,7 +15,7 @@ def logo(cv):
     return put_logo(cv, "quilbex", FACE, STEEL_METAL, LOGO_Y)
 
 
-STEEL_METAL = Metal(wall=BLUE, ground=DGREY, light=LGREY)
+STEEL_METAL = Metal(wall=BLUE, ground=DGREY, light=LGREY, horizon_line=True)
 
 
 # ---------------------------------------------------------------- planet
@@ -85,10 +85,17 @@ class Planet:
 
     def paint(self, p):
         sphere = dict(self.sphere)
-        # The near ring's shadow on the sphere under it, two pixels deep.
+        # The near ring's shadow on the sphere under it, a pixel deep.
         for (x, y), c in self.sphere.items():
-            if any(self.ring.get((x - k, y - k), (False,))[0] for k in (1, 2)) and c != SPHERE[0][0]:
+            if any(self.ring.get((x - k, y - k), (False,))[0] for k in (1,)) and c != SPHERE[0][0]:
                 sphere[(x, y)] = SPHERE[[t for t, _ in SPHERE].index(c) - 1][0]
+        # Under the near ring its shine: the light it throws back lifts the
+        # sphere a tone in a band just under its shadow, short of the limb.
+        for (x, y), c in self.sphere.items():
+            near = any(self.ring.get((x, y - k), (False,))[0] for k in (2, 3, 4))
+            inside = all(q in self.sphere for q in ((x, y + 1), (x + 1, y), (x - 1, y), (x, y + 2)))
+            if near and inside and c != SPHERE[-1][0] and sphere[(x, y)] == c:
+                sphere[(x, y)] = SPHERE[[t for t, _ in SPHERE].index(c) + 1][0]
         # The highlight: one white cell where the light falls straight back.
         best = max(sphere, key=lambda q: self.lum[q])
         hx, hy = best[0], best[1] - best[1] % 2
@@ -137,7 +144,7 @@ class Planet:
     def in_shadow(self, x, y):
         """Whether the far ring at (x, y) lies in the sphere's shadow, which
         falls away from the light, just right of the sphere."""
-        return abs(y + 0.5 - self.cy) < self.ry * 0.7 and 0 < x + 0.5 - self.cx < self.rx + 1
+        return abs(y + 0.5 - self.cy) < self.ry * 0.7 and (x - 1, y) in self.sphere
 
     def bands(self, cv):
         """The soft edges between the sphere's tones: a cell of the sphere
@@ -174,39 +181,46 @@ def tone(lum):
 
 # ---------------------------------------------------------------- panel
 
+CAPTION = "quilbex apply program"
+CAPTION_COL, CAPTION_ROW = 54, 17
+
+
 def panel(cv, x0, y0, x1, y1):
-    """A raised steel frame around the menu, cast like the logo: lit along
-    its outer top and left edges, its outer bottom and right edges in the
-    steel's blue, its inner top and left edges in shadow; the black well
-    inside is left to the menu. It casts the set's soft shadow to its
-    right (the picture ends under it)."""
-    p = Paint(cv.rows)
-    top, bot = 2 * y0 - 1, 2 * y1 - 1  # pixel rows of the frame's outer top and bottom
+    """A raised steel frame around the menu's black well, cast like the
+    logo: its outer top and left edges lit in white, its face light grey,
+    the inner edges at the top and left in shadow, and its walls, the
+    outer right and bottom edges, in the steel's blue like the letters'
+    walls. Its top bar is two rows deep, the caption sunk into a slot in
+    its lower row, as a window carries its title; the well under it is
+    left to the menu."""
     for x in range(x0, x1 + 1):
-        p.set(x, top, WHITE if x < x1 else LGREY)
-        p.set(x, top + 1, LGREY)
-        p.set(x, top + 2, DGREY if x0 + 1 < x < x1 - 1 else LGREY)
-        p.set(x, bot - 1, LGREY)
-        p.set(x, bot, BLUE if x > x0 else BLACK)
-    p.resolve(cv, "panel")
-    for y in range(y0 + 2, y1):
+        cv.put(x, y0, UPPER, WHITE, LGREY)  # the top bar: its lit edge over the face
+        cv.put(x, y0 + 1, FULL, LGREY)
+        cv.put(x, y1, UPPER, LGREY, BLUE)  # the bottom: the face over the wall
+    cv.put(x0, y1, LEFT, WHITE, LGREY)
+    cv.put(x1, y1, LOWER, BLUE, LGREY)
+    for y in range(y0 + 1, y1):
         cv.put(x0, y, LEFT, WHITE, LGREY)  # the outer edge lit, the face
-        cv.put(x0 + 1, y, RIGHT, DGREY, LGREY)  # the face, the inner edge in shadow
+        if y > y0 + 1:
+            cv.put(x0 + 1, y, RIGHT, DGREY, LGREY)  # the face, the inner edge in shadow
         cv.put(x1 - 1, y, FULL, LGREY)  # the face
-        cv.put(x1, y, RIGHT, BLUE, LGREY)  # the face, the outer edge in the steel's blue
-    cv.put(x0, y0 + 1, LEFT, WHITE, LGREY)
-    cv.put(x1, y0 + 1, RIGHT, BLUE, LGREY)
-    soft_shadow(cv, {(x1 + 1, y): 0 for y in range(y0 + 1, y1 + 1)})
+        cv.put(x1, y, RIGHT, BLUE, LGREY)  # the face, the wall in the steel's blue
+    # The slot: its left end in shadow.
+    slot0, slot1 = CAPTION_COL - 1, CAPTION_COL + len(CAPTION)
+    cv.blank(slot0, y0 + 1, slot1, y0 + 1)
+    cv.put(slot0 - 1, y0 + 1, RIGHT, DGREY, LGREY)
+    cv.text(CAPTION_COL, y0 + 1, CAPTION, LGREY)
 
 
 STARS = [(3, 12, 0xFA, DGREY), (62, 13, 0xFA, DGREY), (44, 22, 0xFA, BLUE),
-         (78, 13, 0xF9, DGREY), (45, 15, 0xFA, DGREY), (5, 16, 0xF9, BLUE), (33, 12, 0xFA, DGREY),
-         (79, 4, 0xFA, DGREY), (1, 6, 0xFA, DGREY), (74, 2, 0xF9, DGREY), (6, 1, 0xFA, LGREY)]
+         (78, 13, 0xF9, DGREY), (45, 15, 0xFA, LGREY), (5, 16, 0xF9, BLUE), (33, 12, 0xFA, DGREY),
+         (79, 4, 0xFA, DGREY), (1, 6, 0xFA, DGREY), (53, 2, 0xF9, DGREY), (6, 1, 0xFA, LGREY),
+         (69, 14, 0xF9, DGREY), (55, 13, 0xFA, DGREY), (4, 20, 0xFA, DGREY)]
 
 
-# Two brighter stars, each a small cross of light like the logo's glint:
-# (column, pixel row) of their hearts.
-BRIGHT_STARS = [(45, 27), (5, 41)]
+# The set's small cross of light, high in the sky by the x: (column, pixel
+# row) of its heart.
+CROSS = (73, 3)
 
 
 def menu():
@@ -215,14 +229,11 @@ def menu():
     p = Paint(23)
     world = Planet(23, cx=23.5, cy=34, ry=10, ring_in=13.5, ring_out=21, elev=0.3, tilt=-0.12)
     world.paint(p)
-    for x, y in BRIGHT_STARS:
-        cross_star(p, x, y)
+    cross_star(p, *CROSS)
     p.resolve(cv, "planet")
     world.bands(cv)
     logo(cv)
     dashed_rule(cv, RULE_ROW)
     tag(cv, TAG_ROW, DGREY)
-    panel(cv, 50, 15, 77, 23)
-    cv.blank(52, 17, 75, 22)
-    cv.text(54, 17, "quilbex apply program", LGREY)
+    panel(cv, 50, CAPTION_ROW - 1, 77, 23)
     return cv
