@@ -79,11 +79,20 @@ LABEL, DIM, CAPTION = 0x07, 0x08, 0x0F
 LOGO_Y = 3  # the logo's top pixel row on screen: the lower half of row 2
 TAG_ROW, RULE_ROW = 10, 11
 # The form pages' metal: green, with dark grey walls.
-GREEN_METAL = Metal(wall=DGREY, ground=GREEN, light=LGREEN)
+GREEN_METAL = Metal(wall=DGREY, ground=GREEN, light=LGREEN, horizon_line=True)
+
+
+# The q's tail three pixels long, kicking out in the last, so that it
+# and its wall end on the rule's row, clear of the fields.
+TAIL = [
+    ".......####",
+    ".......#####",
+    "........####",
+]
 
 
 def logo(cv):
-    return put_logo(cv, "quilbex", faces.MID, GREEN_METAL, LOGO_Y)
+    return put_logo(cv, "quilbex", faces.MID, GREEN_METAL, LOGO_Y, tail=TAIL, depth=2)
 
 
 def label(cv, x, y, text):
@@ -105,30 +114,44 @@ def box(cv, x, y, w):
 # mark.
 
 # A green pencil lying on its side, pointing left at the fields, lit from
-# above like the logo: the graphite point, the sharpened wood tapering to
-# it in three steps (the gold of the title: yellow on its lit upper side,
-# brown below), the painted body, its lit top facet in light green, the
-# front in green with the print in gold, its underside in dark grey, the
-# ribbed ferrule and a red eraser rounded off at its end. Pixels (one
-# column by half a row) in CODES; its first pixel row is the upper half of
-# a text row, so the print falls on the next text row.
-PENCIL = [
-    ".......YY" + "G" * 13 + "WwWw" + "RR.",
-    "....YYYYY" + "G" * 13 + "WwWw" + "RRR",
-    "..wYYYYYY" + "g" * 13 + "wKwK" + "rrr",
-    ".KKyyyyyy" + "g" * 13 + "wKwK" + "rrr",
-    "....yyyyy" + "g" * 13 + "wKwK" + "rrr",
-    ".......yy" + "K" * 13 + "KKKK" + "rr.",
+# above like the logo: the sharpened wood tapering in a long cone (the gold
+# of the title: yellow on its lit upper side, brown below) to the graphite
+# and its point, one dark pixel; the painted body, its lit top facet in
+# light green, the front in green with the print in gold, its underside in
+# dark grey; the ribbed ferrule and a red eraser rounded off at its end.
+# Pixels (one column by half a row) in CODES; its first pixel row is the
+# upper half of a text row, so the print falls on the next text row.
+CONE = [  # the point's twelve columns: graphite (K, w), the wood (Y, y)
+    ".........YYY",
+    "......YYYYYY",
+    "..wYYYYYYYYY",
+    "KKKyyyyyyyyy",
+    ".....yyyyyyy",
+    ".........yyy",
 ]
-PENCIL_COL, PENCIL_ROW = 50, 12  # its first column, and the text row of its top
+BODY = ["G", "G", "g", "g", "g", "K"]  # the painted body's pixel rows
+FERRULE = ["WwWw", "WwWw", "wKwK", "wKwK", "wKwK", "KKKK"]
+ERASER = ["RR.", "RRR", "rrr", "rrr", "rrr", "rr."]
+PENCIL_ROW = 12  # the text row of its top
 PENCIL_PRINT = "quilbex HB"  # printed in gold along the body
+PENCIL_END = 78  # the column of the eraser's end
 
 
-def pencil(cv, x, y):
+def pencil_sprite(body):
+    return [c + b * body + f + e for c, b, f, e in zip(CONE, BODY, FERRULE, ERASER)]
+
+
+def pencil(cv, y, body, print_):
+    """The pencil with a body `body` columns long, its eraser's end at
+    PENCIL_END; print_: what is left of its print."""
+    sprite = pencil_sprite(body)
+    x = PENCIL_END + 1 - len(sprite[0])
     p = Paint(cv.rows)
-    p.sprite(x, 2 * (y - 1), PENCIL)
+    p.sprite(x, 2 * (y - 1), sprite)
     p.resolve(cv, "pencil")
-    cv.text(x + 9 + (13 - len(PENCIL_PRINT)) // 2, y + 1, PENCIL_PRINT, YELLOW, GREEN)
+    start = x + len(CONE[0])
+    cv.text(start + (body - len(print_) + 1) // 2, y + 1, print_, YELLOW, GREEN)
+    return x
 
 
 def small_pencil(cv, x, y, body):
@@ -147,136 +170,143 @@ def small_pencil(cv, x, y, body):
     return end + 2
 
 
-# A wooden ruler for the artist's second page, lying under the years
-# drawing: brown wood, its scale in dark strokes from its upper edge, a
-# short one every column, a long one every fifth and the count of
-# centimetres from 0 every tenth; its left end lit, its right end in the
-# wood's shadow.
-def ruler(cv, x0, x1, y):
-    for x in range(x0 + 1, x1):
-        i = x - x0 - 1
-        if i % 10 == 0:
-            cv.put(x, y, ord(str(i // 10 % 10)), BLACK, BROWN)
-        else:
-            cv.put(x, y, 0x7C if i % 5 == 0 else 0x27, BLACK, BROWN)
+# A short wooden ruler for the artist's second page, lying under the
+# years drawing: brown wood lit along its upper edge like the pencil's,
+# its count printed every fifth column from 0; its left end lit, its right
+# end in the wood's shadow.
+RULER_COL, RULER_ROW, RULER_MARKS = 30, 18, 5
+
+
+def ruler(cv, x0, y, marks):
     cv.put(x0, y, RIGHT, YELLOW)
-    cv.put(x1, y, LEFT, RED)
+    x = x0 + 1
+    for i in range(5 * (marks - 1) + 1):
+        if i % 5 == 0:
+            cv.put(x + i, y, ord(str(i // 5)), BLACK, BROWN)
+        else:
+            cv.put(x + i, y, UPPER, YELLOW, BROWN)
+    cv.put(x + 5 * (marks - 1) + 1, y, LEFT, RED)
 
 
 # A desk modem lying flat: its lid lit along its top and round the corner
-# at its left, the front in light grey plastic with its lights (the ones
-# that are off in dark grey) and its label, the left end lit, the right end
-# and the underside in dark grey, the plastic's own shadow, on two feet;
-# its phone cord droops from its back off the edge of the screen.
+# at its left, the front in light grey plastic, its lights (the ones that
+# are off in dark grey) behind a dark window, the speaker's slots and its
+# badge in the page's green, the left end lit, the right end and the
+# underside in dark grey, the plastic's own shadow, on two feet; its phone
+# cord, lit along its top, droops from its back off the edge of the screen.
 MODEM_W = 26
-MODEM_COL = 50
+MODEM_COL = 48
 MODEM_ROW = 12  # the text row of its top, under the rule, clear of the long boxes below
-LIGHTS = (LGREEN, LGREEN, YELLOW, LRED, LGREEN, DGREY, DGREY, DGREY)
-CORD = [  # pixels from the back of the modem, from the lid's pixel row
-    "",
-    "",
-    "",
-    "KKK",
-    "...K",
-    "....K",
+LIGHTS = (LGREEN, LGREEN, YELLOW, LRED, LGREEN, DGREY, DGREY)
+CORD = [  # pixels from the back of the modem, from its front's upper half
+    "wwww",
+    "KKKKw",
+    "....Kw",
+    ".....K",
 ]
 
 
-def modem_top(p, x0, y):
-    w = MODEM_W
+def modem_top(p, x0, y, w=MODEM_W):
     p.sprite(x0, y, [
         "." + "W" * (w - 3) + "w.",
         "W" + "w" * (w - 2) + "K",
     ])
 
 
-def modem_front(cv, x0, y, label, lights=LIGHTS):
-    w = MODEM_W
-    cv.put(x0, y, LEFT, WHITE, LGREY)
-    for x in range(x0 + 1, x0 + w - 1):
-        cv.put(x, y, 0x20, BLACK, LGREY)
-    cv.put(x0 + w - 1, y, RIGHT, DGREY, LGREY)
-    for i, c in enumerate(lights):
-        cv.put(x0 + 2 + 2 * i, y, 0xFE, c, LGREY)
-    cv.text(x0 + w - 1 - len(label), y, label, BLACK, LGREY)
-
-
-def modem_foot(p, x0, y, feet=True):
-    w = MODEM_W
+def modem_foot(p, x0, y, w=MODEM_W, feet=True):
     p.sprite(x0, y, ["K" * w])
     if feet:
         p.sprite(x0, y + 1, [".KK" + "." * (w - 6) + "KK."])
+
+
+def front(cv, x0, row, w=MODEM_W):
+    """A light grey front, its left end lit, its right end in shadow."""
+    cv.put(x0, row, LEFT, WHITE, LGREY)
+    for x in range(x0 + 1, x0 + w - 1):
+        cv.put(x, row, 0x20, BLACK, LGREY)
+    cv.put(x0 + w - 1, row, RIGHT, DGREY, LGREY)
+
+
+def lights(cv, x, row, on):
+    """A row of lights behind a dark window, from column x."""
+    for i, c in enumerate(on):
+        cv.put(x + 2 * i, row, 0xFE, c, BLACK)
+        cv.put(x + 2 * i + 1, row, 0x20, BLACK, BLACK)
+    cv.put(x - 1, row, RIGHT, BLACK, LGREY)
+    return x + 2 * len(on)
 
 
 def modem(cv, x0, y0, label):
     p = Paint(cv.rows)
     modem_top(p, x0, 2 * (y0 - 1))
     modem_foot(p, x0, 2 * (y0 + 1))
-    p.sprite(x0 + MODEM_W, 2 * (y0 - 1), CORD)
+    p.sprite(x0 + MODEM_W, 2 * y0, CORD)
     p.resolve(cv, "modem")
-    modem_front(cv, x0, y0 + 1, label)
-    for x in (x0 + 18, x0 + 19):
-        cv.put(x, y0 + 1, SHADE2, DGREY, LGREY)  # the speaker's grille
+    row = y0 + 1
+    front(cv, x0, row)
+    end = lights(cv, x0 + 3, row, LIGHTS)
+    cv.put(end - 1, row, LEFT, BLACK, LGREY)
+    for x in (end + 1, end + 2, end + 3):
+        cv.put(x, row, 0xB3, DGREY, LGREY)  # the speaker's slots
+    assert end + 3 < x0 + MODEM_W - 1 - len(label)
+    cv.text(x0 + MODEM_W - 1 - len(label), row, label, WHITE, GREEN)  # the badge
 
 
-# For the board's three nodes, three modems in a rack on the board's own
+# For the board's three nodes, three modems stacked on the board's own
 # computer, each beside the phone number it answers: their fronts on the
-# rows of those fields, the rack's rails down either side with a screw for
-# each, the lid of the top one lit. Under them the computer, its top lit,
-# its front with the drive's slot and its lights, on its feet; the
-# modems' serial cables run down its right side into its back.
+# rows of those fields, the stack's rails down either side with a screw for
+# each, the lid of the top one lit. Under them the computer, a desktop
+# case much wider than the modems, its top lit where the stack does not
+# shade it, its front with the drive bays, the turbo display, its lights
+# and its grille, on its feet.
 RACK_ROW = 14  # the first modem's front: the row of the first node's number
+PC_COL, PC_W = 34, 44  # clear of the short boxes under the phone numbers
 
 
-def rack(cv, x0, labels, lights):
+def rack(cv, x0, labels, on):
     w = MODEM_W
     p = Paint(cv.rows)
     y = RACK_ROW
     p.sprite(x0, 2 * (y - 1) - 1, ["W" * (w - 1) + "."])  # the top one's lid, lit round its corner
     pc = y + len(labels)  # the row between the modems and the computer
-    # The last modem's underside over the computer's top, and the
-    # computer's underside on its feet two rows lower.
-    p.sprite(x0, 2 * (pc - 1), ["." + "K" * (w - 1), "W" + "w" * (w - 2) + "K"])
-    p.sprite(x0, 2 * (pc + 2), ["K" * w, ".KK" + "." * (w - 6) + "KK."])
+    # The last modem's underside, and under it the computer's top, lit
+    # but where the modems stand on it; its underside on its feet two
+    # rows lower.
+    top = ["." * (x0 - PC_COL + 1) + "K" * (w - 1), ""]
+    for x in range(PC_COL, PC_COL + PC_W):
+        shaded = x0 <= x < x0 + w + 1
+        top[1] += "W" if x == PC_COL else "K" if x == PC_COL + PC_W - 1 else "w" if shaded else "W"
+    p.sprite(PC_COL, 2 * (pc - 1), top)
+    modem_foot(p, PC_COL, 2 * (pc + 2), PC_W)
     p.resolve(cv, "rack")
-    for k, (label, on) in enumerate(zip(labels, lights)):
+    for k, (label, lit) in enumerate(zip(labels, on)):
         row = y + k
         front(cv, x0, row)
         cv.put(x0 + 1, row, 0xF9, DGREY, LGREY)  # the rails' screws
         cv.put(x0 + w - 2, row, 0xF9, DGREY, LGREY)
-        for i, c in enumerate(on):
-            cv.put(x0 + 3 + 2 * i, row, 0xFE, c, LGREY)
+        end = lights(cv, x0 + 4, row, lit)
+        cv.put(end - 1, row, LEFT, BLACK, LGREY)
         cv.text(x0 + w - 4 - len(label), row, label, BLACK, LGREY)
-    # The computer's front: the big drive's slot and its light, the badge,
-    # the power and turbo lights; the small drive's slot and the grille.
-    front(cv, x0, pc + 1)
-    front(cv, x0, pc + 2)
-    for x in range(x0 + 3, x0 + 13):
-        cv.put(x, pc + 1, LOWER, DGREY, LGREY)
-    cv.put(x0 + 14, pc + 1, 0xFE, YELLOW, LGREY)
-    cv.text(x0 + 17, pc + 1, "386", BLACK, LGREY)
-    cv.put(x0 + 21, pc + 1, 0xFE, LGREEN, LGREY)
-    cv.put(x0 + 23, pc + 1, 0xFE, LRED, LGREY)
-    for x in range(x0 + 3, x0 + 9):
-        cv.put(x, pc + 2, LOWER, DGREY, LGREY)
-    for x in (x0 + 17, x0 + 18, x0 + 20, x0 + 21, x0 + 23, x0 + 24):
-        cv.put(x, pc + 2, SHADE2, DGREY, LGREY)  # the grille, in pairs of slots
-    # The serial cables, out of each modem's back and down into the
-    # computer's.
-    for k in range(len(labels)):
-        cv.put(x0 + w, y + k, HLINE, DGREY)
-        cv.put(x0 + w + 1, y + k, 0xBF if k == 0 else 0xB4, DGREY)
-    cv.put(x0 + w + 1, pc, 0xB3, DGREY)
-    cv.put(x0 + w, pc + 1, HLINE, DGREY)
-    cv.put(x0 + w + 1, pc + 1, 0xD9, DGREY)
-
-
-def front(cv, x0, row):
-    """A light grey front, its left end lit, its right end in shadow."""
-    cv.put(x0, row, LEFT, WHITE, LGREY)
-    for x in range(x0 + 1, x0 + MODEM_W - 1):
-        cv.put(x, row, 0x20, BLACK, LGREY)
-    cv.put(x0 + MODEM_W - 1, row, RIGHT, DGREY, LGREY)
+    # The computer's front: two big drive bays with their lights, the
+    # small drive, the key lock, the turbo display and the power and turbo
+    # lights, the badge, the grille in pairs of slots.
+    x = PC_COL
+    for row in (pc + 1, pc + 2):
+        front(cv, x, row, PC_W)
+        for k in range(12):
+            cv.put(x + 3 + k, row, LOWER, DGREY, LGREY)
+    cv.put(x + 16, pc + 1, 0xFE, YELLOW, LGREY)
+    cv.put(x + 16, pc + 2, 0xFE, DGREY, LGREY)
+    for k in range(6):
+        cv.put(x + 19 + k, pc + 1, LOWER, DGREY, LGREY)
+    cv.put(x + 26, pc + 1, 0xFE, LGREEN, LGREY)
+    cv.put(x + 20, pc + 2, 0x09, DGREY, LGREY)  # the key lock
+    cv.text(x + 29, pc + 1, "33", LRED, BLACK)  # the turbo display
+    cv.put(x + 29, pc + 2, 0xFE, LGREEN, LGREY)
+    cv.put(x + 30, pc + 2, 0xFE, YELLOW, LGREY)
+    cv.text(x + 33, pc + 1, "386", BLACK, LGREY)
+    for k in (0, 1, 3, 4, 6, 7):
+        cv.put(x + 33 + k, pc + 2, SHADE2, DGREY, LGREY)
 
 
 def mini_modem(cv, x, y, on=5):
@@ -291,13 +321,16 @@ def mini_modem(cv, x, y, on=5):
 
 def motif(cv, kind, page):
     if kind == "artist":
-        if page in (1, 2):
-            pencil(cv, PENCIL_COL, PENCIL_ROW)
+        if page == 1:
+            pencil(cv, PENCIL_ROW, 12, PENCIL_PRINT)
+        if page == 2:
+            # Worn down: the front of its print sharpened away.
+            pencil(cv, PENCIL_ROW, 8, PENCIL_PRINT[-6:])
         if page == 2:
             # Under the years drawing, the rule before the last question.
-            ruler(cv, 30, 78, 18)
+            ruler(cv, RULER_COL, RULER_ROW, RULER_MARKS)
         if page == 3:
-            drawn_line(cv, 12)
+            drawn_line(cv, HEADING_ROW, HEADING_COL + len(HEADINGS[(kind, page)]) + 6)
     elif page == 1:
         modem(cv, MODEM_COL, MODEM_ROW, "14k4")
     else:
@@ -308,34 +341,39 @@ def motif(cv, kind, page):
               (LGREEN, LGREEN, YELLOW, off, LGREEN, off)])
 
 
-# On the last artist page, the last touch: the pencil lies in the sky
-# over the q and the u, dotting the i. Its point touches the dot, its wood
-# sharpened in two steps, its body lit on top, the ferrule and the eraser
-# behind; pixels from the upper half of row 2, its point at the dot's
-# height.
-DOTTING = [
-    "RRWW" + "G" * 9 + "YY" + "....",
-    "RRww" + "g" * 9 + "YYYYwK",
-    "rrKK" + "K" * 9 + "yy" + "....",
-]
-DOTTING_COL = 11  # its first column; the point touches the i's dot
+# On the last artist page, the pencil worn down to a stub is drawing the
+# heading's rule, a line of graphite out from its bar to the point.
+LINE_POINT, STUB_BODY = 66, 4
 
 
-def drawn_line(cv, y):
-    p = Paint(cv.rows)
-    p.sprite(DOTTING_COL, 2, DOTTING)
-    p.resolve(cv, "dotting")
+def drawn_line(cv, y, x0):
+    rule(cv, y, x0, LINE_POINT - 1)
+    small_pencil(cv, LINE_POINT, y, STUB_BODY)
 
 
 def caption_motif(cv, kind, page):
-    """The rule from the caption runs through the motif to the mark, and
-    the motif tells how far the form has come: the pencil wears down and
-    moves on page by page, the modem's lights come on."""
+    """The rule from the caption runs through the motif to the page pips,
+    and the motif tells how far the form has come: the pencil wears down
+    page by page, the modem's lights come on."""
     if kind == "artist":
         body = {1: 7, 2: 5, 3: 3}[page]
-        small_pencil(cv, 71 - body - 5, 22, body)
+        small_pencil(cv, 63 - (body + 5), 22, body)
     else:
-        mini_modem(cv, 65, 22, 3 if page == 1 else 5)
+        mini_modem(cv, 59, 22, 3 if page == 1 else 5)
+
+
+# The page pips at the right end of the caption row, one a page, the last
+# at columns 73 to 75: a light shade between dark grey brackets, lit green
+# for the pages reached, dim for those to come.
+PIPS_END = 75
+
+
+def pips(cv, pages, page):
+    for k in range(pages):
+        x = PIPS_END - 2 - 4 * (pages - 1 - k)
+        cv.put_raw(x, 22, ord("["), DIM)
+        cv.put(x + 1, 22, SHADE1, LGREEN, GREEN) if k < page else cv.put(x + 1, 22, SHADE1, DGREY)
+        cv.put_raw(x + 2, 22, ord("]"), DIM)
 
 
 # The set's stars in the sky around the logo, a few dim ones and a small
@@ -355,14 +393,33 @@ def frame(kind, page):
     dashed_rule(cv, RULE_ROW)
     tag(cv, TAG_ROW, GREEN)
     # Row 22: the caption, the rule running through the motif, the mark.
+    pages = 3 if kind == "artist" else 2
+    pips(cv, pages, page)
     caption_motif(cv, kind, page)
-    cv.put_raw(73, 22, ord("["), DIM)
-    cv.put_raw(74, 22, SHADE1, LABEL)
-    cv.put_raw(75, 22, ord("]"), DIM)
     dashed_rule(cv, 22)
     bracketed(cv, 19, 22, CAPTIONS[(kind, page)], WHITE)
     motif(cv, kind, page)
+    section_heading(cv, HEADINGS[(kind, page)])
     return cv
+
+
+# Under the rule, each page's heading over its fields, set as the info
+# screen sets its headings: white words and a short bar in the page's
+# greens fading out into the black (the rule is the one over it). It
+# stands over the boxes, clear of the q's tail.
+HEADINGS = {
+    ("artist", 1): "about you",
+    ("artist", 2): "you and the scene",
+    ("artist", 3): "anything else",
+    ("board", 1): "the sysop",
+    ("board", 2): "the board",
+}
+HEADING_COL, HEADING_ROW = 21, 12
+GREEN_RAMP = (LGREEN, GREEN, DGREY)
+
+
+def section_heading(cv, text):
+    heading(cv, HEADING_COL, HEADING_ROW, text, GREEN_RAMP, 0)
 
 
 def form_page(kind, page):

@@ -187,21 +187,30 @@ class Logo:
         return tones
 
 
-def put_logo(cv, text, face, metal, y0, tilt=0.1, col=None, kern=None, touches=None, desc=None,
-             depth=1):
+def put_logo(cv, text, face, metal, y0, tilt=0.1, col=None, kern=None, touches=None, tail=None,
+             depth=1, floor=None):
     """Sets text in face as a metal logo on the canvas, its top pixel row at
     screen pixel row y0, centred unless col is given; returns the Logo and
-    its first column. desc, if given, cuts the descender to that many
-    pixel rows where the picture has less room under the logo; depth: how
-    many pixels deep its walls are."""
+    its first column. tail, if given, is drawn instead of the first
+    letter's descender (rows of "#" and "."), where the picture has less
+    room under the logo; depth: how many pixels deep its walls are; floor:
+    the first screen pixel row it leaves alone (the tail's wall is cut
+    there)."""
     w = font.word(text, face, kern)
-    if desc is not None:
-        for y in range(face.asc + face.xh + desc, w.h):
+    if tail is not None:
+        top = face.asc + face.xh
+        for y in range(top, w.h):
             w.p[y] = [None] * w.w
+        for k, line in enumerate(tail):
+            for x, ch in enumerate(line):
+                if ch == "#":
+                    w.set(x, top + k, 11)
     s = Logo(w, face.asc, face.xh, depth)
     if col is None:
         col = 41 - s.w // 2
     p = Paint(cv.rows)
     s.paint(p, col, y0, metal, tilt, touches)
+    if floor is not None:
+        p.px = {k: v for k, v in p.px.items() if k[1] < floor}
     p.resolve(cv, text + " logo")
     return s, col

@@ -139,6 +139,20 @@ def bracketed(cv, x, y, text, fg):
     return x + len(text) + 3
 
 
+def heading(cv, x, y, text, ramp, x1):
+    """A white heading, a short bar in a metal's tones after it, light then
+    dark, fading out into the black in shades, then the set's dark grey
+    rule out to column x1. ramp: the metal's light, ground and darkest
+    colours."""
+    light, ground, dark = ramp
+    cv.text(x, y, text, WHITE)
+    x += len(text) + 1
+    for i, (ch, fg) in enumerate(((FULL, light), (FULL, ground), (SHADE3, ground), (SHADE2, dark),
+                                  (SHADE1, dark))):
+        cv.put(x + i, y, ch, fg)
+    rule(cv, y, x + 6, x1)
+
+
 def rule(cv, y, x0, x1, fg=DGREY, ch=HLINE):
     for x in range(x0, x1 + 1):
         cv.put(x, y, ch, fg)
