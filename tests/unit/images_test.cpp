@@ -16,7 +16,7 @@
 namespace qbx {
 namespace {
 
-constexpr uint8_t kLabel = 0x07, kDim = 0x08, kWhite = 0x0F;
+constexpr uint8_t kLabel = 0x07, kDim = 0x08, kWhite = 0x0F, kLightCyan = 0x0B;
 
 std::string ImageText(const ScreenImage& image, int column, int row, int length) {
   std::string s;
@@ -231,8 +231,9 @@ TEST(ImagesTest, InfoScreenLayout) {
   EXPECT_TRUE(RowIsBlank(nfo, 2));
   // Two sections of light grey text, each opened by a white heading, every
   // line short enough for the viewer's frame. The text may give way to a
-  // small drawing between its paragraphs, but every letter, figure and
-  // stop of it is light grey on black.
+  // small drawing between its paragraphs, and it sets the names in it in
+  // white and where to send the file in light cyan; every letter, figure
+  // and stop of it is one of those three on black.
   for (auto [first, last] : {std::pair{13, 54}, {57, 64}}) {
     SCOPED_TRACE("section from row " + std::to_string(first));
     EXPECT_TRUE(RowIsBlank(nfo, first, 1, 1)) << "the heading is indented";
@@ -246,7 +247,8 @@ TEST(ImagesTest, InfoScreenLayout) {
         const TextCell& c = nfo.At(col, row);
         const bool text = c.ch > ' ' && c.ch < 0x7F;
         if (row > first && text) {
-          EXPECT_EQ(c.attr, kLabel) << "column " << col << ", row " << row;
+          EXPECT_TRUE(c.attr == kLabel || c.attr == kWhite || c.attr == kLightCyan)
+              << "column " << col << ", row " << row << ": attribute " << int{c.attr};
         }
       }
     }

@@ -9,108 +9,128 @@ import nfo_text
 from logo import Metal, put_logo
 
 # Ice: white edges, light cyan sky, cyan ground, blue walls.
-ICE = Metal(wall=BLUE, ground=CYAN, light=LCYAN, broad_edges=True)
+ICE = Metal(wall=BLUE, ground=CYAN, light=LCYAN, broad_edges=True, horizon_line=True)
+ICE_RAMP = (LCYAN, CYAN, BLUE)
 
-NOTE_COL, BODY_COL, HEAD_COL, BODY_WIDTH = 1, 8, 3, 68
+NOTE_COL, BODY_COL, HEAD_COL, BODY_WIDTH = 2, 9, 3, 67
 MARGIN = 75  # the text's right margin
 
 
-def heading(cv, y, text):
-    """A white heading, a short bar of ice after it, light then dark,
-    fading out into the black in shades, then the set's dark grey rule out
-    to the text's right margin."""
-    cv.text(HEAD_COL, y, text, WHITE)
-    x = HEAD_COL + len(text) + 1
-    for i, (ch, fg) in enumerate(((FULL, LCYAN), (FULL, CYAN), (SHADE3, CYAN), (SHADE2, BLUE),
-                                  (SHADE1, BLUE))):
-        cv.put(x + i, y, ch, fg)
-    rule(cv, y, x + 6, MARGIN)
-
-
-TIMELINE_COL = 6
+TIMELINE_COL = 7
 
 
 def paragraphs(cv, y, paras, last):
     """Paragraphs with a blank line between them, each with its note in
-    the margin beside its first line. The notes hang on a thin line down
-    the margin, a small square at each, like the years on a timeline."""
+    the margin beside its first line. The years hang on a thin dark grey
+    line down the margin, a small square at each, like a timeline; the
+    notes after it, on what we look for, stand in white by a small dot."""
     first = y
     for k, (note, text) in enumerate(paras):
         if k:
             y += 1
-        if note:
+        if note in nfo_text.YEARS:
             cv.text(NOTE_COL + 4 - len(note), y, note, LGREY)
             cv.put(TIMELINE_COL, y, 0xFE, LGREY)
+            end = y
+        elif note:
+            cv.text(NOTE_COL + 4 - len(note), y, note, WHITE)
+            cv.put(TIMELINE_COL, y, 0xFA, DGREY)
         for line in textwrap.wrap(text, BODY_WIDTH):
             assert y <= last, "text runs past row %d" % last
             assert BODY_COL + len(line) - 1 <= MARGIN
             cv.text(BODY_COL, y, line, LGREY)
             y += 1
-    for row in range(first, y):
+        if note in nfo_text.YEARS:
+            end = y - 1
+    for row in range(first, end + 1):
         if cv.is_empty(TIMELINE_COL, row):
-            cv.put(TIMELINE_COL, row, 0xB3, LGREY)
+            cv.put(TIMELINE_COL, row, 0xB3, DGREY)
     return y
 
 
-# Between the story and how to apply, where it began: the attic desk, a
-# monitor with a logo half drawn on its screen and the cursor by it, the
-# keyboard, and a mug of coffee still steaming; lit from the upper left
-# like everything in the set, casting the set's soft shadow. Pixels from
-# the upper half of the desk's first row; . is black.
+def emphasise(cv, rows, words, fg):
+    """Sets each of the words, wherever it stands as a word of its own on
+    the rows, in fg."""
+    for y in rows:
+        line = "".join(chr(cv.get(x, y)[0]) for x in range(1, WIDTH + 1))
+        for w in words:
+            at = line.find(w)
+            while at >= 0:
+                before = line[at - 1] if at else " "
+                after = line[at + len(w)] if at + len(w) < WIDTH else " "
+                if not before.isalnum() and not (after.isalnum() or after in "'@."):
+                    for x in range(at + 1, at + len(w) + 1):
+                        cv.put(x, y, cv.get(x, y)[0], fg)
+                at = line.find(w, at + 1)
+
+
+# Between the story and how to apply, where it began: the attic desk, its
+# top lit and its front edge in shadow, and on it a monitor with lines of
+# a drawing on its screen and the cursor after them, the keyboard, and a
+# mug of coffee still steaming; lit from the upper left like everything in
+# the set, each casting the set's soft shadow. Pixels from the lower half
+# of the desk's first row; . is black.
 MONITOR = [
     ".WWWWWWWWWWWWWWWWw.",
-    "Wwwwwwwwwwwwwwwwww.",
     "WwKKKKKKKKKKKKKKwwK",
     "WwKkkkkkkkkkkkkKwwK",
     "WwKkkkkkkkkkkkkKwwK",
     "WwKkkkkkkkkkkkkKwwK",
     "WwKkkkkkkkkkkkkKwwK",
-    "WwKKKKKKKKKKKKKKwwK",
+    "WwKKKKKKKKKKKKKKGwK",
     "WwwwwwwwwwwwwwwwwwK",
-    "WwwwwwwwwwwwwwwGwwK",
     ".KKKKKKwwwwKKKKKKKK",
     ".....wwwwwwwwK.....",
 ]
-# What the screen shows, pixels over its black: a logo in ice, half
-# drawn, and the cursor. Its first and last rows share their cells with
-# the dark grey rim of the glass, so they are in the dark blues.
+# What the screen shows, over its black: lines of a drawing in solid
+# strokes of ice, the cursor blinking after them. The first and last
+# share their cells with the dark rim of the glass, so they are in cyan.
 SCREEN = [
-    "cccc.cc.ccc",
-    "C..C.CCC.C.",
-    "CCCC.CCC.CCW",
-    "...c.......",
+    "ccccccc.cccc.",
+    "CCCCC.CCC....",
+    ".........W...",
+    "cccccc.cc....",
 ]
 MUG = [
-    "WWWWw..",
-    "WyyyyK.",
-    "WwwwwKK",
-    "WBbbbK.K",
-    "WwwwwKK",
-    ".KKKK..",
+    "WwwwwK..",
+    "WyyyyK..",
+    "WwwwwKKK",
+    "WwwwwK.K",
+    "WwwwwKKK",
+    ".KKKK...",
 ]
-KEYBOARD_TOP = "W" * 17 + "w"
-DESK = 50  # the desk's first row
-MONITOR_AT, KEYBOARD_AT, MUG_AT = 20, 41, 62
-STEAM = [(0, 3, SHADE1), (1, 2, SHADE1), (1, 4, SHADE1), (2, 2, SHADE2)]  # (row from the desk's first, column from the mug's, shade)
+KEYBOARD_W = 18
+DESK = 49  # the desk's first row: its pixels start in the lower half
+MONITOR_AT, KEYBOARD_AT, MUG_AT = 18, 41, 63
+DESK_FROM, DESK_TO = 15, 73
+# The steam: one wavy column of light shade over the mug, (row from the
+# desk's first, column from the mug's).
+STEAM = [(0, 3), (1, 2)]
 
 
 def desk(cv, y):
     p = Paint(cv.rows)
-    top = 2 * (y - 1)
+    top = 2 * (y - 1) + 1
     p.sprite(MONITOR_AT, top, MONITOR)
-    p.sprite(MONITOR_AT + 3, top + 3, SCREEN)
-    p.sprite(MUG_AT, top + 6, MUG)
-    p.sprite(KEYBOARD_AT, top + 9, [KEYBOARD_TOP])
+    p.sprite(MONITOR_AT + 3, top + 2, SCREEN)
+    p.sprite(MUG_AT, top + 4, MUG)
+    p.sprite(KEYBOARD_AT, top + 8, ["W" * (KEYBOARD_W - 1) + "w"])
+    surface = top + len(MONITOR)
+    for x in range(DESK_FROM, DESK_TO + 1):
+        if p.get(x, surface) is None:
+            p.set(x, surface, LGREY)
+        p.set(x, surface + 1, DGREY)
     p.resolve(cv, "desk")
-    row = y + 5
+    row = surface // 2 + 1  # the keys' row, over the desk's lit top
     cv.put(KEYBOARD_AT, row, LEFT, WHITE, LGREY)
-    for x in range(KEYBOARD_AT + 1, KEYBOARD_AT + len(KEYBOARD_TOP) - 1):
+    for x in range(KEYBOARD_AT + 1, KEYBOARD_AT + KEYBOARD_W - 1):
         cv.put(x, row, 0xFE, DGREY, LGREY)
-    cv.put(KEYBOARD_AT + len(KEYBOARD_TOP) - 1, row, 0xDE, DGREY, LGREY)
-    for dy, dx, ch in STEAM:
-        cv.put(MUG_AT + dx, y + dy, ch, LGREY)
-    w = len(MONITOR[0])
-    soft_shadow(cv, {(MONITOR_AT + w, r): 0 for r in range(y + 1, y + 5)})
+    cv.put(KEYBOARD_AT + KEYBOARD_W - 1, row, RIGHT, DGREY, LGREY)
+    for dy, dx in STEAM:
+        cv.put(MUG_AT + dx, y + dy, SHADE1, LGREY)
+    shade = {(MONITOR_AT + len(MONITOR[0]), r): 0 for r in range(y + 1, y + 4)}
+    shade[(MUG_AT + len(MUG[0]), y + 3)] = 1
+    soft_shadow(cv, shade)
 
 
 def labelled_rule(cv, y, label):
@@ -126,6 +146,15 @@ STARS = [(14, 3, 0xFA, DGREY), (23, 4, 0xF9, DGREY), (55, 3, 0xFA, DGREY), (64, 
 CROSS = (73, 5)
 
 
+# The q's tail three pixels long, kicking out in the last, on the rule's
+# row; the row under it is left clear over the first heading.
+TAIL = [
+    ".......####",
+    ".......#####",
+    "........####",
+]
+
+
 def nfo():
     cv = Canvas(73)
     # One pixel row lower than on the other pictures (rows 1 and 2 are
@@ -133,15 +162,15 @@ def nfo():
     p = Paint(cv.rows)
     cross_star(p, *CROSS)
     p.resolve(cv, "stars")
-    put_logo(cv, "quilbex", faces.MID, ICE, 4, desc=3)
+    put_logo(cv, "quilbex", faces.MID, ICE, 4, tail=TAIL, floor=2 * 11)
     dot_stars(cv, STARS)
     labelled_rule(cv, 11, "apply v1.0")
     tag(cv, 10, CYAN)
 
-    heading(cv, 13, nfo_text.HISTORY_HEADING)
-    paragraphs(cv, 15, nfo_text.HISTORY, DESK - 2)
+    heading(cv, HEAD_COL, 13, nfo_text.HISTORY_HEADING, ICE_RAMP, MARGIN)
+    paragraphs(cv, 15, nfo_text.HISTORY, DESK - 1)
     desk(cv, DESK)
-    heading(cv, 57, nfo_text.APPLY_HEADING)
+    heading(cv, HEAD_COL, 57, nfo_text.APPLY_HEADING, ICE_RAMP, MARGIN)
     y = 59
     for line in nfo_text.HOW_TO_APPLY:
         indent = line[:len(line) - len(line.lstrip())]
@@ -149,11 +178,19 @@ def nfo():
             assert y <= 64
             cv.text(BODY_COL, y, part, LGREY)
             y += 1
+    # The names in the story in white, where to send the file in ice.
+    emphasise(cv, range(15, 65), nfo_text.NAMES, WHITE)
+    for y in range(59, 65):
+        line = "".join(chr(cv.get(x, y)[0]) for x in range(1, WIDTH + 1))
+        if " : " in line:
+            at = line.index(" : ") + 3
+            for x in range(at + 1, len(line.rstrip()) + 1):
+                cv.put(x, y, cv.get(x, y)[0], LCYAN)
 
     # The closing rule and the small logo standing on the last rows, the b
     # breaking the rule, the bottom row left to the two closing remarks.
     dashed_rule(cv, 66)
-    put_logo(cv, "qbx", faces.SMALL, ICE, 2 * 65, glint=2)
+    put_logo(cv, "qbx", faces.SMALL, ICE, 2 * 65, kern={1: 1, 2: 1})
     cv.text(3, 73, nfo_text.CLOSING_LEFT, DGREY)
     cv.text(78 - len(nfo_text.CLOSING_RIGHT), 73, nfo_text.CLOSING_RIGHT, DGREY)
     return cv

@@ -12,12 +12,17 @@ EMAIL = "apply@quilbex.example"
 
 HISTORY_HEADING = "the story so far"
 
+# The notes that are years hang on the margin's timeline.
+YEARS = ("1993", "1994", "now")
+# The names in the story, set in white.
+NAMES = ("quilbex", "ozk", "mrk", "zeph", "hollow tide", "cold static bbs", "HANDLE.QBX")
+
 HISTORY = [
     ("1993",
      "quilbex started on a spring night when ozk and mrk "
-     "should have been revising for their exams. instead they sat in "
+     "should have been revising for exams. instead they sat in "
      "mrk's attic with one 386, a borrowed copy of a text-mode editor "
-     "and far too much cold coffee, and drew logos for boards that never "
+     "and too much cold coffee, and drew logos for boards that never "
      "asked for them. by sunrise they had eleven logos, no revision done "
      "and a name from a typo in a sysop's welcome screen. the name "
      "stuck. the exams did not."),
@@ -29,8 +34,7 @@ HISTORY = [
     ("1994",
      "the next winter zeph and the twins from hollow tide joined, bringing "
      "their board, a stack of half-drawn ascii and a strong opinion about "
-     "the colour brown. cold static bbs became our headquarters, and every "
-     "pack has gone out from there first since. we went monthly, missed "
+     "the colour brown. cold static bbs became our headquarters. we went monthly, missed "
      "two months, went monthly again and pretended nothing had happened."),
     ("now",
      "these days we are artists, coders and sysops spread over four time "
