@@ -111,7 +111,7 @@ def box(cv, x, y, w):
 # the artists, modems for the boards, right of the first rows of fields;
 # and on the caption row the rule itself is the motif's line: drawn by a
 # small pencil, or the phone line running through a small modem to the
-# mark.
+# page pips.
 
 # A green pencil lying on its side, pointing left at the fields, lit from
 # above like the logo: the sharpened wood tapering in a long cone (the gold
@@ -392,7 +392,7 @@ def frame(kind, page):
     dot_stars(cv, STARS)
     dashed_rule(cv, RULE_ROW)
     tag(cv, TAG_ROW, GREEN)
-    # Row 22: the caption, the rule running through the motif, the mark.
+    # Row 22: the caption, the rule running through the motif, the page pips.
     pages = 3 if kind == "artist" else 2
     pips(cv, pages, page)
     caption_motif(cv, kind, page)

@@ -202,7 +202,7 @@ def dot_stars(cv, stars):
 
 
 def cross_star(p, x, y, heart=WHITE, arms=LGREY):
-    """A small cross of light, the shape of every logo's glint: its heart
+    """A small cross of light, the set's one bright star: its heart
     at column x, pixel row y."""
     p.sprite(x - 1, y - 1, [".a.", "aha", ".a."], {"a": arms, "h": heart})
 
