@@ -374,6 +374,8 @@ def pips(cv, pages, page):
         cv.put_raw(x, 22, ord("["), DIM)
         cv.put(x + 1, 22, SHADE1, LGREEN, GREEN) if k < page else cv.put(x + 1, 22, SHADE1, DGREY)
         cv.put_raw(x + 2, 22, ord("]"), DIM)
+        if k:
+            cv.put(x - 1, 22, HLINE, DGREY)  # the rule between two pips
 
 
 # The set's stars in the sky around the logo, a few dim ones and a small
