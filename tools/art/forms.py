@@ -170,22 +170,19 @@ def small_pencil(cv, x, y, body):
     return end + 2
 
 
-# A short wooden ruler for the artist's second page, lying under the
-# years drawing: brown wood lit along its upper edge like the pencil's,
-# its count printed every fifth column from 0; its left end lit, its right
-# end in the wood's shadow.
-RULER_COL, RULER_ROW, RULER_MARKS = 30, 18, 5
+# The shavings of a sharpening in a small heap: curls of the wood lit on
+# their tops, a rim of the green paint, a crumb of graphite; pixels from
+# the upper half of one text row.
+SHAVINGS = [
+    "..Y.YY..G.",
+    ".yyKyYygg.",
+]
 
 
-def ruler(cv, x0, y, marks):
-    cv.put(x0, y, RIGHT, YELLOW)
-    x = x0 + 1
-    for i in range(5 * (marks - 1) + 1):
-        if i % 5 == 0:
-            cv.put(x + i, y, ord(str(i // 5)), BLACK, BROWN)
-        else:
-            cv.put(x + i, y, UPPER, YELLOW, BROWN)
-    cv.put(x + 5 * (marks - 1) + 1, y, LEFT, RED)
+def shavings(cv, x, y, heap=SHAVINGS):
+    p = Paint(cv.rows)
+    p.sprite(x, 2 * (y - 1), heap)
+    p.resolve(cv, "shavings")
 
 
 # A desk modem lying flat: its lid lit along its top and round the corner
@@ -195,14 +192,17 @@ def ruler(cv, x0, y, marks):
 # underside in dark grey, the plastic's own shadow, on two feet; its phone
 # cord, lit along its top, droops from its back off the edge of the screen.
 MODEM_W = 26
-MODEM_COL = 48
+DESK_W = 24  # the desk modem, a little shorter than the rack's
+MODEM_COL = 50
 MODEM_ROW = 12  # the text row of its top, under the rule, clear of the long boxes below
 LIGHTS = (LGREEN, LGREEN, YELLOW, LRED, LGREEN, DGREY, DGREY)
-CORD = [  # pixels from the back of the modem, from its front's upper half
-    "wwww",
-    "KKKKw",
-    "....Kw",
-    ".....K",
+# The desk modem's lights, each over its name printed on the front.
+DESK_LIGHTS = [("HS", LGREEN), ("AA", LGREEN), ("CD", YELLOW), ("OH", LRED), ("RD", DGREY)]
+CORD = [  # pixels from the back of the modem, from its front's upper half,
+    "www....",  # running off the right edge of the screen
+    "KKKw...",
+    "...Kwww",
+    "....KKK",
 ]
 
 
@@ -237,19 +237,30 @@ def lights(cv, x, row, on):
 
 
 def modem(cv, x0, y0, label):
+    """The desk modem: its lid, a front two rows deep, the lights behind
+    their dark window over their names, the speaker's slots, its speed in
+    green on a small dark display, its underside on two feet."""
+    w = DESK_W
     p = Paint(cv.rows)
-    modem_top(p, x0, 2 * (y0 - 1))
-    modem_foot(p, x0, 2 * (y0 + 1))
-    p.sprite(x0 + MODEM_W, 2 * y0, CORD)
+    modem_top(p, x0, 2 * (y0 - 1), w)
+    modem_foot(p, x0, 2 * (y0 + 2), w)
+    p.sprite(x0 + w, 2 * y0, CORD)
     p.resolve(cv, "modem")
     row = y0 + 1
-    front(cv, x0, row)
-    end = lights(cv, x0 + 3, row, LIGHTS)
+    front(cv, x0, row, w)
+    front(cv, x0, row + 1, w)
+    cv.put(x0 + 2, row, RIGHT, BLACK, LGREY)
+    for i, (name, c) in enumerate(DESK_LIGHTS):
+        x = x0 + 3 + 3 * i
+        cv.put(x, row, 0xFE, c, BLACK)
+        cv.put(x + 1, row, 0x20, BLACK, BLACK)
+        cv.put(x + 2, row, 0x20, BLACK, BLACK)
+        cv.text(x, row + 1, name, DGREY, LGREY)
+    end = x0 + 3 + 3 * len(DESK_LIGHTS)
     cv.put(end - 1, row, LEFT, BLACK, LGREY)
     for x in (end + 1, end + 2, end + 3):
         cv.put(x, row, 0xB3, DGREY, LGREY)  # the speaker's slots
-    assert end + 3 < x0 + MODEM_W - 1 - len(label)
-    cv.text(x0 + MODEM_W - 1 - len(label), row, label, WHITE, GREEN)  # the badge
+    cv.text(x0 + w - 2 - len(label), row + 1, label, LGREEN, BLACK)  # the speed display
 
 
 # For the board's three nodes, three modems stacked on the board's own
@@ -260,7 +271,7 @@ def modem(cv, x0, y0, label):
 # shade it, its front with the drive bays, the turbo display, its lights
 # and its grille, on its feet.
 RACK_ROW = 14  # the first modem's front: the row of the first node's number
-PC_COL, PC_W = 34, 44  # clear of the short boxes under the phone numbers
+PC_COL, PC_W = 48, 30  # a desktop case, clear of the short boxes beside it
 
 
 def rack(cv, x0, labels, on):
@@ -287,26 +298,25 @@ def rack(cv, x0, labels, on):
         end = lights(cv, x0 + 4, row, lit)
         cv.put(end - 1, row, LEFT, BLACK, LGREY)
         cv.text(x0 + w - 4 - len(label), row, label, BLACK, LGREY)
-    # The computer's front: two big drive bays with their lights, the
-    # small drive, the key lock, the turbo display and the power and turbo
-    # lights, the badge, the grille in pairs of slots.
+    # The computer's front: two 5.25" drives, each a slot and its light,
+    # the 3.5" drive and its button, the key lock, the turbo display and
+    # the power and turbo lights, the badge, the grille in pairs of slots.
     x = PC_COL
-    for row in (pc + 1, pc + 2):
+    for k, row in enumerate((pc + 1, pc + 2)):
         front(cv, x, row, PC_W)
-        for k in range(12):
-            cv.put(x + 3 + k, row, LOWER, DGREY, LGREY)
-    cv.put(x + 16, pc + 1, 0xFE, YELLOW, LGREY)
-    cv.put(x + 16, pc + 2, 0xFE, DGREY, LGREY)
-    for k in range(6):
-        cv.put(x + 19 + k, pc + 1, LOWER, DGREY, LGREY)
-    cv.put(x + 26, pc + 1, 0xFE, LGREEN, LGREY)
-    cv.put(x + 20, pc + 2, 0x09, DGREY, LGREY)  # the key lock
-    cv.text(x + 29, pc + 1, "33", LRED, BLACK)  # the turbo display
-    cv.put(x + 29, pc + 2, 0xFE, LGREEN, LGREY)
-    cv.put(x + 30, pc + 2, 0xFE, YELLOW, LGREY)
-    cv.text(x + 33, pc + 1, "386", BLACK, LGREY)
-    for k in (0, 1, 3, 4, 6, 7):
-        cv.put(x + 33 + k, pc + 2, SHADE2, DGREY, LGREY)
+        for i in range(3, 10):
+            cv.put(x + i, row, HLINE, BLACK, LGREY)
+        cv.put(x + 11, row, 0xFE, YELLOW if k == 0 else DGREY, LGREY)
+    for i in range(14, 18):
+        cv.put(x + i, pc + 1, HLINE, BLACK, LGREY)
+    cv.put(x + 18, pc + 1, 0xFE, DGREY, LGREY)
+    cv.put(x + 16, pc + 2, 0x09, DGREY, LGREY)  # the key lock
+    cv.text(x + 21, pc + 1, "33", LRED, BLACK)  # the turbo display
+    cv.put(x + 21, pc + 2, 0xFE, LGREEN, LGREY)
+    cv.put(x + 22, pc + 2, 0xFE, YELLOW, LGREY)
+    cv.text(x + 25, pc + 1, "386", BLACK, LGREY)
+    for k in (24, 25, 27, 28):
+        cv.put(x + k, pc + 2, SHADE2, DGREY, LGREY)
 
 
 def mini_modem(cv, x, y, on=5):
@@ -324,13 +334,14 @@ def motif(cv, kind, page):
         if page == 1:
             pencil(cv, PENCIL_ROW, 12, PENCIL_PRINT)
         if page == 2:
-            # Worn down: the front of its print sharpened away.
-            pencil(cv, PENCIL_ROW, 8, PENCIL_PRINT[-6:])
-        if page == 2:
-            # Under the years drawing, the rule before the last question.
-            ruler(cv, RULER_COL, RULER_ROW, RULER_MARKS)
+            # Worn down, its print the short form of the name, the
+            # shavings of its last sharpening under its point.
+            pencil(cv, PENCIL_ROW, 8, "qbx HB")
+            shavings(cv, 53, PENCIL_ROW + 3)
         if page == 3:
-            drawn_line(cv, HEADING_ROW, HEADING_COL + len(HEADINGS[(kind, page)]) + 6)
+            # Worn down to a stub, lying by the heap of its shavings.
+            shavings(cv, LINE_POINT - 13, HEADING_ROW, STUB_SHAVINGS)
+            small_pencil(cv, LINE_POINT, HEADING_ROW, STUB_BODY)
     elif page == 1:
         modem(cv, MODEM_COL, MODEM_ROW, "14k4")
     else:
@@ -341,14 +352,13 @@ def motif(cv, kind, page):
               (LGREEN, LGREEN, YELLOW, off, LGREEN, off)])
 
 
-# On the last artist page, the pencil worn down to a stub is drawing the
-# heading's rule, a line of graphite out from its bar to the point.
+# On the last artist page the pencil is worn down to a stub, its point at
+# column LINE_POINT, by a heap of all its shavings.
 LINE_POINT, STUB_BODY = 66, 4
-
-
-def drawn_line(cv, y, x0):
-    rule(cv, y, x0, LINE_POINT - 1)
-    small_pencil(cv, LINE_POINT, y, STUB_BODY)
+STUB_SHAVINGS = [
+    "....Y.YY.G..",
+    ".y.yyKyYygy.",
+]
 
 
 def caption_motif(cv, kind, page):
@@ -378,20 +388,13 @@ def pips(cv, pages, page):
             cv.put(x - 1, 22, HLINE, DGREY)  # the rule between two pips
 
 
-# The set's stars in the sky around the logo, a few dim ones and a small
-# cross of light (its heart: column, pixel row).
-STARS = [(53, 2, 0xFA, DGREY), (64, 2, 0xF9, DGREY), (58, 3, 0xFA, LGREY), (79, 7, 0xFA, DGREY),
-         (2, 8, 0xFA, DGREY)]
-CROSS = (73, 3)
+# The form pages are the working pages of the set: no night sky round
+# their logo, nothing in it but the green metal.
 
 
 def frame(kind, page):
     cv = Canvas(ROWS[(kind, page)])
-    p = Paint(cv.rows)
-    cross_star(p, *CROSS)
-    p.resolve(cv, "stars")
     logo(cv)
-    dot_stars(cv, STARS)
     dashed_rule(cv, RULE_ROW)
     tag(cv, TAG_ROW, GREEN)
     # Row 22: the caption, the rule running through the motif, the page pips.
