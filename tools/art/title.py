@@ -41,48 +41,54 @@ def word():
 
 
 # The reflection: the letters upside down from their feet, right under the
-# water line, in thin strips a pixel tall with dark water between, each
-# strip moved a column or two by the ripples and darker with depth: brown
-# in the first, red in the next two, dark grey in the last; under them a
-# few faint ripples. The walls give nothing back, so the letters stay
-# apart; the q's tail meets its own reflection on the line.
-# The water's strips, from the first pixel row under the line: (the colour
-# it gives back, how far the ripple moves it sideways, how many pixel rows
-# up the letters it reaches for it).
-STRIPS = [(BROWN, 0, 1), (RED, 1, 4), (RED, -1, 7), (DGREY, 1, 10)]
-# Breaks in the strips, dark water: (strip, first column, length).
-BREAKS = [(0, 31, 1), (1, 12, 1), (1, 45, 2), (1, 25, 1), (2, 21, 2), (2, 38, 1), (2, 52, 2),
-          (2, 66, 1), (3, 9, 2), (3, 17, 3), (3, 30, 2), (3, 43, 3), (3, 57, 2), (3, 70, 3)]
-# The last faint ripples, hairlines in the row under the strips, out to
-# either side of the plate: (first column, length).
-FAINT = [(7, 5), (15, 3), (61, 3), (67, 6)]
+# water line, so their stems run down as stems and their counters and the
+# spaces between them stay open; the walls give nothing back, so the
+# letters stay apart. It is squeezed a little (the water is seen at a slant)
+# and darker with depth: brown, then red, then fading out in shades of red
+# and dark grey; each row of it is moved a column by the ripples and broken
+# here and there by a ripple of dark water. The q's tail meets its own
+# reflection on the line.
+# Per text row under the line: (colour, how far the ripple moves it, how
+# many pixel rows up the letters its two halves reach), or (its shade and
+# colour, the ripple, the one pixel row up the letters it gives back).
+REFLECT = [
+    (BROWN, 0, (1, 2)),
+    (RED, 1, (3, 5)),
+    ((SHADE2, RED), -1, 7),
+    ((SHADE1, DGREY), 1, 10),
+]
+# Breaks in it, dark water: (text row under the line from 0, first column, length).
+BREAKS = [(0, 31, 1), (1, 12, 1), (1, 45, 2), (2, 21, 2), (2, 52, 2), (2, 66, 1), (3, 9, 2),
+          (3, 30, 2), (3, 43, 3), (3, 57, 2)]
 
 
 def reflection(p, cv, col, tones):
-    """The strips, from the row under the water line; returns the first
-    text row under them."""
+    """Paints the reflection's first rows and returns the cells of its
+    shaded rows, to be put over the painted picture."""
     first = 2 * WATER_ROW  # the first pixel row under the rule's row
     feet = BASE - LOGO_Y  # the letters' last row, in logo coordinates
-    for k, (colour, shift, up) in enumerate(STRIPS):
-        y = first + 2 * k
+    cells = []
+
+    def gives_back(x, shift, up):
+        t = tones.get((x - shift - col, feet - up))
+        return t is not None and t != GOLD.wall
+
+    for k, (colour, shift, up) in enumerate(REFLECT):
         for x in range(1, 81):
-            t = tones.get((x - shift - col, feet - up))
-            if t is None or t == GOLD.wall:
-                continue
             if any(k == d and x0 <= x < x0 + n for d, x0, n in BREAKS):
                 continue
-            p.set(x, y, colour)
+            if isinstance(colour, tuple):
+                if gives_back(x, shift, up):
+                    cells.append((x, WATER_ROW + 1 + k, colour))
+                continue
+            for half, u in enumerate(up):
+                if gives_back(x, shift, u):
+                    p.set(x, first + 2 * k + half, colour)
     # The tail's kick, given back under the line where it meets the water.
     for x in range(1, 81):
         if tones.get((x - col, feet + len(TAIL))) not in (None, GOLD.wall):
             p.set(x, first, BROWN)
-    return WATER_ROW + len(STRIPS) + 1
-
-
-def faint_ripples(cv, y):
-    for x0, n in FAINT:
-        for x in range(x0, x0 + n):
-            cv.put(x, y, HLINE, DGREY)
+    return cells
 
 
 # The moon, a crescent lit on its left, high over the q and the u, tilted
@@ -100,7 +106,7 @@ MOON = [
     "..wWWWWWwK..",
     "....ww......",
 ]
-MOON_AT = (10, 2)  # its first column and pixel row
+MOON_AT = (4, 0)  # its first column and pixel row
 
 
 def moon(p):
@@ -117,10 +123,10 @@ def plate(cv, y, x0, x1, text):
     for x in range(x0, x1 + 1):
         p.set(x, top, WHITE)
         p.set(x, top + 1, BROWN if x < x1 else RED)
-        p.set(x, top + 4, YELLOW if x < x1 else RED)
+        p.set(x, top + 4, BROWN if x < x1 else RED)
         p.set(x, top + 5, RED)
     p.set(x0, top + 1, WHITE)
-    p.set(x0, top + 4, WHITE)
+    p.set(x0, top + 4, YELLOW)
     p.set(x0, top + 5, RED)
     p.resolve(cv, "plate")
     cv.put(x0, y, FULL, WHITE)
@@ -141,7 +147,7 @@ def footer(cv, y, text):
 
 
 # Stars: (column, row, character, colour), and one small cross of light.
-STARS = [(3, 2, 0xFA, DGREY), (9, 1, 0xF9, DGREY), (27, 1, 0xFA, LGREY), (43, 2, 0xFA, DGREY),
+STARS = [(19, 2, 0xFA, DGREY), (27, 1, 0xFA, LGREY), (43, 2, 0xFA, DGREY),
          (52, 1, 0xF9, LGREY), (61, 3, 0xFA, DGREY), (68, 1, 0xFA, DGREY), (79, 3, 0xF9, LGREY),
          (36, 1, 0xFA, DGREY), (2, 7, 0xFA, DGREY)]
 CROSS = (73, 3)
@@ -157,10 +163,11 @@ def title():
     for x, y in list(p.px):
         if y >= 2 * WATER_ROW:
             del p.px[(x, y)]  # no wall under the tail: it meets its reflection there
-    below = reflection(p, cv, col, tones)
+    shaded = reflection(p, cv, col, tones)
     cross_star(p, *CROSS)
     p.resolve(cv, "title")
-    faint_ripples(cv, below)
+    for x, y, (ch, c) in shaded:
+        cv.put(x, y, ch, c)
     dashed_rule(cv, WATER_ROW)
     tag(cv, WATER_ROW - 1, BROWN)
     dot_stars(cv, STARS)
