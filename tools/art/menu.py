@@ -187,28 +187,30 @@ CAPTION_COL, CAPTION_ROW = 54, 17
 
 def panel(cv, x0, y0, x1, y1):
     """A raised steel frame around the menu's black well, cast like the
-    logo: its outer top and left edges lit in white, its face light grey,
-    the inner edges at the top and left in shadow, and its walls, the
-    outer right and bottom edges, in the steel's blue like the letters'
-    walls. Its top bar is two rows deep, the caption sunk into a slot in
-    its lower row, as a window carries its title; the well under it is
-    left to the menu."""
+    logo: its outer top and left edges lit in white, its face light grey
+    and as wide on every side, and its walls, the outer right and bottom
+    edges, in the steel's blue like the letters' walls. Its top bar is two
+    rows deep, the caption sunk into a slot in its lower row, as a window
+    carries its title: the slot's upper and left inner edges in the
+    steel's blue, in shadow under the light from the upper left; the well under it is left to the
+    menu."""
     for x in range(x0, x1 + 1):
         cv.put(x, y0, UPPER, WHITE, LGREY)  # the top bar: its lit edge over the face
         cv.put(x, y0 + 1, FULL, LGREY)
         cv.put(x, y1, UPPER, LGREY, BLUE)  # the bottom: the face over the wall
-    cv.put(x0, y1, LEFT, WHITE, LGREY)
-    cv.put(x1, y1, LOWER, BLUE, LGREY)
+    cv.put(x0, y1, UPPER, WHITE)  # the lit edge ends where the wall begins
+    cv.put(x1, y1, FULL, BLUE)  # the walls meet round the corner
     for y in range(y0 + 1, y1):
         cv.put(x0, y, LEFT, WHITE, LGREY)  # the outer edge lit, the face
-        if y > y0 + 1:
-            cv.put(x0 + 1, y, RIGHT, DGREY, LGREY)  # the face, the inner edge in shadow
+        cv.put(x0 + 1, y, FULL, LGREY)
         cv.put(x1 - 1, y, FULL, LGREY)  # the face
         cv.put(x1, y, RIGHT, BLUE, LGREY)  # the face, the wall in the steel's blue
-    # The slot: its left end in shadow.
+    # The slot, sunk into the bar: its upper and left inner edges in shadow.
     slot0, slot1 = CAPTION_COL - 1, CAPTION_COL + len(CAPTION)
     cv.blank(slot0, y0 + 1, slot1, y0 + 1)
-    cv.put(slot0 - 1, y0 + 1, RIGHT, DGREY, LGREY)
+    cv.put(slot0 - 1, y0 + 1, RIGHT, BLUE, LGREY)
+    for x in range(slot0 - 1, slot1 + 1):
+        cv.put(x, y0, UPPER, WHITE, BLUE)
     cv.text(CAPTION_COL, y0 + 1, CAPTION, LGREY)
 
 
@@ -231,7 +233,6 @@ def menu():
     world.paint(p)
     cross_star(p, *CROSS)
     p.resolve(cv, "planet")
-    world.bands(cv)
     logo(cv)
     dashed_rule(cv, RULE_ROW)
     tag(cv, TAG_ROW, DGREY)
