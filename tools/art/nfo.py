@@ -65,11 +65,13 @@ def emphasise(cv, rows, words, fg):
 
 
 # Between the story and how to apply, where it began: the attic desk, its
-# top lit and its front edge in shadow, and on it a monitor with lines of
+# top lit, and on it a monitor with lines of
 # a drawing on its screen and the cursor after them, the keyboard, and a
 # mug of coffee still steaming; lit from the upper left like everything in
-# the set, each casting the set's soft shadow. Pixels from the lower half
-# of the desk's first row; . is black.
+# the set; they stand on the desk, so they cast no shadow into the night
+# round it. Pixels from the lower half of the desk's first row, with a
+# blank row over it and one under its lit top, as between two paragraphs;
+# . is black.
 MONITOR = [
     ".WWWWWWWWWWWWWWWWw.",
     "WwKKKKKKKKKKKKKKwwK",
@@ -100,7 +102,7 @@ MUG = [
     ".KKKK...",
 ]
 KEYBOARD_W = 18
-DESK = 49  # the desk's first row: its pixels start in the lower half
+DESK = 50  # the desk's first row, a blank row under the story's last line
 MONITOR_AT, KEYBOARD_AT, MUG_AT = 18, 41, 63
 DESK_FROM, DESK_TO = 15, 73
 # The steam: one wavy column of light shade over the mug, (row from the
@@ -119,7 +121,6 @@ def desk(cv, y):
     for x in range(DESK_FROM, DESK_TO + 1):
         if p.get(x, surface) is None:
             p.set(x, surface, LGREY)
-        p.set(x, surface + 1, DGREY)
     p.resolve(cv, "desk")
     row = surface // 2 + 1  # the keys' row, over the desk's lit top
     cv.put(KEYBOARD_AT, row, LEFT, WHITE, LGREY)
@@ -128,9 +129,6 @@ def desk(cv, y):
     cv.put(KEYBOARD_AT + KEYBOARD_W - 1, row, RIGHT, DGREY, LGREY)
     for dy, dx in STEAM:
         cv.put(MUG_AT + dx, y + dy, SHADE1, LGREY)
-    shade = {(MONITOR_AT + len(MONITOR[0]), r): 0 for r in range(y + 1, y + 4)}
-    shade[(MUG_AT + len(MUG[0]), y + 3)] = 1
-    soft_shadow(cv, shade)
 
 
 def labelled_rule(cv, y, label):
