@@ -14,6 +14,10 @@ def word(text, face, kern=None):
     starts, x = [], 0
     for i, g in enumerate(glyphs):
         x += kern.get(i, 0)
+        if i and stem(glyphs[i - 1], face, -1) and stem(g, face, 0):
+            # Two straight stems side by side get a pixel more air, so the
+            # middle of the word does not close up into a fence.
+            x += 1
         starts.append(x)
         x += advance(g, face) + face.gap
     width = max(s + g.w for s, g in zip(starts, glyphs))
@@ -33,3 +37,10 @@ def advance(g, face):
     that a descender's tail (the q's) may reach in under the next letter."""
     top = face.asc + face.xh
     return max(x + 1 for y in range(top) for x in range(g.w) if g.p[y][x] is not None)
+
+
+def stem(g, face, col):
+    """Whether the glyph's first (col 0) or last (col -1) pixel column is a
+    straight stem over the whole x-height but for a cut corner."""
+    rows = range(face.asc, face.asc + face.xh)
+    return sum(g.p[y][col] is not None for y in rows) >= face.xh - 1

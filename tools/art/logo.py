@@ -40,7 +40,7 @@ class Metal:
     light face and the lit edges; horizon and foot: where the sky ends and
     the foot begins, in x-heights from the top of the x-height."""
 
-    def __init__(self, wall, ground, light, edge=WHITE, horizon=0.62, foot=0.92,
+    def __init__(self, wall, ground, light, edge=WHITE, horizon=0.62, foot=2.0,
                  broad_edges=False, horizon_line=False):
         self.wall, self.ground, self.light, self.edge = wall, ground, light, edge
         self.horizon, self.foot = horizon, foot
@@ -115,6 +115,11 @@ class Logo:
                 p = (x + k, y + k)
                 if p not in self.face and p not in self.keep and p not in self.wall:
                     self.wall[p] = i
+        # A black pixel column always stands between a wall and the next
+        # letter's face, so the letters never fuse.
+        for (x, y), i in list(self.wall.items()):
+            if self.face.get((x + 1, y), i) != i:
+                del self.wall[(x, y)]
         self.w = word.w + depth
         self.h = word.h + depth
 
@@ -136,8 +141,11 @@ class Logo:
         yy = (y - self.xt + 0.5) / self.xh
         sky = self.sky(metal, x, y, tilt)
         if (metal.horizon_line and sky and y >= self.xt and not self.sky(metal, x, y + 1, tilt)
-                and (x, y + 1) in self.face and (x, y) not in self.shade):
-            return metal.edge
+                and (x, y + 1) in self.face and x % 2):
+            # The sky's last pixel row over the horizon steps down to the
+            # ground every other column: a row of teeth in the upper half
+            # of a cell, between the light and the ground.
+            return metal.ground
         if self.open(x, y - 1) and self.outer_top(x, y) and (x, y) not in self.shade:
             # Only the tops in the sky catch the light; the floors of the
             # counters and the crotches lie in the shade of the letter.
@@ -187,7 +195,7 @@ class Logo:
         return tones
 
 
-def put_logo(cv, text, face, metal, y0, tilt=0.1, col=None, kern=None, touches=None, tail=None,
+def put_logo(cv, text, face, metal, y0, tilt=0.0, col=None, kern=None, touches=None, tail=None,
              depth=1, floor=None):
     """Sets text in face as a metal logo on the canvas, its top pixel row at
     screen pixel row y0, centred unless col is given; returns the Logo and

@@ -159,7 +159,7 @@ def title():
     col = 41 - s.w // 2
     p = Paint(24)
     moon(p)
-    tones = s.paint(p, col, LOGO_Y, GOLD, tilt=0.1)
+    tones = s.paint(p, col, LOGO_Y, GOLD)
     for x, y in list(p.px):
         if y >= 2 * WATER_ROW:
             del p.px[(x, y)]  # no wall under the tail: it meets its reflection there
