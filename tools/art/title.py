@@ -43,31 +43,27 @@ def word():
 # The reflection: the letters upside down from their feet, right under the
 # water line, so their stems run down as stems and their counters and the
 # spaces between them stay open; the walls give nothing back, so the
-# letters stay apart. It is squeezed a little (the water is seen at a slant)
-# and darker with depth: brown, then red, then fading out in shades of red
-# and dark grey; each row of it is moved a column by the ripples and broken
-# here and there by a ripple of dark water. The q's tail meets its own
-# reflection on the line.
-# Per text row under the line: (colour, how far the ripple moves it, how
-# many pixel rows up the letters its two halves reach), or (its shade and
-# colour, the ripple, the one pixel row up the letters it gives back).
+# letters stay apart. Only every other pixel row of it is lit, the rows
+# between them dark water, each lit row moved a column by the ripples and
+# reaching further up the letters (the water is seen at a slant); it is
+# darker than the gold, red and then dark grey, and gone after the third
+# row under the line. The q's tail meets its own reflection on the line.
+# Per lit pixel row (every other one from the line down): its colour, how
+# far the ripple moves it, how many pixel rows up the letters it gives back.
 REFLECT = [
-    (BROWN, 0, (1, 2)),
-    (RED, 1, (3, 5)),
-    ((SHADE2, RED), -1, 7),
-    ((SHADE1, DGREY), 1, 10),
+    (RED, 0, 1),
+    (RED, 1, 5),
+    (DGREY, 0, 9),
 ]
-# Breaks in it, dark water: (text row under the line from 0, first column, length).
-BREAKS = [(0, 31, 1), (1, 12, 1), (1, 45, 2), (2, 21, 2), (2, 52, 2), (2, 66, 1), (3, 9, 2),
-          (3, 30, 2), (3, 43, 3), (3, 57, 2)]
+# Breaks in it, dark water: (lit row from 0, first column, length).
+BREAKS = [(0, 31, 1), (0, 58, 2), (1, 12, 1), (1, 30, 2), (1, 45, 2), (1, 66, 1), (2, 9, 3),
+          (2, 21, 2), (2, 30, 2), (2, 43, 3), (2, 52, 2), (2, 57, 2), (2, 69, 3)]
 
 
-def reflection(p, cv, col, tones):
-    """Paints the reflection's first rows and returns the cells of its
-    shaded rows, to be put over the painted picture."""
+def reflection(p, col, tones):
+    """Paints the reflection under the water line."""
     first = 2 * WATER_ROW  # the first pixel row under the rule's row
     feet = BASE - LOGO_Y  # the letters' last row, in logo coordinates
-    cells = []
 
     def gives_back(x, shift, up):
         t = tones.get((x - shift - col, feet - up))
@@ -77,18 +73,12 @@ def reflection(p, cv, col, tones):
         for x in range(1, 81):
             if any(k == d and x0 <= x < x0 + n for d, x0, n in BREAKS):
                 continue
-            if isinstance(colour, tuple):
-                if gives_back(x, shift, up):
-                    cells.append((x, WATER_ROW + 1 + k, colour))
-                continue
-            for half, u in enumerate(up):
-                if gives_back(x, shift, u):
-                    p.set(x, first + 2 * k + half, colour)
+            if gives_back(x, shift, up):
+                p.set(x, first + 2 * k, colour)
     # The tail's kick, given back under the line where it meets the water.
     for x in range(1, 81):
         if tones.get((x - col, feet + len(TAIL))) not in (None, GOLD.wall):
-            p.set(x, first, BROWN)
-    return cells
+            p.set(x, first, RED)
 
 
 # The moon, a crescent lit on its left, high over the q and the u, tilted
@@ -117,7 +107,8 @@ def plate(cv, y, x0, x1, text):
     """A gold plate cast in the logo's metal: its top and left edges catch
     the light in white, its face brown with the words in yellow over a lit
     foot, its bottom and right edges in red, the gold's own dark, like the
-    logo's walls. It casts the set's shadow."""
+    logo's walls. It casts no shadow: the water's lit rows are stripes
+    enough under the letters."""
     p = Paint(cv.rows)
     top = 2 * (y - 2)  # the upper half of the row above the words
     for x in range(x0, x1 + 1):
@@ -126,7 +117,7 @@ def plate(cv, y, x0, x1, text):
         p.set(x, top + 4, BROWN if x < x1 else RED)
         p.set(x, top + 5, RED)
     p.set(x0, top + 1, WHITE)
-    p.set(x0, top + 4, YELLOW)
+    p.set(x0, top + 4, WHITE)
     p.set(x0, top + 5, RED)
     p.resolve(cv, "plate")
     cv.put(x0, y, FULL, WHITE)
@@ -134,7 +125,6 @@ def plate(cv, y, x0, x1, text):
         cv.put(x, y, 0x20, BROWN, BROWN)
     cv.put(x1, y, FULL, RED)
     cv.text((x0 + x1 + 1) // 2 - len(text) // 2, y, text, YELLOW, BROWN)
-    soft_shadow(cv, {c: 1 for c in box_shadow(x0, y - 1, x1, y + 1)})
 
 
 def footer(cv, y, text):
@@ -163,11 +153,9 @@ def title():
     for x, y in list(p.px):
         if y >= 2 * WATER_ROW:
             del p.px[(x, y)]  # no wall under the tail: it meets its reflection there
-    shaded = reflection(p, cv, col, tones)
+    reflection(p, col, tones)
     cross_star(p, *CROSS)
     p.resolve(cv, "title")
-    for x, y, (ch, c) in shaded:
-        cv.put(x, y, ch, c)
     dashed_rule(cv, WATER_ROW)
     tag(cv, WATER_ROW - 1, BROWN)
     dot_stars(cv, STARS)
