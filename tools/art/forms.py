@@ -141,12 +141,16 @@ def pencil_sprite(body):
     return [c + b * body + f + e for c, b, f, e in zip(CONE, BODY, FERRULE, ERASER)]
 
 
-def pencil(cv, y, body, print_):
+def pencil(cv, y, body, print_, heap=None):
     """The pencil with a body `body` columns long, its eraser's end at
-    PENCIL_END; print_: what is left of its print."""
+    PENCIL_END; print_: what is left of its print; heap: shavings lying
+    under its cone, from six columns left of its point and its last text
+    row's upper half, in the same cells as the cone."""
     sprite = pencil_sprite(body)
     x = PENCIL_END + 1 - len(sprite[0])
     p = Paint(cv.rows)
+    if heap:
+        p.sprite(x - 6, 2 * (y + 1), heap)
     p.sprite(x, 2 * (y - 1), sprite)
     p.resolve(cv, "pencil")
     start = x + len(CONE[0])
@@ -176,6 +180,15 @@ def small_pencil(cv, x, y, body):
 SHAVINGS = [
     "..Y.YY..G.",
     ".yyKyYygg.",
+]
+
+
+# The heap under the worn pencil's cone, up against its underside.
+WORN_SHAVINGS = [
+    "........Y.Y",
+    "......Y.yYyYyg.y",
+    "....Y.yyKyYygGy",
+    "...yyKyyyyyyygy.",
 ]
 
 
@@ -334,10 +347,10 @@ def motif(cv, kind, page):
         if page == 1:
             pencil(cv, PENCIL_ROW, 12, PENCIL_PRINT)
         if page == 2:
-            # Worn down, its print the short form of the name, the
-            # shavings of its last sharpening under its point.
-            pencil(cv, PENCIL_ROW, 8, "qbx HB")
-            shavings(cv, 53, PENCIL_ROW + 3)
+            # Worn down to two thirds, its print the short form of the
+            # name, the shavings of its last sharpening heaped up under
+            # its cone.
+            pencil(cv, PENCIL_ROW, 4, "qbx", WORN_SHAVINGS)
         if page == 3:
             # Worn down to a stub, lying by the heap of its shavings.
             shavings(cv, LINE_POINT - 13, HEADING_ROW, STUB_SHAVINGS)
@@ -419,7 +432,7 @@ HEADINGS = {
     ("board", 1): "the sysop",
     ("board", 2): "the board",
 }
-HEADING_COL, HEADING_ROW = 21, 12
+HEADING_COL, HEADING_ROW = 22, 12
 GREEN_RAMP = (LGREEN, GREEN, DGREY)
 
 
