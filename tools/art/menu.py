@@ -191,9 +191,8 @@ def panel(cv, x0, y0, x1, y1):
     and as wide on every side, and its walls, the outer right and bottom
     edges, in the steel's blue like the letters' walls. Its top bar is two
     rows deep, the caption sunk into a slot in its lower row, as a window
-    carries its title: the slot's upper and left inner edges in the
-    steel's blue, in shadow under the light from the upper left; the well under it is left to the
-    menu."""
+    carries its title, cut clean with no inner bevel; the well under it
+    is left to the menu."""
     for x in range(x0, x1 + 1):
         cv.put(x, y0, UPPER, WHITE, LGREY)  # the top bar: its lit edge over the face
         cv.put(x, y0 + 1, FULL, LGREY)
@@ -205,12 +204,10 @@ def panel(cv, x0, y0, x1, y1):
         cv.put(x0 + 1, y, FULL, LGREY)
         cv.put(x1 - 1, y, FULL, LGREY)  # the face
         cv.put(x1, y, RIGHT, BLUE, LGREY)  # the face, the wall in the steel's blue
-    # The slot, sunk into the bar: its upper and left inner edges in shadow.
+    # The caption's slot, cut clean into the bar's lower row: the bevel
+    # is the frame's outer one only.
     slot0, slot1 = CAPTION_COL - 1, CAPTION_COL + len(CAPTION)
     cv.blank(slot0, y0 + 1, slot1, y0 + 1)
-    cv.put(slot0 - 1, y0 + 1, RIGHT, BLUE, LGREY)
-    for x in range(slot0 - 1, slot1 + 1):
-        cv.put(x, y0, UPPER, WHITE, BLUE)
     cv.text(CAPTION_COL, y0 + 1, CAPTION, LGREY)
 
 
