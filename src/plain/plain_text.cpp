@@ -48,22 +48,53 @@ std::string ControlName(char32_t c) {
 
 bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
-// A row of a picture as words: the row from its first letter or digit up
-// to its first block or line-drawing character, without trailing blanks;
-// "" for a blank row; nothing for a row of the art (it starts otherwise).
-// `first` gets the column where the words begin (0-based).
+bool IsArt(char c) { return static_cast<unsigned char>(c) >= 176; }  // blocks, shades, lines, squares
+
+bool IsWordStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// A mark is a lone block or line-drawing character between blanks (or at
+// the row's start), as a timeline in a text's margin or the square beside
+// a note there: the text reads on past it.
+bool IsMark(const std::string& line, size_t i) {
+  return IsArt(line[i]) && (i == 0 || line[i - 1] == ' ') && i + 1 < line.size() && line[i + 1] == ' ';
+}
+
+// A row of a picture as words: from its first letter or digit (with
+// nothing but blanks and at most one mark before it) up to where the art
+// goes on, a block or line-drawing character that is not a mark or a gap
+// as wide as a column of the margin before a last remark at the row's far
+// end; a mark within the words is left out with its blank. Without
+// trailing blanks; "" for a blank row (or one with only a mark); nothing
+// for a row of the art (it starts otherwise). The words are returned at their column, after the
+// blanks before them; `first` gets that column (0-based): where the text
+// reads on after the mark, for a row whose words begin with a note.
 std::optional<std::string> RowWords(const ScreenImage& image, int row, size_t& first) {
+  constexpr size_t kWideGap = 8;
   std::string line;
   for (int column = 1; column <= kScreenColumns; ++column) line.push_back(static_cast<char>(image.At(column, row).ch));
-  first = line.find_first_not_of(' ');
-  if (first == std::string::npos) return std::string();
-  const auto lead = static_cast<unsigned char>(line[first]);
-  const bool words = (lead >= 'a' && lead <= 'z') || (lead >= 'A' && lead <= 'Z') || (lead >= '0' && lead <= '9');
-  if (!words) return std::nullopt;
-  const auto art = std::find_if(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 176; });
-  line.erase(art, line.end());
-  line.erase(line.find_last_not_of(' ') + 1);
-  return line;
+  size_t at = line.find_first_not_of(' ');
+  if (at == std::string::npos) return std::string();
+  if (IsMark(line, at)) {
+    at = line.find_first_not_of(' ', at + 1);
+    if (at == std::string::npos) return std::string();  // the margin's mark alone: a blank row
+  }
+  if (!IsWordStart(line[at])) return std::nullopt;
+  first = at;
+  std::string words;
+  size_t blanks = 0;
+  for (size_t i = at; i < line.size(); ++i) {
+    if (IsArt(line[i])) {
+      if (!IsMark(line, i)) break;
+      first = i + 2;  // a note before the mark: the text goes on from there
+      ++i;            // the mark's blank
+      continue;
+    }
+    blanks = line[i] == ' ' ? blanks + 1 : 0;
+    if (blanks == kWideGap) break;
+    words += line[i];
+  }
+  words.erase(words.find_last_not_of(' ') + 1);
+  return std::string(first, ' ') + words;
 }
 
 }  // namespace

@@ -56,10 +56,12 @@ bool ValidUtf8(std::string_view s);
 // the C1 controls as <U+0085>; nothing in it can move a cursor.
 std::string Visible(std::string_view line);
 
-// The picture's readable text: the rows that begin with a letter or a
-// digit, each up to its first block or line-drawing character, without the
-// margin they share, one blank line between paragraphs; the art's rows
-// (logos, rules, signatures in blocks) are left out. Code page 437 lines.
+// The picture's readable text: the rows whose words begin with a letter or
+// a digit (perhaps after a mark in the margin, such as a timeline's line),
+// each up to where the art goes on, a mark between its words (a note's
+// square) left out, without the margin they share, one blank line between
+// paragraphs; the art's rows (logos, rules, drawings, signatures in
+// blocks) are left out. Code page 437 lines.
 std::vector<std::string> ReadableText(const ScreenImage& image);
 
 // An exit text (bullet, blank, words) without the bullet and its blank:

@@ -40,8 +40,10 @@ def answer(c, col, row, text):
 
 
 def seen(s):
-    """Every cell as the caller sees it: a blank has no foreground."""
-    return [[(ch, fg if ch != ' ' else None, bg) for ch, fg, bg in row] for row in s.cells]
+    """Every cell as the caller sees it: a blank has no foreground, a full
+    block no background (the door may leave either as it was)."""
+    return [[(ch, fg if ch != ' ' else None, bg if ch != '\u2588' else None) for ch, fg, bg in row]
+            for row in s.cells]
 
 
 def visible(s):
@@ -89,7 +91,10 @@ try:
 
     # The info screen, a page down and back.
     c.send('\x1b[B\x1b[B\r')
-    c.wait('the info screen', lambda s: not s.contains('view quilbex nfo') and visible(s) > 300)
+    # The whole first page: its last row, blank on the menu, is drawn last
+    # (a count of cells alone can be reached half way down the picture).
+    c.wait('the info screen', lambda s: not s.contains('view quilbex nfo') and visible(s) > 300
+           and s.text(25).strip())
     with c.lock:
         first = c.screen.dump()
         first_cells = seen(c.screen)

@@ -16,7 +16,7 @@
 namespace qbx {
 namespace {
 
-constexpr uint8_t kLabel = 0x07, kDim = 0x08, kWhite = 0x0F;
+constexpr uint8_t kLabel = 0x07, kDim = 0x08, kWhite = 0x0F, kLightCyan = 0x0B;
 
 std::string ImageText(const ScreenImage& image, int column, int row, int length) {
   std::string s;
@@ -95,6 +95,33 @@ TEST(ImagesTest, CatalogueRowCountsAndNoBlinkingCell) {
   }
 }
 
+// In 9-dot letters the shade characters B0h-B2h get a ninth column of
+// background. Light and medium shade on black only add a little more black
+// to what is already a dark texture: a glow, a soft shadow, a falloff into
+// the night, as wide as the picture wants. Where the ninth column is not
+// the colour the eye takes the cell for, a row of them shows vertical
+// stripes: the dark shade (mostly foreground, its ninth column background)
+// on any background, and any shade on a coloured background. Those are
+// kept to narrow bands between two tones, at most two cells in a row.
+bool StripesInARow(const TextCell& c) {
+  if (c.ch == 0xB2) return true;
+  return (c.ch == 0xB0 || c.ch == 0xB1) && (c.attr & 0x70) != 0;
+}
+
+TEST(ImagesTest, ShadesThatWouldStripeOnlyInNarrowBands) {
+  constexpr int kWidestBand = 2;
+  for (const Picture& p : AllPictures()) {
+    SCOPED_TRACE(p.file);
+    for (int row = 1; row <= p.rows; ++row) {
+      int run = 0;
+      for (int col = 1; col <= kScreenColumns; ++col) {
+        run = StripesInARow(p.image->At(col, row)) ? run + 1 : 0;
+        EXPECT_LE(run, kWidestBand) << "column " << col << ", row " << row;
+      }
+    }
+  }
+}
+
 // The files under art/ are 80-column BinaryText pictures with a SAUCE
 // record, so the scene editors open them at the right width, and the
 // program embeds exactly their cells.
@@ -146,9 +173,20 @@ TEST(ImagesTest, FormPagesShareTheFrameRows) {
     EXPECT_TRUE(RowIsBlank(image, 1));
     EXPECT_TRUE(RowIsBlank(image, 21));
     for (int row = 23; row <= image.rows; ++row) EXPECT_TRUE(RowIsBlank(image, row)) << "row " << row;
-    // The logo and both rules are the same on every page.
-    for (int row = 2; row <= 12; ++row)
-      EXPECT_EQ(std::memcmp(&image.At(1, row), &ArtistPageImage(1).At(1, row), 160), 0) << "row " << row;
+    // The logo, its tag and the rule under it (every cell that is not
+    // blank on rows 2 to 11 of the first page, and the q's tail reaching
+    // down into row 12 at the left) are the same on every page, so turning
+    // a page never moves them. The sky around the logo and the rest of
+    // row 12 are each page's own, for its motif.
+    constexpr int kTailColumns = 18;
+    const ScreenImage& first = ArtistPageImage(1);
+    for (int row = 2; row <= 11; ++row) {
+      for (int col = 1; col <= kScreenColumns; ++col) {
+        if (CellIsBlank(first.At(col, row))) continue;
+        EXPECT_EQ(image.At(col, row), first.At(col, row)) << "column " << col << ", row " << row;
+      }
+    }
+    EXPECT_EQ(std::memcmp(&image.At(1, 12), &first.At(1, 12), kTailColumns * 2), 0);
     int lines = 0;
     for (int col = 1; col <= kScreenColumns; ++col)
       lines += image.At(col, 11).ch == 0xC4 && image.At(col, 11).attr == kDim;
@@ -192,7 +230,10 @@ TEST(ImagesTest, InfoScreenLayout) {
   EXPECT_TRUE(RowIsBlank(nfo, 1));
   EXPECT_TRUE(RowIsBlank(nfo, 2));
   // Two sections of light grey text, each opened by a white heading, every
-  // line short enough for the viewer's frame.
+  // line short enough for the viewer's frame. The text may give way to a
+  // small drawing between its paragraphs, and it sets the names in it in
+  // white and where to send the file in light cyan; every letter, figure
+  // and stop of it is one of those three on black.
   for (auto [first, last] : {std::pair{13, 54}, {57, 64}}) {
     SCOPED_TRACE("section from row " + std::to_string(first));
     EXPECT_TRUE(RowIsBlank(nfo, first, 1, 1)) << "the heading is indented";
@@ -204,10 +245,11 @@ TEST(ImagesTest, InfoScreenLayout) {
       EXPECT_TRUE(RowIsBlank(nfo, row, 76, 80)) << "row " << row;
       for (int col = 1; col <= 80; ++col) {
         const TextCell& c = nfo.At(col, row);
-        if (row > first && c.ch != ' ') {
-          EXPECT_EQ(c.attr, kLabel) << "column " << col << ", row " << row;
+        const bool text = c.ch > ' ' && c.ch < 0x7F;
+        if (row > first && text) {
+          EXPECT_TRUE(c.attr == kLabel || c.attr == kWhite || c.attr == kLightCyan)
+              << "column " << col << ", row " << row << ": attribute " << int{c.attr};
         }
-        EXPECT_EQ(c.attr & 0x70, 0) << "column " << col << ", row " << row;
       }
     }
   }

@@ -88,8 +88,14 @@ TEST(PlainTextTest, TheInfoScreenIsItsWordsWithoutTheArt) {
   EXPECT_EQ(text.front(), "the story so far");
   EXPECT_EQ(text.back(), "keep the cursor blinking");
   EXPECT_NE(std::find(text.begin(), text.end(), "how to apply"), text.end());
-  EXPECT_NE(std::find(text.begin(), text.end(), "  stuck. the exams did not go well."), text.end());
-  EXPECT_NE(std::find(text.begin(), text.end(), "    or e-mail it to apply@quilbex.example"), text.end());
+  // The margin's notes and timeline are read past: a note begins its
+  // paragraph, its square and the timeline's line are left out.
+  for (const char* line : {"      1993 quilbex started on a spring night when ozk and mrk should have been",
+                           "      revising for exams. instead they sat in mrk's attic with one 386, a",
+                           "      sysop's welcome screen. the name stuck. the exams did not.",
+                           "      you what we look for is simple: people who love text mode, who finish",
+                           "          e-mail : apply@quilbex.example"})
+    EXPECT_NE(std::find(text.begin(), text.end(), line), text.end()) << line;
   for (size_t i = 0; i < text.size(); ++i) {
     SCOPED_TRACE(text[i]);
     for (char c : text[i]) EXPECT_LT(static_cast<unsigned char>(c), 176) << "a block or line character";
@@ -280,7 +286,7 @@ TEST_F(PlainFlowTest, MenuInfoAndQuit) {
                    "Your choice, a number from 1 to 4: \nPlease answer with a number from 1 to 4.\n"),
             std::string::npos)
       << t;
-  EXPECT_NE(t.find("The quilbex info screen:\nthe story so far\n\n  quilbex started"), std::string::npos) << t;
+  EXPECT_NE(t.find("The quilbex info screen:\nthe story so far\n\n      1993 quilbex started"), std::string::npos) << t;
   EXPECT_NE(t.find("keep the cursor blinking\nEnd of the info screen.\nMain menu:\n"), std::string::npos) << t;
   EXPECT_TRUE(t.ends_with("Your choice, a number from 1 to 4: 4\n"
                           "Don't forget to upload your applyform to : Cold Static BBS +1-555-0173\n"

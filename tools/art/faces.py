@@ -5,21 +5,29 @@ a grid row is half a text row. In a glyph:
 
     #   the letter
     .   empty
-    ,   empty, and kept empty: no extrusion or shadow may fall there (the
-        eye and the opening of an e, which it needs in order to read)
+    ,   empty, and kept empty: no wall or shadow may fall there (the eye of
+        the e and the crotches of the x, which they need in order to read)
+    o   the letter, in its own shade: it takes neither the white of a lit
+        top edge nor the step up of a lit left side (the slopes of the x's
+        upper crotch, so the crotch stays a clean black V between the lit
+        tops of the arms, and the big and small x's waists)
 
 Each face gives its ascender rows, x-height rows and descender rows; a
-glyph lists its rows from the top of the ascender, and shorter glyphs are
+glyph lists its rows from the top of its ascender, and shorter glyphs are
 padded with empty rows at the top and bottom by `Face.glyph`.
 
-Faces:
-  ROUND   the title's big rounded lowercase: 5 + 12 + 6 rows, strokes 3
-          pixels, outer corners rounded in 3-1-0 steps
-  MID     the same design smaller, for the menu and the info screen:
-          3 + 9 + 3 rows
-  SMALL   the closing "qbx" of the info screen: 2 + 6 + 2 rows
-  BLOCK   the form pages' own face: square letters with one cut corner,
-          sliced across by two dark lines: 3 + 10 + 3 rows
+One design in three sizes, so that every logo of the set is the same hand:
+round bowls whose outer corners step off in a curve, the stems' upper left
+corners cut off at 45 degrees (a facet that catches the light, which comes
+from the upper left on every picture), horizontals thinner than the stems,
+a square-cornered dot on the i clear of its stem, the l ending in a curl to
+the right, a q whose tail kicks out to the right, and an x drawn as with a
+broad pen, its falling stroke heavy and its rising one thin.
+
+  BIG    the title: 6 + 12 + 6 rows, stems 4 pixels
+  MID    the menu, the form pages and the info screen: 4 + 11 + 4 rows,
+         stems 3 pixels
+  SMALL  the info screen's closing "qbx": 3 + 8 + 4 rows, stems 3 pixels
 """
 
 from qbxart import Pixels
@@ -35,24 +43,21 @@ class Face:
         return self.asc + self.xh + self.desc
 
     def glyph(self, c):
-        """The glyph as Pixels (value 1) with its `keep` set."""
+        """The glyph as Pixels (value 1, 2 for a pixel in its own shade) with
+        its `keep` set."""
         rows, top = self.glyphs[c]
-        w = len(rows[0])
+        w = max(len(r) for r in rows)
         px = Pixels(w, self.height)
         px.keep = set()
         for y, line in enumerate(rows):
-            assert len(line) == w, (self.name, c, line)
-            for x, ch in enumerate(line):
+            for x, ch in enumerate(line.ljust(w, ".")):
                 if ch == "#":
                     px.set(x, top + y, 1)
+                elif ch == "o":
+                    px.set(x, top + y, 2)
                 elif ch == ",":
                     px.keep.add((x, top + y))
         return px
-
-
-def _g(asc=(), x=(), desc=(), face_asc=0):
-    """Rows of a glyph: ascender rows end right above the x-height."""
-    return list(asc) + list(x) + list(desc), face_asc - len(asc)
 
 
 def _face(name, asc, xh, desc, gap, table):
@@ -60,7 +65,7 @@ def _face(name, asc, xh, desc, gap, table):
     for c, (a, x, d) in table.items():
         assert len(x) == xh, (name, c, len(x))
         assert len(a) <= asc and len(d) <= desc, (name, c)
-        glyphs[c] = _g(a, x, d, asc)
+        glyphs[c] = (list(a) + list(x) + list(d), asc - len(a))
     return Face(name, asc, xh, desc, gap, glyphs)
 
 
@@ -68,211 +73,242 @@ def _mirror(rows):
     return [r[::-1] for r in rows]
 
 
-# The bowl of q, open to the right where the stem stands; b is its mirror.
-ROUND_BOWL = [
-    "...#######",
-    ".#########",
-    "##########",
-    "####...###",
-    "###....###",
-    "###....###",
-    "###....###",
-    "###....###",
-    "####...###",
-    "##########",
-    ".#########",
-    "...#######",
-]
-MID_BOWL = [
-    "..#######",
-    ".########",
-] + ["###...###"] * 5 + [
-    ".########",
-    "..#######",
-]
-
-ROUND = _face("round", 5, 12, 6, 2, {
-    "q": ([], ROUND_BOWL, [
-        ".......###",
-        ".......###",
-        ".......###",
-        ".......##.",
-        "........#.",
-        "........#.",
+BIG = _face("big", 6, 12, 6, 1, {
+    "q": ([], [
+        "....#######",
+        "..#########",
+        ".##########",
+        "#####,,####",
+        "####.,,####",
+        "####.,,####",
+        "####.,,####",
+        "####.,,####",
+        "#####,,####",
+        ".##########",
+        "..#########",
+        "....#######",
+    ], [
+        ".......####",
+        ".......####",
+        ".......####",
+        ".......####.",
+        ".......######",
+        "........#####",
     ]),
-    "u": ([], ["###....###"] * 8 + ROUND_BOWL[-4:], []),
+    "u": ([], [
+        "..##...####",
+        ".###.,,####",
+        "####.,,####",
+        "####.,,####",
+        "####.,,####",
+        "####.,,####",
+        "####.,,####",
+        "####.,,####",
+        "####,,#####",
+        ".##########",
+        "..#########",
+        "....#######",
+    ], []),
     "i": ([
+        "####",
+        "####",
+        "####",
+        ",,,,",
+        ",,,,",
+        ",,,,",
+    ], [
+        "..##",
+        ".###",
+    ] + ["####"] * 10, []),
+    "l": ([
+        "..##",
+        ".###",
+        "####",
+        "####",
+        "####",
+        "####",
+    ], ["####"] * 12, []),
+    "b": ([
+        "..##",
+        ".###",
+        "####",
+        "####",
+        "####",
+        "####",
+    ], [
+        "#######....",
+        "#########..",
+        "##########.",
+        "####,,#####",
+        "####.,,####",
+        "####.,,####",
+        "####.,,####",
+        "####.,,####",
+        "####,,#####",
+        "##########.",
+        "#########..",
+        "#######....",
+    ], []),
+    "e": ([], [
+        "....###....",
+        "..#######..",
+        ".#########.",
+        "#####.#####",
+        "####,,,####",
+        "###########",
+        "###########",
+        "####,,,,,,,",
+        "#####,,,...",
+        ".#########.",
+        "..########.",
+        "....#####..",
+    ], []),
+    "x": ([], [
+        "####,,,,###",
+        ".###o,,o##.",
+        ".o###,,###.",
+        "..o##o###..",
+        "...ooooo...",
+        "...oooo....",
+        "....oooo...",
+        "...ooooo...",
+        "..o#####o..",
+        ".o##,,###o.",
+        ".o##,,####.",
+        "o##,,,,###o",
+    ], []),
+})
+
+MID = _face("mid", 4, 11, 4, 1, {
+    "q": ([], [
+        "...########",
+        ".##########",
+        "#####,,####",
+        "####.,,####",
+        "####.,,####",
+        "####.,,####",
+        "####.,,####",
+        "####.,,####",
+        "#####,,####",
+        ".##########",
+        "...########",
+    ], [
+        ".......####",
+        ".......####",
+        ".......#####",
+        "........####",
+    ]),
+    "u": ([], [
+        ".###.,,####",
+        "####.,,####",
+        "####.,,####",
+        "####.,,####",
+        "####.,,####",
+        "####.,,####",
+        "####.,,####",
+        "####.,,####",
+        "####,,#####",
+        ".##########",
+        "...########",
+    ], []),
+    "i": ([
+        "####",
+        "####",
+        ",,,,",
+        ",,,,",
+    ], [
+        ".###",
+    ] + ["####"] * 10, []),
+    "l": ([
+        ".###",
+        "####",
+        "####",
+        "####",
+    ], ["####"] * 11, []),
+    "b": ([
+        ".###",
+        "####",
+        "####",
+        "####",
+    ], [
+        "########...",
+        "##########.",
+        "####,,#####",
+        "####.,,####",
+        "####.,,####",
+        "####.,,####",
+        "####.,,####",
+        "####.,,####",
+        "####,,#####",
+        "##########.",
+        "########...",
+    ], []),
+    "e": ([], [
+        "...#####...",
+        ".#########.",
+        "####...####",
+        "####,,,####",
+        "###########",
+        "###########",
+        "####,,,,,,,",
+        "####,,,,,,,",
+        "#####,,.###",
+        ".#########.",
+        "...######..",
+    ], []),
+    "x": ([], [
+        "####,,,,###",
+        ".###o,,o##.",
+        ".o###,o##..",
+        "..o##o###..",
+        "...ooooo...",
+        "....oooo...",
+        "...ooooo...",
+        "..o#####o..",
+        "..o##,###o.",
+        ".o##,,####.",
+        "o##,,,,###o",
+    ], []),
+})
+
+SMALL = _face("small", 3, 8, 4, 1, {
+    "q": ([], [
+        "..######",
+        ".#######",
+        "####.###",
+        "###..###",
+        "###..###",
+        "####.###",
+        ".#######",
+        "..######",
+    ], [
+        ".....###",
+        ".....###",
+        ".....####",
+        "......###",
+    ]),
+    "b": ([
         ".##",
         "###",
         "###",
-        "...",
-        "...",
-    ], ["###"] * 12, []),
-    "l": ([
-        ".##..",
-        "###..",
-        "###..",
-        "###..",
-        "###..",
-    ], ["###.."] * 9 + [
-        "####.",
-        ".####",
-        "..###",
-    ], []),
-    "b": ([".##......."] + ["###......."] * 4, _mirror(ROUND_BOWL), []),
-    "e": ([], [
-        "...####...",
-        ".########.",
-        "##########",
-        "###,,,,###",
-        "###,,,,###",
-        "##########",
-        "##########",
-        "###,,,,,,,",
-        "###,,,,,,,",
-        "####,,,###",
-        ".#########",
-        "...######.",
-    ], []),
-    "x": ([], [
-        "####...####",
-        "####...####",
-        ".####.####.",
-        "..#######..",
-        "...#####...",
-        "...#####...",
-        "...#####...",
-        "...#####...",
-        "..#######..",
-        ".####.####.",
-        "####...####",
-        "####...####",
-    ], []),
-})
-
-MID = _face("mid", 3, 9, 3, 2, {
-    "q": ([], MID_BOWL, [
-        "......###",
-        "......###",
-        "......##.",
-    ]),
-    "u": ([], ["###...###"] * 7 + MID_BOWL[-2:], []),
-    "i": ([".##", "###", "..."], ["###"] * 9, []),
-    "l": ([".##.", "###.", "###."], ["###."] * 7 + [
-        "####",
-        ".###",
-    ], []),
-    "b": ([".##......", "###......", "###......"], _mirror(MID_BOWL), []),
-    "e": ([], [
-        "..#####..",
-        ".#######.",
-        "###,,,###",
-        "###,,,###",
-        "#########",
-        "#########",
-        "###,,,,,,",
-        ".######,,",
-        "..#####,,",
-    ], []),
-    "x": ([], [
-        "###...###",
-        "###...###",
-        ".###.###.",
-        "..#####..",
-        "...###...",
-        "..#####..",
-        ".###.###.",
-        "###...###",
-        "###...###",
-    ], []),
-})
-
-SMALL = _face("small", 2, 6, 2, 2, {
-    "q": ([], [
-        ".#####",
-        "##..##",
-        "##..##",
-        "##..##",
-        "##..##",
-        ".#####",
-    ], ["....##", "....##"]),
-    "b": (["##....", "##...."], [
-        "#####.",
-        "##..##",
-        "##..##",
-        "##..##",
-        "##..##",
-        "#####.",
-    ], []),
-    "x": ([], [
-        "##..##",
-        "##..##",
-        ".####.",
-        ".####.",
-        "##..##",
-        "##..##",
-    ], []),
-})
-
-# Square letters, one corner cut at the top left of each stroke; the two
-# slices (rows 3 and 7 of the x-height) are drawn by the picture, not here.
-BLOCK = _face("block", 3, 10, 3, 2, {
-    "q": ([], [
-        "..########",
-        ".#########",
-        "###....###",
-        "###....###",
-        "###....###",
-        "###....###",
-        "###....###",
-        "###....###",
-        "##########",
-        "##########",
     ], [
-        ".......###",
-        ".......###",
-        ".......###",
-    ]),
-    "u": ([], ["###....###"] * 8 + [
-        "##########",
-        "##########",
-    ], []),
-    "i": ([".##", "###", "..."], [".##"] + ["###"] * 9, []),
-    "l": ([".##", "###", "###"], ["###"] * 10, []),
-    "b": ([".##.......", "###.......", "###......."], [
-        "##########",
-        "##########",
-        "###....###",
-        "###....###",
-        "###....###",
-        "###....###",
-        "###....###",
-        "###....###",
-        "##########",
-        "##########",
-    ], []),
-    "e": ([], [
-        "..########",
-        ".#########",
-        "###,,,,###",
-        "###,,,,###",
-        "##########",
-        "##########",
-        "###,,,,,,,",
-        "###,,,,,,,",
-        "##########",
-        "##########",
+        "######..",
+        "#######.",
+        "###.####",
+        "###..###",
+        "###..###",
+        "###.####",
+        "#######.",
+        "######..",
     ], []),
     "x": ([], [
-        "####..####",
-        ".###..###.",
-        "..######..",
-        "...####...",
-        "...####...",
-        "...####...",
-        "...####...",
-        "..######..",
-        ".###..###.",
-        "####..####",
+        "###,,,###",
+        ".##o,o##.",
+        "..##o##..",
+        "...ooo...",
+        "...ooo...",
+        "..ooooo..",
+        ".o##,##o.",
+        "o##,,,##o",
     ], []),
 })

@@ -8,8 +8,7 @@ the two must agree to the column. tests/unit/images_test.cpp checks it.
 
 from qbxart import *  # noqa: F403
 import faces
-import font
-import logo
+from logo import Metal, put_logo
 
 # (column, row, width, caption on screen, caption column)
 FIELDS = {
@@ -77,40 +76,24 @@ INSTRUCTIONS = [
 
 LABEL, DIM, CAPTION = 0x07, 0x08, 0x0F
 
-# Greens, dark to bright; white only on the edges that face the light.
-GREENS = Ramp(chain((GREEN, BLACK), (LGREEN, GREEN)) + [(FULL, WHITE, 0)])
-LOGO_COL, LOGO_ROW = 3, 3
-# The form pages' logo is cut into three slats by two dark grooves across
-# the x-height; each slat has its own short fall of light, bright on top.
-SLAT_TONES = [7, 7, 6, 6, 5, 5, 4, 4, 3]
-GROOVES = (3, 7)  # pixel rows of the x-height cut out of the letters
+LOGO_Y = 3  # the logo's top pixel row on screen: the lower half of row 2
+TAG_ROW, RULE_ROW = 10, 11
+# The form pages' metal: green, with dark grey walls.
+GREEN_METAL = Metal(wall=DGREY, ground=GREEN, light=LGREEN, horizon_line=True)
 
 
-def slat_band(face):
-    tops = [0, face.asc] + [face.asc + g + 1 for g in GROOVES]
-
-    def band(x, y, i):
-        top = max(t for t in tops if t <= y)
-        tone = SLAT_TONES[min(y - top, len(SLAT_TONES) - 1)]
-        if i > 7 and y <= face.asc:
-            tone = 8  # the top edges catch the light
-        return tone - (1 if i < 7 else 0)
-
-    return band
+# The q's tail three pixels long, kicking out in the last, so that it
+# and its wall end on the rule's row, clear of the fields.
+TAIL = [
+    ".......####",
+    ".......#####",
+    "........####",
+]
 
 
-def block_logo(cv):
-    """quilbex in the form pages' own square face, grooved into slats."""
-    word = font.word("quilbex", faces.BLOCK)
-    for groove in (faces.BLOCK.asc + g for g in GROOVES):
-        for x in range(word.w):
-            word.p[groove][x] = None
-    px = word.extruded(1, 1, part=logo.SIDE)
-    draw_pixels(cv, px, LOGO_COL, LOGO_ROW,
-                logo.bevel_light(px, GREENS, [7], (GREENS, 2), hi=1, lo=1, band=slat_band(faces.BLOCK),
-                                 left=False),
-                shadow=(SHADE1, DGREY), last_row=11)
-    return px
+def logo(cv):
+    return put_logo(cv, "quilbex", faces.MID, GREEN_METAL, LOGO_Y, tail=TAIL, depth=2)
+
 
 def label(cv, x, y, text):
     cv.text(x, y, text, LABEL & 15)
@@ -123,93 +106,338 @@ def box(cv, x, y, w):
     cv.put_raw(x + w, y, ord("]"), DIM)
 
 
-def dashed_rule(cv, y, x0, x1):
-    """Dark grey rule: a few dashes fading in at each end, line in between."""
-    fade = "-  - -- --"
-    for x in range(x0, x1 + 1):
-        i, j = x - x0, x1 - x
-        if i < len(fade):
-            c = fade[i]
-        elif j < len(fade):
-            c = fade[j]
-        else:
-            c = chr(HLINE)
-        if c != " ":
-            cv.put_raw(x, y, ord(c) if len(c) == 1 and ord(c) < 128 else HLINE, DIM)
+# Each form has its own motif, in the page's greens and greys with small
+# touches of colour, lit from the upper left like the logo: a pencil for
+# the artists, modems for the boards, right of the first rows of fields;
+# and on the caption row the rule itself is the motif's line: drawn by a
+# small pencil, or the phone line running through a small modem to the
+# page pips.
 
-
-# Each form has its own motif, drawn in the free space right of the first
-# three rows of fields and, small, on the caption row: a pencil for the
-# artists, a modem for the boards. Pixels as in qbxart.sprite.
-PENCIL = [
-    ".rrrgwgwYYYYYYYYYYYYYYYcc.......",
-    "RRRRgwgwyyyyyyyyyyyyyyycccc.....",
-    "RRRRgwgwyyyyyyyyyyyyyyycccccck..",
-    "RRRRdgdgyyyyyyyyyyyyyyyddddddkk.",
-    "mmmmdgdgoooooooooooooooddddd....",
-    ".mmmdgdgoooooooooooooooddd......",
+# A green pencil lying on its side, pointing left at the fields, lit from
+# above like the logo: the sharpened wood tapering in a long cone (the gold
+# of the title: yellow on its lit upper side, brown below) to the graphite
+# and its point, one dark pixel; the painted body, its lit top facet in
+# light green, the front in green with the print in gold, its underside in
+# dark grey; the ribbed ferrule and a red eraser rounded off at its end.
+# Pixels (one column by half a row) in CODES; its first pixel row is the
+# upper half of a text row, so the print falls on the next text row.
+CONE = [  # the point's twelve columns: graphite (K, w), the wood (Y, y)
+    ".........YYY",
+    "......YYYYYY",
+    "..wYYYYYYYYY",
+    "KKKyyyyyyyyy",
+    ".....yyyyyyy",
+    ".........yyy",
 ]
-MINI_PENCIL = ["rrgwYYYYYYYYcck", "mmdgoooooooodd."]
-# Eraser, ribbed ferrule, body, sharpened wood (lit above, shaded below)
-# and the lead. Bright colours only along its lit top, so that it stays
-# behind the fields.
-PENCIL_COLOURS = {"r": LRED, "R": RED, "m": MAGENTA, "w": LGREY, "g": DGREY, "d": DGREY,
-                  "c": LGREY, "Y": YELLOW, "y": BROWN, "o": RED, "k": DGREY}
-MOTIF_COL, MOTIF_ROW, MARK_COL = 50, 13, 55
+BODY = ["G", "G", "g", "g", "g", "K"]  # the painted body's pixel rows
+FERRULE = ["WwWw", "WwWw", "wKwK", "wKwK", "wKwK", "KKKK"]
+ERASER = ["RR.", "RRR", "rrr", "rrr", "rrr", "rr."]
+PENCIL_ROW = 12  # the text row of its top
+PENCIL_PRINT = "quilbex HB"  # printed in gold along the body
+PENCIL_END = 78  # the column of the eraser's end
+
+
+def pencil_sprite(body):
+    return [c + b * body + f + e for c, b, f, e in zip(CONE, BODY, FERRULE, ERASER)]
+
+
+def pencil(cv, y, body, print_, heap=None):
+    """The pencil with a body `body` columns long, its eraser's end at
+    PENCIL_END; print_: what is left of its print; heap: shavings lying
+    under its cone, from six columns left of its point and its last text
+    row's upper half, in the same cells as the cone."""
+    sprite = pencil_sprite(body)
+    x = PENCIL_END + 1 - len(sprite[0])
+    p = Paint(cv.rows)
+    if heap:
+        p.sprite(x - 6, 2 * (y + 1), heap)
+    p.sprite(x, 2 * (y - 1), sprite)
+    p.resolve(cv, "pencil")
+    start = x + len(CONE[0])
+    cv.text(start + (body - len(print_) + 1) // 2, y + 1, print_, YELLOW, GREEN)
+    return x
+
+
+def small_pencil(cv, x, y, body):
+    """The pencil in one row (two pixels), its point at column x: the
+    graphite, the sharpened wood, the body lit on top, the ferrule and the
+    eraser; body: the length of its painted part. Returns its last column."""
+    cv.put(x, y, LOWER, DGREY)  # the point
+    cv.put(x + 1, y, LOWER, DGREY, LGREY)  # the graphite, lit on top
+    cv.put(x + 2, y, UPPER, YELLOW, BROWN)  # the wood
+    for i in range(3, 3 + body):
+        cv.put(x + i, y, UPPER, LGREEN, GREEN)
+    end = x + 3 + body
+    cv.put(end, y, 0xBA, WHITE, LGREY)  # the ferrule's ribs
+    cv.put(end + 1, y, UPPER, LRED, RED)
+    cv.put(end + 2, y, LEFT, RED)
+    return end + 2
+
+
+# The shavings of a sharpening in a small heap: curls of the wood lit on
+# their tops, a rim of the green paint, a crumb of graphite; pixels from
+# the upper half of one text row.
+SHAVINGS = [
+    "..Y.YY..G.",
+    ".yyKyYygg.",
+]
+
+
+# The heap under the worn pencil's cone, up against its underside.
+WORN_SHAVINGS = [
+    "........Y.Y",
+    "......Y.yYyYyg.y",
+    "....Y.yyKyYygGy",
+    "...yyKyyyyyyygy.",
+]
+
+
+def shavings(cv, x, y, heap=SHAVINGS):
+    p = Paint(cv.rows)
+    p.sprite(x, 2 * (y - 1), heap)
+    p.resolve(cv, "shavings")
+
+
+# A desk modem lying flat: its lid lit along its top and round the corner
+# at its left, the front in light grey plastic, its lights (the ones that
+# are off in dark grey) behind a dark window, the speaker's slots and its
+# badge in the page's green, the left end lit, the right end and the
+# underside in dark grey, the plastic's own shadow, on two feet; its phone
+# cord, lit along its top, droops from its back off the edge of the screen.
+MODEM_W = 26
+DESK_W = 24  # the desk modem, a little shorter than the rack's
+MODEM_COL = 50
+MODEM_ROW = 12  # the text row of its top, under the rule, clear of the long boxes below
+LIGHTS = (LGREEN, LGREEN, YELLOW, LRED, LGREEN, DGREY, DGREY)
+# The desk modem's lights, each over its name printed on the front.
+DESK_LIGHTS = [("HS", LGREEN), ("AA", LGREEN), ("CD", YELLOW), ("OH", LRED), ("RD", DGREY)]
+CORD = [  # pixels from the back of the modem, from its front's upper half,
+    "www....",  # running off the right edge of the screen
+    "KKKw...",
+    "...Kwww",
+    "....KKK",
+]
+
+
+def modem_top(p, x0, y, w=MODEM_W):
+    p.sprite(x0, y, [
+        "." + "W" * (w - 3) + "w.",
+        "W" + "w" * (w - 2) + "K",
+    ])
+
+
+def modem_foot(p, x0, y, w=MODEM_W, feet=True):
+    p.sprite(x0, y, ["K" * w])
+    if feet:
+        p.sprite(x0, y + 1, [".KK" + "." * (w - 6) + "KK."])
+
+
+def front(cv, x0, row, w=MODEM_W):
+    """A light grey front, its left end lit, its right end in shadow."""
+    cv.put(x0, row, LEFT, WHITE, LGREY)
+    for x in range(x0 + 1, x0 + w - 1):
+        cv.put(x, row, 0x20, BLACK, LGREY)
+    cv.put(x0 + w - 1, row, RIGHT, DGREY, LGREY)
+
+
+def lights(cv, x, row, on):
+    """A row of lights behind a dark window, from column x."""
+    for i, c in enumerate(on):
+        cv.put(x + 2 * i, row, 0xFE, c, BLACK)
+        cv.put(x + 2 * i + 1, row, 0x20, BLACK, BLACK)
+    cv.put(x - 1, row, RIGHT, BLACK, LGREY)
+    return x + 2 * len(on)
 
 
 def modem(cv, x0, y0, label):
-    """A desk modem seen from the front, dark, so that it stays behind the
-    fields: a lit top edge, the front with its row of lights (the ones that
-    are off in dark grey) and its label, the underside in shadow."""
-    w = 26
-    for x in range(x0, x0 + w):
-        cv.put(x, y0, LOWER, DGREY)
-        cv.put(x, y0 + 2, UPPER, DGREY)
-    cv.put(x0, y0, LOWER, LGREY)  # the corner that catches the light
-    cv.put(x0, y0 + 1, RIGHT, DGREY)
-    cv.put(x0 + w - 1, y0 + 1, LEFT, DGREY)
-    for i, c in enumerate((LGREEN, LGREEN, YELLOW, LRED, LGREEN, DGREY, DGREY, DGREY)):
-        cv.put(x0 + 2 + 2 * i, y0 + 1, 0xFE, c)
-    cv.text(x0 + w - 2 - len(label), y0 + 1, label, DGREY)
+    """The desk modem: its lid, a front two rows deep, the lights behind
+    their dark window over their names, the speaker's slots, its speed in
+    green on a small dark display, its underside on two feet."""
+    w = DESK_W
+    p = Paint(cv.rows)
+    modem_top(p, x0, 2 * (y0 - 1), w)
+    modem_foot(p, x0, 2 * (y0 + 2), w)
+    p.sprite(x0 + w, 2 * y0, CORD)
+    p.resolve(cv, "modem")
+    row = y0 + 1
+    front(cv, x0, row, w)
+    front(cv, x0, row + 1, w)
+    cv.put(x0 + 2, row, RIGHT, BLACK, LGREY)
+    for i, (name, c) in enumerate(DESK_LIGHTS):
+        x = x0 + 3 + 3 * i
+        cv.put(x, row, 0xFE, c, BLACK)
+        cv.put(x + 1, row, 0x20, BLACK, BLACK)
+        cv.put(x + 2, row, 0x20, BLACK, BLACK)
+        cv.text(x, row + 1, name, DGREY, LGREY)
+    end = x0 + 3 + 3 * len(DESK_LIGHTS)
+    cv.put(end - 1, row, LEFT, BLACK, LGREY)
+    for x in (end + 1, end + 2, end + 3):
+        cv.put(x, row, 0xB3, DGREY, LGREY)  # the speaker's slots
+    cv.text(x0 + w - 2 - len(label), row + 1, label, LGREEN, BLACK)  # the speed display
 
 
-def motif(cv, kind):
+# For the board's three nodes, three modems stacked on the board's own
+# computer, each beside the phone number it answers: their fronts on the
+# rows of those fields, the stack's rails down either side with a screw for
+# each, the lid of the top one lit. Under them the computer, a desktop
+# case much wider than the modems, its top lit where the stack does not
+# shade it, its front with the drive bays, the turbo display, its lights
+# and its grille, on its feet.
+RACK_ROW = 14  # the first modem's front: the row of the first node's number
+PC_COL, PC_W = 48, 30  # a desktop case, clear of the short boxes beside it
+
+
+def rack(cv, x0, labels, on):
+    w = MODEM_W
+    p = Paint(cv.rows)
+    y = RACK_ROW
+    p.sprite(x0, 2 * (y - 1) - 1, ["W" * (w - 1) + "."])  # the top one's lid, lit round its corner
+    pc = y + len(labels)  # the row between the modems and the computer
+    # The last modem's underside, and under it the computer's top, lit
+    # but where the modems stand on it; its underside on its feet two
+    # rows lower.
+    top = ["." * (x0 - PC_COL + 1) + "K" * (w - 1), ""]
+    for x in range(PC_COL, PC_COL + PC_W):
+        shaded = x0 <= x < x0 + w + 1
+        top[1] += "W" if x == PC_COL else "K" if x == PC_COL + PC_W - 1 else "w" if shaded else "W"
+    p.sprite(PC_COL, 2 * (pc - 1), top)
+    modem_foot(p, PC_COL, 2 * (pc + 2), PC_W)
+    p.resolve(cv, "rack")
+    for k, (label, lit) in enumerate(zip(labels, on)):
+        row = y + k
+        front(cv, x0, row)
+        cv.put(x0 + 1, row, 0xF9, DGREY, LGREY)  # the rails' screws
+        cv.put(x0 + w - 2, row, 0xF9, DGREY, LGREY)
+        end = lights(cv, x0 + 4, row, lit)
+        cv.put(end - 1, row, LEFT, BLACK, LGREY)
+        cv.text(x0 + w - 4 - len(label), row, label, BLACK, LGREY)
+    # The computer's front: two 5.25" drives, each a slot and its light,
+    # the 3.5" drive and its button, the key lock, the turbo display and
+    # the power and turbo lights, the badge, the grille in pairs of slots.
+    x = PC_COL
+    for k, row in enumerate((pc + 1, pc + 2)):
+        front(cv, x, row, PC_W)
+        for i in range(3, 10):
+            cv.put(x + i, row, HLINE, BLACK, LGREY)
+        cv.put(x + 11, row, 0xFE, YELLOW if k == 0 else DGREY, LGREY)
+    for i in range(14, 18):
+        cv.put(x + i, pc + 1, HLINE, BLACK, LGREY)
+    cv.put(x + 18, pc + 1, 0xFE, DGREY, LGREY)
+    cv.put(x + 16, pc + 2, 0x09, DGREY, LGREY)  # the key lock
+    cv.text(x + 21, pc + 1, "33", LRED, BLACK)  # the turbo display
+    cv.put(x + 21, pc + 2, 0xFE, LGREEN, LGREY)
+    cv.put(x + 22, pc + 2, 0xFE, YELLOW, LGREY)
+    cv.text(x + 25, pc + 1, "386", BLACK, LGREY)
+    for k in (24, 25, 27, 28):
+        cv.put(x + k, pc + 2, SHADE2, DGREY, LGREY)
+
+
+def mini_modem(cv, x, y, on=5):
+    """The modem in one row, the phone line coming in at column x, its
+    first `on` lights lit; returns its last column."""
+    cv.put(x, y, LEFT, WHITE, LGREY)
+    for i, c in enumerate(LIGHTS[:5]):
+        cv.put(x + 1 + i, y, 0xFE, c if i < on else DGREY, LGREY)
+    cv.put(x + 6, y, RIGHT, DGREY, LGREY)
+    return x + 6
+
+
+def motif(cv, kind, page):
     if kind == "artist":
-        sprite(cv, MOTIF_COL, MOTIF_ROW, PENCIL, PENCIL_COLOURS)
+        if page == 1:
+            pencil(cv, PENCIL_ROW, 12, PENCIL_PRINT)
+        if page == 2:
+            # Worn down to two thirds, its print the short form of the
+            # name, the shavings of its last sharpening heaped up under
+            # its cone.
+            pencil(cv, PENCIL_ROW, 4, "qbx", WORN_SHAVINGS)
+        if page == 3:
+            # Worn down to a stub, lying by the heap of its shavings.
+            shavings(cv, LINE_POINT - 13, HEADING_ROW, STUB_SHAVINGS)
+            small_pencil(cv, LINE_POINT, HEADING_ROW, STUB_BODY)
+    elif page == 1:
+        modem(cv, MODEM_COL, MODEM_ROW, "14k4")
     else:
-        modem(cv, MOTIF_COL + 3, MOTIF_ROW, "14k4")
+        off = DGREY
+        rack(cv, MODEM_COL, ["node 1", "node 2", "node 3"],
+             [(LGREEN, LGREEN, YELLOW, LRED, LGREEN, off),
+              (LGREEN, LGREEN, off, off, LGREEN, off),
+              (LGREEN, LGREEN, YELLOW, off, LGREEN, off)])
 
 
-def caption_motif(cv, kind, x):
-    """The form's small mark on the caption row, from column x."""
+# On the last artist page the pencil is worn down to a stub, its point at
+# column LINE_POINT, by a heap of all its shavings.
+LINE_POINT, STUB_BODY = 66, 4
+STUB_SHAVINGS = [
+    "....Y.YY.G..",
+    ".y.yyKyYygy.",
+]
+
+
+def caption_motif(cv, kind, page):
+    """The rule from the caption runs through the motif to the page pips,
+    and the motif tells how far the form has come: the pencil wears down
+    page by page, the modem's lights come on."""
     if kind == "artist":
-        cv.blank(x - 1, 22, x + len(MINI_PENCIL[0]), 22)
-        sprite(cv, x, 22, MINI_PENCIL, PENCIL_COLOURS)
+        body = {1: 7, 2: 5, 3: 3}[page]
+        small_pencil(cv, 63 - (body + 5), 22, body)
     else:
-        cv.blank(x - 1, 22, x + 10, 22)
-        for i, c in enumerate((LGREEN, LGREEN, YELLOW, LRED, LGREEN)):
-            cv.put(x + 2 * i, 22, 0xFE, c)
+        mini_modem(cv, 59, 22, 3 if page == 1 else 5)
+
+
+# The page pips at the right end of the caption row, one a page, the last
+# at columns 73 to 75: a light shade between dark grey brackets, lit green
+# for the pages reached, dim for those to come.
+PIPS_END = 75
+
+
+def pips(cv, pages, page):
+    for k in range(pages):
+        x = PIPS_END - 2 - 4 * (pages - 1 - k)
+        cv.put_raw(x, 22, ord("["), DIM)
+        cv.put(x + 1, 22, SHADE1, LGREEN, GREEN) if k < page else cv.put(x + 1, 22, SHADE1, DGREY)
+        cv.put_raw(x + 2, 22, ord("]"), DIM)
+        if k:
+            cv.put(x - 1, 22, HLINE, DGREY)  # the rule between two pips
+
+
+# The form pages are the working pages of the set: no night sky round
+# their logo, nothing in it but the green metal.
 
 
 def frame(kind, page):
     cv = Canvas(ROWS[(kind, page)])
-    dashed_rule(cv, 11, 1, 80)
-    block_logo(cv)
-    cv.text(77, 10, "ozk", GREEN)
-    # Row 22: the caption and the page mark.
-    dashed_rule(cv, 22, 1, 80)
-    cap = CAPTIONS[(kind, page)]
-    cv.put_raw(19, 22, ord("["), DIM)
-    cv.text(20, 22, " " + cap + " ", WHITE)
-    cv.put_raw(20 + len(cap) + 2, 22, ord("]"), DIM)
-    cv.put_raw(73, 22, ord("["), DIM)
-    cv.put_raw(74, 22, SHADE1, LABEL)
-    cv.put_raw(75, 22, ord("]"), DIM)
-    caption_motif(cv, kind, MARK_COL)
-    if (kind, page) != ("artist", 3):  # page 3's instructions take the room
-        motif(cv, kind)
+    logo(cv)
+    dashed_rule(cv, RULE_ROW)
+    tag(cv, TAG_ROW, GREEN)
+    # Row 22: the caption, the rule running through the motif, the page pips.
+    pages = 3 if kind == "artist" else 2
+    pips(cv, pages, page)
+    caption_motif(cv, kind, page)
+    dashed_rule(cv, 22)
+    bracketed(cv, 19, 22, CAPTIONS[(kind, page)], WHITE)
+    motif(cv, kind, page)
+    section_heading(cv, HEADINGS[(kind, page)])
     return cv
+
+
+# Under the rule, each page's heading over its fields, set as the info
+# screen sets its headings: white words and a short bar in the page's
+# greens fading out into the black (the rule is the one over it). It
+# stands over the boxes, clear of the q's tail.
+HEADINGS = {
+    ("artist", 1): "about you",
+    ("artist", 2): "you and the scene",
+    ("artist", 3): "anything else",
+    ("board", 1): "the sysop",
+    ("board", 2): "the board",
+}
+HEADING_COL, HEADING_ROW = 22, 12
+GREEN_RAMP = (LGREEN, GREEN, DGREY)
+
+
+def section_heading(cv, text):
+    heading(cv, HEADING_COL, HEADING_ROW, text, GREEN_RAMP, 0)
 
 
 def form_page(kind, page):

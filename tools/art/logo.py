@@ -1,59 +1,224 @@
-"""Logos: a word in one of the hand-drawn faces, lit as a solid object.
+"""Logos as solid metal letters, painted pixel by pixel.
 
-The light comes from the upper left on every picture. A letter's face takes
-its tone from a vertical profile (broad bands with short steps between
-them, as an airbrushed logo has); the edges facing the light are a tone
-brighter, the edges turned away from it darker; the extrusion (the letter's
-side wall) goes down and right, away from the light, and the drop shadow
-falls one cell further down-right in dark grey shade.
+A word set in one of the faces (font.word) becomes a face, the letters'
+front, and a wall one pixel down and right of it, the side turned away from
+the light, which comes from the upper left on every picture. Every logo of
+the set takes the light the same way, only its metal differs:
+
+  * the outer top edges catch the light in white;
+  * the face above a hard horizon a little below the middle of the
+    x-height is the sky, in the metal's light colour; the horizon lies a
+    little lower on the letters nearer the light;
+  * under it the ground, in the metal's dark colour, down to a lit foot a
+    pixel tall, where the ground gives the light back, and the light colour
+    again down the descender;
+  * the outer left sides, turned to the light, are a step brighter than the
+    face beside them;
+  * the walls in the metal's darkest colour.
+
+Where a metal has a horizon line, the sky's last pixel row over the
+horizon catches the light in white, as polished metal gives back the
+bright band along a far horizon.
+
+A cell holds two pixels and only one of them may be bright (the background
+is one of the eight dark colours), so where two bright colours would meet
+in a cell, the darker steps to a dark colour of the metal between them, or
+else the brighter gives way.
+
+Hand touches (a corner rounded off) are pixels set afterwards, as data,
+in logo coordinates.
 """
 
-from qbxart import DGREY, SHADE1, draw_pixels
+import math
+
+from qbxart import WHITE, Paint
 import font
 
-FACE, SIDE = 1, 9
+
+class Metal:
+    """A logo's colours, from dark to light: its walls, the ground, the
+    light face and the lit edges; horizon and foot: where the sky ends and
+    the foot begins, in x-heights from the top of the x-height."""
+
+    def __init__(self, wall, ground, light, edge=WHITE, horizon=0.62, foot=2.0,
+                 broad_edges=False, horizon_line=False):
+        self.wall, self.ground, self.light, self.edge = wall, ground, light, edge
+        self.horizon, self.foot = horizon, foot
+        self.horizon_line = horizon_line
+        # Where a lit top edge falls in the upper half of a cell, the light
+        # under it cannot share the cell: the edge then takes the whole
+        # cell instead of giving way (for a logo set a pixel row lower).
+        self.broad_edges = broad_edges
+        self.ramp = [wall, ground, light, edge]
+
+    def step_up(self, c):
+        i = self.ramp.index(c)
+        return self.ramp[min(i + 1, len(self.ramp) - 1)]
+
+    def reconcile(self, a, b):
+        """Two bright colours asked for in one cell: a wall gives way to
+        black (the metal's shadows stay one colour, or are not there);
+        otherwise the darker steps to a dark colour of the metal between
+        them if there is one, else the brighter gives way to the darker."""
+        if self.broad_edges and a == self.edge and b == self.light:
+            return a, a
+        if self.wall in (a, b):
+            other = b if a == self.wall else a
+            if other == self.light and self.ground < 8:
+                # A bright wall under the light face (the green's dark
+                # grey): the face gives the cell to the wall, stepping
+                # down to the ground, so the shadows stay whole.
+                return (self.wall, self.ground) if a == self.wall else (self.ground, self.wall)
+            return (0, b) if a == self.wall else (a, 0)
+        order = {c: i for i, c in enumerate(self.ramp)}
+        lo, hi = sorted((a, b), key=lambda c: order.get(c, -1))
+        between = [c for c in self.ramp[order.get(lo, -1) + 1:order.get(hi, len(self.ramp))] if c < 8]
+        if between:
+            lo = between[0]
+            return (hi, lo) if a == hi else (lo, hi)
+        return lo, lo
 
 
-def bevel_light(px, ramp, profile, side, hi=1, lo=1, band=None, left=True):
-    """light(x, y) for draw_pixels.
+class Logo:
+    def __init__(self, word, xt, xh, depth=1):
+        """word: font.word Pixels; xt, xh: the first x-height row and the
+        x-height in the face's rows."""
+        self.face = {}
+        self.shade = set()  # pixels that never take the white of a lit edge
+        for y in range(word.h):
+            for x in range(word.w):
+                v = word.get(x, y)
+                if v is not None:
+                    self.face[(x, y)] = v // 10 - 1  # letter index from 0
+                    if v % 10 == 2:
+                        self.shade.add((x, y))
+        self.starts = word.starts
+        self.keep = set(word.keep)
+        self.xt, self.xh = xt, xh
+        self.y0 = 0  # the screen pixel row of its top, set when it is painted
+        # The connected pieces of each letter, numbered.
+        self.piece = {}
+        for p in sorted(self.face):
+            if p in self.piece:
+                continue
+            todo, self.piece[p] = [p], len(self.piece)
+            n = self.piece[p]
+            while todo:
+                x, y = todo.pop()
+                for q in ((x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)):
+                    if q in self.face and q not in self.piece and self.face[q] == self.face[p]:
+                        self.piece[q] = n
+                        todo.append(q)
+        self.wall = {}
+        for k in range(1, depth + 1):
+            for (x, y), i in self.face.items():
+                p = (x + k, y + k)
+                if p not in self.face and p not in self.keep and p not in self.wall:
+                    self.wall[p] = i
+        # A black pixel column always stands between a wall and the next
+        # letter's face, so the letters never fuse.
+        for (x, y), i in list(self.wall.items()):
+            if self.face.get((x + 1, y), i) != i:
+                del self.wall[(x, y)]
+        self.w = word.w + depth
+        self.h = word.h + depth
 
-    profile: tone indices sampled from the top of the layer to its bottom.
-    side: the extrusion's (ramp, tone index).
-    hi / lo: tones added on edges facing the light / taken off on edges
-    turned away from it. left: whether the left edges count as lit (or
-    only the top ones, for clean horizontal bands).
-    band(x, y, i) -> i: an optional last word on a pixel's tone.
-    """
-    H = px.h
+    def open(self, x, y):
+        return (x, y) not in self.face
 
-    def face(x, y):
-        v = px.get(x, y)
-        return v is not None and v % 10 == FACE
+    def sky(self, metal, x, y, tilt):
+        """Whether the face pixel lies over the horizon. With a horizon
+        line the horizon steps down a pixel where the line would share its
+        cell with the sky over it (two bright colours in one cell)."""
+        at = metal.horizon - tilt * (x / self.w - 0.5)
+        h = math.ceil(self.xt + self.xh * at - 0.5)  # the first row under the horizon
+        if metal.horizon_line and (self.y0 + h - 1) % 2:
+            h += 1
+        return y < h
 
-    def light(x, y):
-        if px.get(x, y) % 10 == SIDE:
-            return side
-        i = profile[min(len(profile) - 1, y * len(profile) // H)]
-        if not face(x, y - 1) or (left and not face(x - 1, y)):
-            i += hi
-        elif not face(x + 1, y) or not face(x, y + 1):
-            i -= lo
-        if band:
-            i = band(x, y, i)
-        return ramp, max(0, min(len(ramp) - 1, i))
+    def tone(self, metal, x, y, tilt=0.0):
+        """A face pixel's colour."""
+        yy = (y - self.xt + 0.5) / self.xh
+        sky = self.sky(metal, x, y, tilt)
+        if (metal.horizon_line and sky and y >= self.xt and not self.sky(metal, x, y + 1, tilt)
+                and (x, y + 1) in self.face and x % 2):
+            # The sky's last pixel row over the horizon steps down to the
+            # ground every other column: a row of teeth in the upper half
+            # of a cell, between the light and the ground.
+            return metal.ground
+        if self.open(x, y - 1) and self.outer_top(x, y) and (x, y) not in self.shade:
+            # Only the tops in the sky catch the light; the floors of the
+            # counters and the crotches lie in the shade of the letter.
+            return metal.edge if sky else metal.light
+        if sky or yy >= metal.foot:
+            c = metal.light
+        else:
+            c = metal.ground
+        if self.open(x - 1, y) and self.outer_left(x, y) and (x, y) not in self.shade:
+            # The outer left sides a step brighter: white only in the sky,
+            # no brighter than the light colour below it.
+            c = metal.step_up(c) if sky or c == metal.ground else c
+        return c
 
-    return light
+    def outer_left(self, x, y):
+        """Whether nothing of the pixel's own letter lies left of it on its
+        row: an edge facing the light, not the inside of a counter."""
+        i = self.face.get((x, y))
+        return i is not None and not any(self.face.get((k, y)) == i for k in range(self.starts[i] - 1, x))
+
+    def outer_top(self, x, y):
+        """Whether nothing of the pixel's own piece of its letter lies above
+        it (the i's dot is a piece of its own: it leaves the stem's top in
+        the light)."""
+        i = self.piece[(x, y)]
+        return not any(self.piece.get((x, k)) == i for k in range(0, y))
+
+    def tones(self, metal, y0, tilt=0.0, touches=None):
+        """Every pixel's colour in logo coordinates; y0 is the logo's first
+        pixel row on screen, which decides which pixels share a cell."""
+        self.y0 = y0
+        out = {p: self.tone(metal, *p, tilt) for p in self.face}
+        out.update({p: metal.wall for p in self.wall})
+        out.update(touches or {})
+        for (x, y), t in list(out.items()):
+            if (y0 + y) % 2:
+                continue
+            u = out.get((x, y + 1))
+            if t is not None and u is not None and t >= 8 and u >= 8 and t != u:
+                out[(x, y)], out[(x, y + 1)] = metal.reconcile(t, u)
+        return {k: v for k, v in out.items() if v is not None}
+
+    def paint(self, paint, col, y0, metal, tilt=0.0, touches=None):
+        tones = self.tones(metal, y0, tilt, touches)
+        for (x, y), t in tones.items():
+            paint.set(col + x, y0 + y, t)
+        return tones
 
 
-def draw_logo(cv, text, face, col, row, ramp, profile, side, depth=(1, 1), shadow=(SHADE1, DGREY),
-              hi=1, lo=1, band=None, last_row=None, kern=None, left=True):
-    """Draws the word with its top-left pixel at (col, row); returns the
-    extruded layer (its `w` is the logo's width in columns)."""
-    logo = font.word(text, face, kern).extruded(*depth, part=SIDE)
-    draw_pixels(cv, logo, col, row, bevel_light(logo, ramp, profile, side, hi, lo, band, left),
-                shadow=shadow, last_row=last_row)
-    return logo
-
-
-def width(text, face, depth=1, kern=None):
-    return font.word(text, face, kern).w + depth
+def put_logo(cv, text, face, metal, y0, tilt=0.0, col=None, kern=None, touches=None, tail=None,
+             depth=1, floor=None):
+    """Sets text in face as a metal logo on the canvas, its top pixel row at
+    screen pixel row y0, centred unless col is given; returns the Logo and
+    its first column. tail, if given, is drawn instead of the first
+    letter's descender (rows of "#" and "."), where the picture has less
+    room under the logo; depth: how many pixels deep its walls are; floor:
+    the first screen pixel row it leaves alone (the tail's wall is cut
+    there)."""
+    w = font.word(text, face, kern)
+    if tail is not None:
+        top = face.asc + face.xh
+        for y in range(top, w.h):
+            w.p[y] = [None] * w.w
+        for k, line in enumerate(tail):
+            for x, ch in enumerate(line):
+                if ch == "#":
+                    w.set(x, top + k, 11)
+    s = Logo(w, face.asc, face.xh, depth)
+    if col is None:
+        col = 41 - s.w // 2
+    p = Paint(cv.rows)
+    s.paint(p, col, y0, metal, tilt, touches)
+    if floor is not None:
+        p.px = {k: v for k, v in p.px.items() if k[1] < floor}
+    p.resolve(cv, text + " logo")
+    return s, col

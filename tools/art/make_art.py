@@ -14,20 +14,21 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from qbxart import *  # noqa: E402,F403
-import font  # noqa: E402
-import pictures  # noqa: E402
+
+import title  # noqa: E402
+import menu  # noqa: E402
+import nfo  # noqa: E402
 import forms  # noqa: E402
 
 PICTURES = {
-    "title": (pictures.title, "quilbex apply - title"),
-    "menu": (pictures.menu, "quilbex apply - menu"),
+    "title": (title.title, "quilbex apply - title"),
+    "menu": (menu.menu, "quilbex apply - menu"),
     "artist1": (lambda: forms.form_page("artist", 1), "quilbex apply - artist 1/3"),
     "artist2": (lambda: forms.form_page("artist", 2), "quilbex apply - artist 2/3"),
     "artist3": (lambda: forms.form_page("artist", 3), "quilbex apply - artist 3/3"),
     "board1": (lambda: forms.form_page("board", 1), "quilbex apply - bbs 1/2"),
     "board2": (lambda: forms.form_page("board", 2), "quilbex apply - bbs 2/2"),
-    "nfo": (pictures.nfo, "quilbex apply - info"),
+    "nfo": (nfo.nfo, "quilbex apply - info"),
 }
 
 

@@ -1,5 +1,6 @@
-"""The words of the info screen. Paragraphs are wrapped by the drawing code;
-an empty string is a blank line.
+"""The words of the info screen. Paragraphs are wrapped by the drawing code,
+each with its note in the left margin (or none); an empty string is a
+blank line.
 
 The board, number and address in HOW_TO_APPLY must stay the same as the
 exit lines in src/shell/program_flow.h (kExitUploadText, kExitEmailText).
@@ -11,56 +12,60 @@ EMAIL = "apply@quilbex.example"
 
 HISTORY_HEADING = "the story so far"
 
+# The notes that are years hang on the margin's timeline.
+YEARS = ("1993", "1994", "now")
+# The names in the story, set in white.
+NAMES = ("quilbex", "ozk", "mrk", "zeph", "hollow tide", "cold static bbs", "HANDLE.QBX")
+
 HISTORY = [
-    "quilbex started in the spring of 1993, on a night when ozk and mrk "
-    "were supposed to be revising for their exams. instead they sat in "
-    "mrk's attic with one 386, a borrowed copy of a text-mode editor and far "
-    "too much cold coffee, and drew logos for boards that had never asked "
-    "for them. by sunrise they had eleven logos, no revision done and a "
-    "name taken from a typo in a sysop's welcome screen. the name stuck. "
-    "the exams did not go well.",
-    "",
-    "the first pack came out that summer: nine files, four of them logos "
-    "for our own home board, one of them finished. nobody noticed. the "
-    "second pack had twenty files and a proper info file, and a couple of "
-    "sysops wrote to ask who we were. that was all the fuel we needed.",
-    "",
-    "in 1994 zeph and the twins from hollow tide joined, bringing along "
-    "their board, a stack of half-drawn ascii and a strong opinion about "
-    "the colour brown. cold static bbs became our headquarters, and since "
-    "then every pack has gone out from there first. we went monthly, then "
-    "missed two months, then went monthly again and pretended nothing had "
-    "happened.",
-    "",
-    "these days we are artists, coders and sysops spread over four time "
-    "zones. we draw ansi and ascii, logos and full screens, bbs menus and "
-    "the odd loader, and we release a pack whenever there is enough good "
-    "work to fill one. we would rather ship twelve great files than forty "
-    "tired ones, and we read every application ourselves.",
-    "",
-    "what we look for is simple: people who love text mode, who finish "
-    "what they start and who can take a critique over a late-night chat "
-    "without sulking for a week. you do not need a famous handle. some of "
-    "our best members sent us one small logo and a lot of enthusiasm.",
-    "",
-    "sysops are welcome too. a good board is where a group lives: "
-    "the packs go out from it, the members meet on it, the new talent "
-    "finds it. if you run one and want to carry our releases, this "
-    "program has a form for you as well.",
-    "",
-    "and if you are reading this far, you are probably one of us already. "
-    "grab a cup of something hot, run the form, and see you on the board.",
+    ("1993",
+     "quilbex started on a spring night when ozk and mrk "
+     "should have been revising for exams. instead they sat in "
+     "mrk's attic with one 386, a borrowed copy of a text-mode editor "
+     "and too much cold coffee, and drew logos for boards that never "
+     "asked for them. by sunrise they had eleven logos, no revision done "
+     "and a name from a typo in a sysop's welcome screen. the name "
+     "stuck. the exams did not."),
+    ("",
+     "the first pack came out that summer: nine files, four of them "
+     "logos for our own home board, one of them finished. nobody "
+     "noticed. the second pack had twenty files and a proper info file, "
+     "and two sysops wrote to ask who we were. that was all we needed."),
+    ("1994",
+     "the next winter zeph and the twins from hollow tide joined, bringing "
+     "their board, a stack of half-drawn ascii and a strong opinion about "
+     "the colour brown. cold static bbs became our headquarters. we went monthly, missed "
+     "two months, went monthly again and pretended nothing had happened."),
+    ("now",
+     "these days we are artists, coders and sysops spread over four time "
+     "zones. we draw ansi and ascii, logos and full screens, bbs menus "
+     "and the odd loader, and release a pack when there is good work to "
+     "fill one: twelve great files rather than forty tired ones."),
+    ("you",
+     "what we look for is simple: people who love text mode, who finish "
+     "what they start and who can take a critique over a late-night chat "
+     "without sulking for a week. you do not need a famous handle. some "
+     "of our best members sent us one small logo and a lot of "
+     "enthusiasm."),
+    ("bbs",
+     "sysops are welcome too. a good board is where a group lives: the "
+     "packs go out from it, the members meet on it, new talent finds it. "
+     "if you run one and want our releases, there is a form for "
+     "you too."),
+    ("",
+     "and if you have read this far, you are one of us already. grab a "
+     "cup of something hot, run the form, and see you on the board."),
 ]
 
 APPLY_HEADING = "how to apply"
 
 HOW_TO_APPLY = [
     "run this program, choose the artist or the board form in the menu "
-    "and fill in every page. when you confirm the last page, your answers "
-    "are saved as a .QBX file named after your handle. send that file:",
+    "and fill in every page. confirm the last page and your answers are "
+    "saved as HANDLE.QBX, named after your handle. then send it:",
     "",
-    "  upload it to " + UPLOAD_BOARD + " " + UPLOAD_NUMBER,
-    "  or e-mail it to " + EMAIL,
+    "  upload : " + UPLOAD_BOARD + " " + UPLOAD_NUMBER,
+    "  e-mail : " + EMAIL,
 ]
 
 CLOSING_LEFT = "keep the cursor blinking"

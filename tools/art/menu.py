@@ -1,0 +1,237 @@
+"""The main menu: quilbex in steel over a ringed planet, the menu's panel
+beside it, in one blue family and greys."""
+
+import math
+
+from qbxart import *  # noqa: F403
+import faces
+from logo import Metal, put_logo
+
+FACE = faces.MID
+LOGO_Y = 3
+TAG_ROW, RULE_ROW = 10, 11
+
+def logo(cv):
+    return put_logo(cv, "quilbex", FACE, STEEL_METAL, LOGO_Y)
+
+
+STEEL_METAL = Metal(wall=BLUE, ground=DGREY, light=LGREY, horizon_line=True)
+
+
+# ---------------------------------------------------------------- planet
+
+LIGHT = (-0.42, -0.48, 0.77)  # towards the light: left, up and mostly out of the screen
+# The sphere's tones from its night side to its lit face, each over its
+# own range of light: the lines between them are circles around the point
+# the light falls on, so the darker tones lie as crescents along the limb
+# away from the light, the blue only a thin rim.
+SPHERE = [(BLUE, 0.0), (CYAN, 0.34), (LCYAN, 0.62)]
+# Where one tone gives way to the next, a band a cell or two wide in a
+# medium shade of the two (light: how far either side of the line).
+BAND = 0.045
+
+
+class Planet:
+    """A lit sphere with a ring around it, in pixels (one column by half a
+    row; a pixel is 9 screen dots wide and 8 tall, so the sphere is 8/9 as
+    many columns wide as it is pixels tall). The ring lies in a plane seen
+    from a little above: its far half passes behind the sphere, its near
+    half in front of it. The sphere: light cyan on its lit face with one
+    white cell of highlight, a crescent of cyan along its limb away from
+    the light, and a thin rim of dark blue against the sky. The ring: a
+    band of ice, light grey, lit along its upper edge on the side towards
+    the light, darker where the sphere's shadow falls on it behind."""
+
+    def __init__(self, rows, cx, cy, ry, ring_in, ring_out, elev, tilt):
+        self.cx, self.cy, self.ry, self.rx = cx, cy, ry, ry * 8 / 9
+        self.ring_in, self.ring_out = ring_in, ring_out
+        n = math.sqrt(sum(c * c for c in LIGHT))
+        self.L = tuple(c / n for c in LIGHT)
+        self.ct, self.st, self.flat = math.cos(tilt), math.sin(tilt), math.sin(elev)
+        self.sphere, self.ring, self.lum = {}, {}, {}
+        for y in range(2 * rows):
+            for x in range(1, 81):
+                sp = self.sphere_at(x, y)
+                r = self.ring_at(x, y)
+                if r and (r[0] or not sp):
+                    self.ring[(x, y)] = r
+                elif sp:
+                    self.lum[(x, y)] = self.light(x + 0.5, y + 0.5)
+                    self.sphere[(x, y)] = tone(self.lum[(x, y)])
+
+    def ring_at(self, x, y):
+        """(near, t, u) of a ring pixel: t from 0 (inner edge) to 1, u
+        along the ring's long axis (negative on the left)."""
+        dx, dy = (x + 0.5 - self.cx) * 9 / 8, y + 0.5 - self.cy
+        u, v = dx * self.ct + dy * self.st, -dx * self.st + dy * self.ct
+        rho = math.hypot(u, v / self.flat)
+        t = (rho - self.ring_in) / (self.ring_out - self.ring_in)
+        if 0 <= t < 1:
+            return v > 0, t, u
+        return None
+
+    def sphere_at(self, x, y):
+        return self.normal(x + 0.5, y + 0.5)
+
+    def normal(self, fx, fy):
+        dx, dy = (fx - self.cx) / self.rx, (fy - self.cy) / self.ry
+        if dx * dx + dy * dy > 1:
+            return None
+        return dx, dy, math.sqrt(max(0.0, 1 - dx * dx - dy * dy))
+
+    def light(self, fx, fy):
+        n = self.normal(fx, fy)
+        return max(0.0, sum(a * b for a, b in zip(n, self.L))) if n else None
+
+    def paint(self, p):
+        sphere = dict(self.sphere)
+        # The near ring's shadow on the sphere under it, a pixel deep.
+        for (x, y), c in self.sphere.items():
+            if any(self.ring.get((x - k, y - k), (False,))[0] for k in (1,)) and c != SPHERE[0][0]:
+                sphere[(x, y)] = SPHERE[[t for t, _ in SPHERE].index(c) - 1][0]
+        # Under the near ring its shine: the light it throws back lifts the
+        # sphere a tone in a band just under its shadow, short of the limb.
+        for (x, y), c in self.sphere.items():
+            near = any(self.ring.get((x, y - k), (False,))[0] for k in (2, 3, 4))
+            inside = all(q in self.sphere for q in ((x, y + 1), (x + 1, y), (x - 1, y), (x, y + 2)))
+            if near and inside and c != SPHERE[-1][0] and sphere[(x, y)] == c:
+                sphere[(x, y)] = SPHERE[[t for t, _ in SPHERE].index(c) + 1][0]
+        # The highlight: one white cell where the light falls straight back.
+        best = max(sphere, key=lambda q: self.lum[q])
+        hx, hy = best[0], best[1] - best[1] % 2
+        sphere[(hx, hy)] = sphere[(hx, hy + 1)] = WHITE
+        self.highlight = (hx, hy // 2 + 1)
+
+        px = dict(sphere)
+        for (x, y), (near, t, u) in self.ring.items():
+            side = u / (self.ring_out * 9 / 8)  # -1 at the left tip, 1 at the right
+            base = LGREY
+            below = self.ring.get((x, y + 1))
+            if near and side > 0.3 and (below is None or not below[0]):
+                base = DGREY  # the near ring's outer rim, turned from the light
+            above = self.ring.get((x, y - 1))
+            top = above is None or above[0] != near
+            if not near and (x, y - 1) in sphere:
+                top = False
+            if not near and self.in_shadow(x, y):
+                base = DGREY
+            elif top and side < 0.2:
+                base = WHITE if base == LGREY else LGREY
+            px[(x, y)] = base
+
+        # Two bright colours cannot share a cell: the ring keeps its colour
+        # and the sphere behind it steps down to the dark colour under its
+        # own; within the ring the darker gives way to the lighter grey.
+        for (x, y), c in list(px.items()):
+            if y % 2:
+                continue
+            d = px.get((x, y + 1))
+            if d is None or c < 8 or d < 8 or c == d:
+                continue
+            ka, kb = (x, y) in self.ring, (x, y + 1) in self.ring
+            if ka != kb:
+                if not ka:
+                    px[(x, y)] = twin(c)
+                else:
+                    px[(x, y + 1)] = twin(d)
+            elif ka:
+                px[(x, y)], px[(x, y + 1)] = (LGREY if c == DGREY else c), (LGREY if d == DGREY else d)
+            else:
+                px[(x, y)] = px[(x, y + 1)] = min(c, d)
+        for (x, y), c in px.items():
+            p.set(x, y, c)
+
+    def in_shadow(self, x, y):
+        """Whether the far ring at (x, y) lies in the sphere's shadow, which
+        falls away from the light, just right of the sphere."""
+        return abs(y + 0.5 - self.cy) < self.ry * 0.7 and (x - 1, y) in self.sphere
+
+    def bands(self, cv):
+        """The soft edges between the sphere's tones: a cell of the sphere
+        (both halves, no ring) whose middle lies close to where one tone
+        gives way to the next takes a medium shade of the two, where the
+        line runs steeply enough for the band to stay a cell or two wide
+        (elsewhere the half blocks step along it)."""
+        band = {}
+        for (x, y) in sorted(self.sphere):
+            if y % 2 or (x, y + 1) not in self.sphere or (x, y // 2 + 1) == self.highlight:
+                continue
+            lum = self.light(x + 0.5, y + 1.0)
+            for (lo, _), (hi, at) in zip(SPHERE, SPHERE[1:]):
+                if abs(lum - at) < BAND:
+                    band[(x, y // 2 + 1)] = (hi, twin(lo))
+        for (x, row), (hi, lo) in band.items():
+            run = [x]
+            for step in (-1, 1):
+                k = x + step
+                while (k, row) in band:
+                    run.append(k)
+                    k += step
+            if len(run) <= 2:
+                cv.put(x, row, SHADE2, hi, lo)
+
+
+def tone(lum):
+    c = SPHERE[0][0]
+    for t, at in SPHERE:
+        if lum >= at:
+            c = t
+    return c
+
+
+# ---------------------------------------------------------------- panel
+
+CAPTION = "quilbex apply program"
+CAPTION_COL, CAPTION_ROW = 54, 17
+
+
+def panel(cv, x0, y0, x1, y1):
+    """A raised steel frame around the menu's black well, cast like the
+    logo: its outer top and left edges lit in white, its face light grey
+    and as wide on every side, and its walls, the outer right and bottom
+    edges, in the steel's blue like the letters' walls. Its top bar is two
+    rows deep, the caption sunk into a slot in its lower row, as a window
+    carries its title, cut clean with no inner bevel; the well under it
+    is left to the menu."""
+    for x in range(x0, x1 + 1):
+        cv.put(x, y0, UPPER, WHITE, LGREY)  # the top bar: its lit edge over the face
+        cv.put(x, y0 + 1, FULL, LGREY)
+        cv.put(x, y1, UPPER, LGREY, BLUE)  # the bottom: the face over the wall
+    cv.put(x0, y1, UPPER, WHITE)  # the lit edge ends where the wall begins
+    cv.put(x1, y1, FULL, BLUE)  # the walls meet round the corner
+    for y in range(y0 + 1, y1):
+        cv.put(x0, y, LEFT, WHITE, LGREY)  # the outer edge lit, the face
+        cv.put(x0 + 1, y, FULL, LGREY)
+        cv.put(x1 - 1, y, FULL, LGREY)  # the face
+        cv.put(x1, y, RIGHT, BLUE, LGREY)  # the face, the wall in the steel's blue
+    # The caption's slot, cut clean into the bar's lower row: the bevel
+    # is the frame's outer one only.
+    slot0, slot1 = CAPTION_COL - 1, CAPTION_COL + len(CAPTION)
+    cv.blank(slot0, y0 + 1, slot1, y0 + 1)
+    cv.text(CAPTION_COL, y0 + 1, CAPTION, LGREY)
+
+
+STARS = [(3, 12, 0xFA, DGREY), (62, 13, 0xFA, DGREY), (44, 22, 0xFA, BLUE),
+         (78, 13, 0xF9, DGREY), (45, 15, 0xFA, LGREY), (5, 16, 0xF9, BLUE), (33, 12, 0xFA, DGREY),
+         (79, 4, 0xFA, DGREY), (1, 6, 0xFA, DGREY), (53, 2, 0xF9, DGREY), (6, 1, 0xFA, LGREY),
+         (69, 14, 0xF9, DGREY), (55, 13, 0xFA, DGREY), (4, 20, 0xFA, DGREY)]
+
+
+# The set's small cross of light, high in the sky by the x: (column, pixel
+# row) of its heart.
+CROSS = (73, 3)
+
+
+def menu():
+    cv = Canvas(23)
+    dot_stars(cv, STARS)
+    p = Paint(23)
+    world = Planet(23, cx=23.5, cy=34, ry=10, ring_in=13.5, ring_out=21, elev=0.3, tilt=-0.12)
+    world.paint(p)
+    cross_star(p, *CROSS)
+    p.resolve(cv, "planet")
+    logo(cv)
+    dashed_rule(cv, RULE_ROW)
+    tag(cv, TAG_ROW, DGREY)
+    panel(cv, 50, CAPTION_ROW - 1, 77, 23)
+    return cv

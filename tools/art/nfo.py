@@ -1,0 +1,194 @@
+"""The info screen: quilbex in ice, the group's story and how to apply,
+and a small closing logo."""
+
+import textwrap
+
+from qbxart import *  # noqa: F403
+import faces
+import nfo_text
+from logo import Metal, put_logo
+
+# Ice: white edges, light cyan sky, cyan ground, blue walls.
+ICE = Metal(wall=BLUE, ground=CYAN, light=LCYAN, broad_edges=True, horizon_line=True)
+ICE_RAMP = (LCYAN, CYAN, BLUE)
+
+NOTE_COL, BODY_COL, HEAD_COL, BODY_WIDTH = 2, 9, 3, 67
+MARGIN = 75  # the text's right margin
+
+
+TIMELINE_COL = 7
+
+
+def paragraphs(cv, y, paras, last):
+    """Paragraphs with a blank line between them, each with its note in
+    the margin beside its first line. The years hang on a thin dark grey
+    line down the margin, a small square at each, like a timeline; the
+    notes after it, on what we look for, stand in white by a small dot."""
+    first = y
+    for k, (note, text) in enumerate(paras):
+        if k:
+            y += 1
+        if note in nfo_text.YEARS:
+            cv.text(NOTE_COL + 4 - len(note), y, note, LGREY)
+            cv.put(TIMELINE_COL, y, 0xFE, LGREY)
+            end = y
+        elif note:
+            cv.text(NOTE_COL + 4 - len(note), y, note, WHITE)
+            cv.put(TIMELINE_COL, y, 0xFA, DGREY)
+        for line in textwrap.wrap(text, BODY_WIDTH):
+            assert y <= last, "text runs past row %d" % last
+            assert BODY_COL + len(line) - 1 <= MARGIN
+            cv.text(BODY_COL, y, line, LGREY)
+            y += 1
+        if note in nfo_text.YEARS:
+            end = y - 1
+    for row in range(first, end + 1):
+        if cv.is_empty(TIMELINE_COL, row):
+            cv.put(TIMELINE_COL, row, 0xB3, DGREY)
+    return y
+
+
+def emphasise(cv, rows, words, fg):
+    """Sets each of the words, wherever it stands as a word of its own on
+    the rows, in fg."""
+    for y in rows:
+        line = "".join(chr(cv.get(x, y)[0]) for x in range(1, WIDTH + 1))
+        for w in words:
+            at = line.find(w)
+            while at >= 0:
+                before = line[at - 1] if at else " "
+                after = line[at + len(w)] if at + len(w) < WIDTH else " "
+                if not before.isalnum() and not (after.isalnum() or after in "'@."):
+                    for x in range(at + 1, at + len(w) + 1):
+                        cv.put(x, y, cv.get(x, y)[0], fg)
+                at = line.find(w, at + 1)
+
+
+# Between the story and how to apply, where it began: the attic desk, its
+# top lit, and on it a monitor with lines of
+# a drawing on its screen and the cursor after them, the keyboard, and a
+# mug of coffee still steaming; lit from the upper left like everything in
+# the set; they stand on the desk, so they cast no shadow into the night
+# round it. Pixels from the lower half of the desk's first row, with a
+# blank row over it and one under its lit top, as between two paragraphs;
+# . is black.
+MONITOR = [
+    ".WWWWWWWWWWWWWWWWw.",
+    "WwKKKKKKKKKKKKKKwwK",
+    "WwKkkkkkkkkkkkkKwwK",
+    "WwKkkkkkkkkkkkkKwwK",
+    "WwKkkkkkkkkkkkkKwwK",
+    "WwKkkkkkkkkkkkkKwwK",
+    "WwKKKKKKKKKKKKKKGwK",
+    "WwwwwwwwwwwwwwwwwwK",
+    ".KKKKKKwwwwKKKKKKKK",
+    ".....wwwwwwwwK.....",
+]
+# What the screen shows, over its black: lines of a drawing in solid
+# strokes of ice, the cursor blinking after them. The first and last
+# share their cells with the dark rim of the glass, so they are in cyan.
+SCREEN = [
+    "ccccccc.cccc.",
+    "CCCCC.CCC....",
+    ".........W...",
+    "cccccc.cc....",
+]
+MUG = [
+    "WwwwwK..",
+    "WyyyyK..",
+    "WwwwwKKK",
+    "WwwwwK.K",
+    "WwwwwKKK",
+    ".KKKK...",
+]
+KEYBOARD_W = 18
+DESK = 50  # the desk's first row, a blank row under the story's last line
+MONITOR_AT, KEYBOARD_AT, MUG_AT = 18, 41, 63
+DESK_FROM, DESK_TO = 15, 73
+# The steam: one wavy column of light shade over the mug, (row from the
+# desk's first, column from the mug's).
+STEAM = [(0, 3), (1, 2)]
+
+
+def desk(cv, y):
+    p = Paint(cv.rows)
+    top = 2 * (y - 1) + 1
+    p.sprite(MONITOR_AT, top, MONITOR)
+    p.sprite(MONITOR_AT + 3, top + 2, SCREEN)
+    p.sprite(MUG_AT, top + 4, MUG)
+    p.sprite(KEYBOARD_AT, top + 8, ["W" * (KEYBOARD_W - 1) + "w"])
+    surface = top + len(MONITOR)
+    for x in range(DESK_FROM, DESK_TO + 1):
+        if p.get(x, surface) is None:
+            p.set(x, surface, LGREY)
+    p.resolve(cv, "desk")
+    row = surface // 2 + 1  # the keys' row, over the desk's lit top
+    cv.put(KEYBOARD_AT, row, LEFT, WHITE, LGREY)
+    for x in range(KEYBOARD_AT + 1, KEYBOARD_AT + KEYBOARD_W - 1):
+        cv.put(x, row, 0xFE, DGREY, LGREY)
+    cv.put(KEYBOARD_AT + KEYBOARD_W - 1, row, RIGHT, DGREY, LGREY)
+    for dy, dx in STEAM:
+        cv.put(MUG_AT + dx, y + dy, SHADE1, LGREY)
+
+
+def labelled_rule(cv, y, label):
+    """The set's rule with a label in brackets in its middle."""
+    dashed_rule(cv, y)
+    bracketed(cv, 41 - (len(label) + 4) // 2, y, label, LCYAN)
+
+
+# The set's stars in the sky around the logo, a few dim ones and a small
+# cross of light (its heart: column, pixel row).
+STARS = [(14, 3, 0xFA, DGREY), (23, 4, 0xF9, DGREY), (55, 3, 0xFA, DGREY), (64, 3, 0xF9, DGREY),
+         (59, 4, 0xFA, LGREY), (2, 9, 0xFA, DGREY)]
+CROSS = (73, 5)
+
+
+# The q's tail three pixels long, kicking out in the last, on the rule's
+# row; the row under it is left clear over the first heading.
+TAIL = [
+    ".......####",
+    ".......#####",
+    "........####",
+]
+
+
+def nfo():
+    cv = Canvas(73)
+    # One pixel row lower than on the other pictures (rows 1 and 2 are
+    # blank), so the q's tail ends on its kick, above the first heading.
+    p = Paint(cv.rows)
+    cross_star(p, *CROSS)
+    p.resolve(cv, "stars")
+    put_logo(cv, "quilbex", faces.MID, ICE, 4, tail=TAIL, floor=2 * 11)
+    dot_stars(cv, STARS)
+    labelled_rule(cv, 11, "apply v1.0")
+    tag(cv, 10, CYAN)
+
+    heading(cv, HEAD_COL, 13, nfo_text.HISTORY_HEADING, ICE_RAMP, MARGIN)
+    paragraphs(cv, 15, nfo_text.HISTORY, DESK - 1)
+    desk(cv, DESK)
+    heading(cv, HEAD_COL, 57, nfo_text.APPLY_HEADING, ICE_RAMP, MARGIN)
+    y = 59
+    for line in nfo_text.HOW_TO_APPLY:
+        indent = line[:len(line) - len(line.lstrip())]
+        for part in textwrap.wrap(line, BODY_WIDTH, initial_indent=indent) if line else [""]:
+            assert y <= 64
+            cv.text(BODY_COL, y, part, LGREY)
+            y += 1
+    # The names in the story in white, where to send the file in ice.
+    emphasise(cv, range(15, 65), nfo_text.NAMES, WHITE)
+    for y in range(59, 65):
+        line = "".join(chr(cv.get(x, y)[0]) for x in range(1, WIDTH + 1))
+        if " : " in line:
+            at = line.index(" : ") + 3
+            for x in range(at + 1, len(line.rstrip()) + 1):
+                cv.put(x, y, cv.get(x, y)[0], LCYAN)
+
+    # The closing rule and the small logo standing on the last rows, the b
+    # breaking the rule, the bottom row left to the two closing remarks.
+    dashed_rule(cv, 66)
+    put_logo(cv, "qbx", faces.SMALL, ICE, 2 * 65, kern={1: 1, 2: 1})
+    cv.text(3, 73, nfo_text.CLOSING_LEFT, DGREY)
+    cv.text(78 - len(nfo_text.CLOSING_RIGHT), 73, nfo_text.CLOSING_RIGHT, DGREY)
+    return cv
