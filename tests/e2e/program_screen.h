@@ -75,13 +75,18 @@ inline bool FrameWhole(std::string_view output) {
   return begun == std::string_view::npos || output.find("\x1b[?2026l", begun) != std::string_view::npos;
 }
 
-// The screen as a string: glyphs and backgrounds.
+// The screen as a string: glyphs and backgrounds, as they look. A full
+// block hides its background, which the program may leave as it finds it.
 inline std::string Cells(const VtScreen& screen) {
   std::string out = screen.Dump();
   for (int r = 0; r < screen.rows(); ++r)
     for (int c = 0; c < screen.columns(); ++c) {
-      const VtColour& bg = screen.At(c, r).bg;
-      out += std::string(1, bg.kind) + std::to_string(bg.v) + "|";
+      const VtCell& cell = screen.At(c, r);
+      if (cell.ch == U'\u2588') {
+        out += "-|";
+        continue;
+      }
+      out += std::string(1, cell.bg.kind) + std::to_string(cell.bg.v) + "|";
     }
   return out;
 }
