@@ -292,7 +292,7 @@ def big_bodies(program):
                 fail(f"chunked={chunked}: all 20 MB were taken")
             if not chunked and not answer.startswith(b"HTTP/1.1 413"):
                 fail(f"the answer to 20 MB with its length: {answer[:80]!r}")
-            server.wait_log("413", 2 if chunked else 1)
+            server.wait_log(": 413 ", 2 if chunked else 1)
             server.serves_page()
         if server.received():
             fail(f"the inbox holds {server.received()}")
@@ -328,7 +328,9 @@ def slow_client(program):
         idle.settimeout(TIMEOUT)
         if idle.recv(1) != b"":
             fail("the idle connection got bytes")
-        if len(server.lines("408")) != 1:
+        # Counted by the status as a refusal's line has it: a bare "408" can be in the port or the
+        # temporary directory named in the first line.
+        if len(server.lines(": 408 ")) != 1:
             fail("the idle connection was logged:\n" + "\n".join(server.log))
         server.serves_page()
         print(f"cut off after {sent} bytes, {took:.1f} s", file=sys.stderr)
@@ -356,7 +358,7 @@ def many_requests(program):
             fail(f"statuses {statuses}")
         if len(server.received()) != 10:
             fail(f"{len(server.received())} applications landed")
-        server.wait_log("429", 990)
+        server.wait_log(": 429 ", 990)
         # Another address is not held back.
         if server.apply(marked(BOARD), source="127.0.0.2")[0] != 201:
             fail("127.0.0.2 was refused")
