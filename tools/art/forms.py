@@ -159,19 +159,19 @@ def pencil(cv, y, body, print_, heap=None):
 
 
 def small_pencil(cv, x, y, body):
-    """The pencil in one row (two pixels), its point at column x: the
-    graphite, the sharpened wood, the body lit on top, the ferrule and the
-    eraser; body: the length of its painted part. Returns its last column."""
+    """The pencil as a line half a row thick, lying in the lower half of
+    row y under the rule, in the page's dim colours so it leaves the eye to
+    the pips: its dark point at column x, the sharpened wood, the body,
+    the ferrule and the eraser; body: the length of its painted part.
+    Returns its last column."""
     cv.put(x, y, LOWER, DGREY)  # the point
-    cv.put(x + 1, y, LOWER, DGREY, LGREY)  # the graphite, lit on top
-    cv.put(x + 2, y, UPPER, YELLOW, BROWN)  # the wood
-    for i in range(3, 3 + body):
-        cv.put(x + i, y, UPPER, LGREEN, GREEN)
-    end = x + 3 + body
-    cv.put(end, y, 0xBA, WHITE, LGREY)  # the ferrule's ribs
-    cv.put(end + 1, y, UPPER, LRED, RED)
-    cv.put(end + 2, y, LEFT, RED)
-    return end + 2
+    cv.put(x + 1, y, LOWER, BROWN)  # the wood
+    for i in range(2, 2 + body):
+        cv.put(x + i, y, LOWER, GREEN)
+    end = x + 2 + body
+    cv.put(end, y, LOWER, LGREY)  # the ferrule
+    cv.put(end + 1, y, LOWER, RED)
+    return end + 1
 
 
 # The shavings of a sharpening in a small heap: curls of the wood lit on
@@ -333,12 +333,14 @@ def rack(cv, x0, labels, on):
 
 
 def mini_modem(cv, x, y, on=5):
-    """The modem in one row, the phone line coming in at column x, its
-    first `on` lights lit; returns its last column."""
-    cv.put(x, y, LEFT, WHITE, LGREY)
+    """The modem in one row, dark, so it leaves the eye to the pips: the
+    phone line coming in at column x, the dark grey ends of its case round
+    a dark window with its first `on` lights lit in dim colours; returns
+    its last column."""
+    cv.put(x, y, RIGHT, DGREY)
     for i, c in enumerate(LIGHTS[:5]):
-        cv.put(x + 1 + i, y, 0xFE, c if i < on else DGREY, LGREY)
-    cv.put(x + 6, y, RIGHT, DGREY, LGREY)
+        cv.put(x + 1 + i, y, 0xFE, twin(c) if i < on else DGREY)
+    cv.put(x + 6, y, LEFT, DGREY)
     return x + 6
 
 
@@ -353,8 +355,7 @@ def motif(cv, kind, page):
             pencil(cv, PENCIL_ROW, 4, "qbx", WORN_SHAVINGS)
         if page == 3:
             # Worn down to a stub, lying by the heap of its shavings.
-            shavings(cv, LINE_POINT - 13, HEADING_ROW, STUB_SHAVINGS)
-            small_pencil(cv, LINE_POINT, HEADING_ROW, STUB_BODY)
+            stub(cv)
     elif page == 1:
         modem(cv, MODEM_COL, MODEM_ROW, "14k4")
     else:
@@ -365,13 +366,30 @@ def motif(cv, kind, page):
               (LGREEN, LGREEN, YELLOW, off, LGREEN, off)])
 
 
-# On the last artist page the pencil is worn down to a stub, its point at
-# column LINE_POINT, by a heap of all its shavings.
-LINE_POINT, STUB_BODY = 66, 4
-STUB_SHAVINGS = [
-    "....Y.YY.G..",
-    ".y.yyKyYygy.",
+# On the last artist page the pencil is worn down to a stub: two rows
+# from the heading's row down, the eraser's end at PENCIL_END, a short
+# cone whose steps mirror each other about its axis to a dark point, the
+# body lit on top and dark underneath, the ferrule and the eraser; left of
+# it its shavings in one small heap on the same ground.
+STUB = [
+    "...YYYGGGWwWwRR.",
+    "KwYYYYgggwKwKRRR",
+    "KKyyyygggwKwKrrr",
+    "...yyyKKKKKKKrr.",
 ]
+STUB_HEAP = [
+    "..Y.",
+    ".yyg",
+    "yyKy",
+]
+
+
+def stub(cv):
+    x = PENCIL_END + 1 - len(STUB[0])
+    p = Paint(cv.rows)
+    p.sprite(x, 2 * (HEADING_ROW - 1), STUB)
+    p.sprite(x - 6, 2 * (HEADING_ROW - 1) + 1, STUB_HEAP)
+    p.resolve(cv, "stub")
 
 
 def caption_motif(cv, kind, page):
@@ -379,8 +397,10 @@ def caption_motif(cv, kind, page):
     and the motif tells how far the form has come: the pencil wears down
     page by page, the modem's lights come on."""
     if kind == "artist":
-        body = {1: 7, 2: 5, 3: 3}[page]
-        small_pencil(cv, 63 - (body + 5), 22, body)
+        # The last page's pencil is the stub over the fields.
+        if page < 3:
+            body = {1: 7, 2: 5}[page]
+            small_pencil(cv, 63 - (body + 4), 22, body)
     else:
         mini_modem(cv, 59, 22, 3 if page == 1 else 5)
 
