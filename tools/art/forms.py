@@ -115,19 +115,20 @@ def box(cv, x, y, w):
 
 # A green pencil lying on its side, pointing left at the fields, lit from
 # above like the logo: the sharpened wood tapering in a long cone (the gold
-# of the title: yellow on its lit upper side, brown below) to the graphite
-# and its point, one dark pixel; the painted body, its lit top facet in
+# of the title: yellow on its lit upper side, brown below, its steps
+# mirrored about its axis, its underside in dark grey) to the graphite, lit
+# on top, and its dark point; the painted body, its lit top facet in
 # light green, the front in green with the print in gold, its underside in
 # dark grey; the ribbed ferrule and a red eraser rounded off at its end.
 # Pixels (one column by half a row) in CODES; its first pixel row is the
 # upper half of a text row, so the print falls on the next text row.
 CONE = [  # the point's twelve columns: graphite (K, w), the wood (Y, y)
     ".........YYY",
-    "......YYYYYY",
-    "..wYYYYYYYYY",
+    ".....YYYYYYY",
+    "KwwYYYYYYYYY",
     "KKKyyyyyyyyy",
-    ".....yyyyyyy",
-    ".........yyy",
+    ".....KKKKyyy",
+    ".........KKK",
 ]
 BODY = ["G", "G", "g", "g", "g", "K"]  # the painted body's pixel rows
 FERRULE = ["WwWw", "WwWw", "wKwK", "wKwK", "wKwK", "KKKK"]
@@ -144,13 +145,13 @@ def pencil_sprite(body):
 def pencil(cv, y, body, print_, heap=None):
     """The pencil with a body `body` columns long, its eraser's end at
     PENCIL_END; print_: what is left of its print; heap: shavings lying
-    under its cone, from six columns left of its point and its last text
-    row's upper half, in the same cells as the cone."""
+    under its point, from six columns left of it and the lower half of
+    the pencil's last text row, a black pixel row under the cone."""
     sprite = pencil_sprite(body)
     x = PENCIL_END + 1 - len(sprite[0])
     p = Paint(cv.rows)
     if heap:
-        p.sprite(x - 6, 2 * (y + 1), heap)
+        p.sprite(x - 6, 2 * (y + 2) - 1, heap)
     p.sprite(x, 2 * (y - 1), sprite)
     p.resolve(cv, "pencil")
     start = x + len(CONE[0])
@@ -183,12 +184,12 @@ SHAVINGS = [
 ]
 
 
-# The heap under the worn pencil's cone, up against its underside.
+# The heap under the worn pencil's point, black between it and the cone,
+# a curl or two on top of it.
 WORN_SHAVINGS = [
-    "........Y.Y",
-    "......Y.yYyYyg.y",
-    "....Y.yyKyYygGy",
-    "...yyKyyyyyyygy.",
+    "..Y...Y.....",
+    ".yYy.yYyg...",
+    "yyyyKyyyGy.y",
 ]
 
 
