@@ -212,11 +212,9 @@ MODEM_ROW = 12  # the text row of its top, under the rule, clear of the long box
 LIGHTS = (LGREEN, LGREEN, YELLOW, LRED, LGREEN, DGREY, DGREY)
 # The desk modem's lights, each over its name printed on the front.
 DESK_LIGHTS = [("HS", LGREEN), ("AA", LGREEN), ("CD", YELLOW), ("OH", LRED), ("RD", DGREY)]
-CORD = [  # pixels from the back of the modem, from its front's upper half,
-    "www....",  # running off the right edge of the screen
-    "KKKw...",
-    "...Kwww",
-    "....KKK",
+CORD = [  # pixels from the back of the modem, from its front's upper half:
+    "wwww...",  # a light grey line half a row thick, stepping down once,
+    "...wwww",  # running off the right edge of the screen
 ]
 
 
