@@ -6,19 +6,19 @@ the light, which comes from the upper left on every picture. Every logo of
 the set takes the light the same way, only its metal differs:
 
   * the outer top edges catch the light in white;
-  * the face above a hard horizon a little below the middle of the
-    x-height is the sky, in the metal's light colour; the horizon lies a
-    little lower on the letters nearer the light;
-  * under it the ground, in the metal's dark colour, down to a lit foot a
-    pixel tall, where the ground gives the light back, and the light colour
-    again down the descender;
+  * the face above a hard horizon about two thirds down the x-height is
+    the sky, in the metal's light colour, so the light holds most of each
+    letter's height; the horizon lies a little lower on the letters nearer
+    the light;
+  * under it the ground, in the metal's dark colour, a narrow base to the
+    foot of the x-height, the light running into it here and there in
+    drips of uneven length; the light colour again down the descender;
   * the outer left sides, turned to the light, are a step brighter than the
     face beside them;
   * the walls in the metal's darkest colour.
 
-Where a metal has a horizon line, the sky's last pixel row over the
-horizon catches the light in white, as polished metal gives back the
-bright band along a far horizon.
+Where a metal has a horizon line, the horizon falls in the middle of a
+cell, so it is drawn by the half blocks, sharp.
 
 A cell holds two pixels and only one of them may be bright (the background
 is one of the eight dark colours), so where two bright colours would meet
