@@ -365,20 +365,19 @@ def motif(cv, kind, page):
               (LGREEN, LGREEN, YELLOW, off, LGREEN, off)])
 
 
-# On the last artist page the pencil is worn down to a stub: two rows
-# from the heading's row down, the eraser's end at PENCIL_END, a short
-# cone whose steps mirror each other about its axis to a dark point, the
-# body lit on top and dark underneath, the ferrule and the eraser; left of
-# it its shavings in one small heap on the same ground.
+# On the last artist page the pencil is worn down to a stub on the
+# heading's row (the row under it stays clear for the lines below), its
+# eraser's end at PENCIL_END: its dark point a thin line on its axis, the
+# graphite lit on top and dark underneath, the sharpened wood lit on its
+# upper side, the body lit on top, the ferrule and the eraser; left of it
+# its shavings in one small heap on the same ground.
 STUB = [
-    "...YYYGGGWwWwRR.",
-    "KwYYYYgggwKwKRRR",
-    "KKyyyygggwKwKrrr",
-    "...yyyKKKKKKKrr.",
+    ".wYYYGGGWwWwRR.",
+    ".KyyygggwKwKrrr",
 ]
+STUB_POINT = ((HLINE, DGREY),)  # the point's cells, left to right
 STUB_HEAP = [
-    "..Y.",
-    ".yyg",
+    ".Y..",
     "yyKy",
 ]
 
@@ -387,8 +386,10 @@ def stub(cv):
     x = PENCIL_END + 1 - len(STUB[0])
     p = Paint(cv.rows)
     p.sprite(x, 2 * (HEADING_ROW - 1), STUB)
-    p.sprite(x - 6, 2 * (HEADING_ROW - 1) + 1, STUB_HEAP)
+    p.sprite(x - 6, 2 * (HEADING_ROW - 1), STUB_HEAP)
     p.resolve(cv, "stub")
+    for k, (ch, c) in enumerate(STUB_POINT):
+        cv.put(x + k, HEADING_ROW, ch, c)
 
 
 def caption_motif(cv, kind, page):
