@@ -115,19 +115,20 @@ def box(cv, x, y, w):
 
 # A green pencil lying on its side, pointing left at the fields, lit from
 # above like the logo: the sharpened wood tapering in a long cone (the gold
-# of the title: yellow on its lit upper side, brown below) to the graphite
-# and its point, one dark pixel; the painted body, its lit top facet in
+# of the title: yellow on its lit upper side, brown below, its steps
+# mirrored about its axis, its underside in dark grey) to the graphite, lit
+# on top, and its dark point; the painted body, its lit top facet in
 # light green, the front in green with the print in gold, its underside in
 # dark grey; the ribbed ferrule and a red eraser rounded off at its end.
 # Pixels (one column by half a row) in CODES; its first pixel row is the
 # upper half of a text row, so the print falls on the next text row.
 CONE = [  # the point's twelve columns: graphite (K, w), the wood (Y, y)
     ".........YYY",
-    "......YYYYYY",
-    "..wYYYYYYYYY",
+    ".....YYYYYYY",
+    "KwwYYYYYYYYY",
     "KKKyyyyyyyyy",
-    ".....yyyyyyy",
-    ".........yyy",
+    ".....KKKKyyy",
+    ".........KKK",
 ]
 BODY = ["G", "G", "g", "g", "g", "K"]  # the painted body's pixel rows
 FERRULE = ["WwWw", "WwWw", "wKwK", "wKwK", "wKwK", "KKKK"]
@@ -144,13 +145,13 @@ def pencil_sprite(body):
 def pencil(cv, y, body, print_, heap=None):
     """The pencil with a body `body` columns long, its eraser's end at
     PENCIL_END; print_: what is left of its print; heap: shavings lying
-    under its cone, from six columns left of its point and its last text
-    row's upper half, in the same cells as the cone."""
+    under its point, from six columns left of it and the lower half of
+    the pencil's last text row, a black pixel row under the cone."""
     sprite = pencil_sprite(body)
     x = PENCIL_END + 1 - len(sprite[0])
     p = Paint(cv.rows)
     if heap:
-        p.sprite(x - 6, 2 * (y + 1), heap)
+        p.sprite(x - 6, 2 * (y + 2) - 1, heap)
     p.sprite(x, 2 * (y - 1), sprite)
     p.resolve(cv, "pencil")
     start = x + len(CONE[0])
@@ -159,19 +160,19 @@ def pencil(cv, y, body, print_, heap=None):
 
 
 def small_pencil(cv, x, y, body):
-    """The pencil in one row (two pixels), its point at column x: the
-    graphite, the sharpened wood, the body lit on top, the ferrule and the
-    eraser; body: the length of its painted part. Returns its last column."""
+    """The pencil as a line half a row thick, lying in the lower half of
+    row y under the rule, in the page's dim colours so it leaves the eye to
+    the pips: its dark point at column x, the sharpened wood, the body,
+    the ferrule and the eraser; body: the length of its painted part.
+    Returns its last column."""
     cv.put(x, y, LOWER, DGREY)  # the point
-    cv.put(x + 1, y, LOWER, DGREY, LGREY)  # the graphite, lit on top
-    cv.put(x + 2, y, UPPER, YELLOW, BROWN)  # the wood
-    for i in range(3, 3 + body):
-        cv.put(x + i, y, UPPER, LGREEN, GREEN)
-    end = x + 3 + body
-    cv.put(end, y, 0xBA, WHITE, LGREY)  # the ferrule's ribs
-    cv.put(end + 1, y, UPPER, LRED, RED)
-    cv.put(end + 2, y, LEFT, RED)
-    return end + 2
+    cv.put(x + 1, y, LOWER, BROWN)  # the wood
+    for i in range(2, 2 + body):
+        cv.put(x + i, y, LOWER, GREEN)
+    end = x + 2 + body
+    cv.put(end, y, LOWER, LGREY)  # the ferrule
+    cv.put(end + 1, y, LOWER, RED)
+    return end + 1
 
 
 # The shavings of a sharpening in a small heap: curls of the wood lit on
@@ -183,12 +184,12 @@ SHAVINGS = [
 ]
 
 
-# The heap under the worn pencil's cone, up against its underside.
+# The heap under the worn pencil's point, black between it and the cone,
+# a curl or two on top of it.
 WORN_SHAVINGS = [
-    "........Y.Y",
-    "......Y.yYyYyg.y",
-    "....Y.yyKyYygGy",
-    "...yyKyyyyyyygy.",
+    "..Y...Y.....",
+    ".yYy.yYyg...",
+    "yyyyKyyyGy.y",
 ]
 
 
@@ -211,11 +212,9 @@ MODEM_ROW = 12  # the text row of its top, under the rule, clear of the long box
 LIGHTS = (LGREEN, LGREEN, YELLOW, LRED, LGREEN, DGREY, DGREY)
 # The desk modem's lights, each over its name printed on the front.
 DESK_LIGHTS = [("HS", LGREEN), ("AA", LGREEN), ("CD", YELLOW), ("OH", LRED), ("RD", DGREY)]
-CORD = [  # pixels from the back of the modem, from its front's upper half,
-    "www....",  # running off the right edge of the screen
-    "KKKw...",
-    "...Kwww",
-    "....KKK",
+CORD = [  # pixels from the back of the modem, from its front's upper half:
+    "wwww...",  # a light grey line half a row thick, stepping down once,
+    "...wwww",  # running off the right edge of the screen
 ]
 
 
@@ -333,12 +332,14 @@ def rack(cv, x0, labels, on):
 
 
 def mini_modem(cv, x, y, on=5):
-    """The modem in one row, the phone line coming in at column x, its
-    first `on` lights lit; returns its last column."""
-    cv.put(x, y, LEFT, WHITE, LGREY)
+    """The modem in one row, dark, so it leaves the eye to the pips: the
+    phone line coming in at column x, the dark grey ends of its case round
+    a dark window with its first `on` lights lit in dim colours; returns
+    its last column."""
+    cv.put(x, y, RIGHT, DGREY)
     for i, c in enumerate(LIGHTS[:5]):
-        cv.put(x + 1 + i, y, 0xFE, c if i < on else DGREY, LGREY)
-    cv.put(x + 6, y, RIGHT, DGREY, LGREY)
+        cv.put(x + 1 + i, y, 0xFE, twin(c) if i < on else DGREY)
+    cv.put(x + 6, y, LEFT, DGREY)
     return x + 6
 
 
@@ -353,8 +354,7 @@ def motif(cv, kind, page):
             pencil(cv, PENCIL_ROW, 4, "qbx", WORN_SHAVINGS)
         if page == 3:
             # Worn down to a stub, lying by the heap of its shavings.
-            shavings(cv, LINE_POINT - 13, HEADING_ROW, STUB_SHAVINGS)
-            small_pencil(cv, LINE_POINT, HEADING_ROW, STUB_BODY)
+            stub(cv)
     elif page == 1:
         modem(cv, MODEM_COL, MODEM_ROW, "14k4")
     else:
@@ -365,13 +365,31 @@ def motif(cv, kind, page):
               (LGREEN, LGREEN, YELLOW, off, LGREEN, off)])
 
 
-# On the last artist page the pencil is worn down to a stub, its point at
-# column LINE_POINT, by a heap of all its shavings.
-LINE_POINT, STUB_BODY = 66, 4
-STUB_SHAVINGS = [
-    "....Y.YY.G..",
-    ".y.yyKyYygy.",
+# On the last artist page the pencil is worn down to a stub on the
+# heading's row (the row under it stays clear for the lines below), its
+# eraser's end at PENCIL_END: its dark point a thin line on its axis, the
+# graphite lit on top and dark underneath, the sharpened wood lit on its
+# upper side, the body lit on top, the ferrule and the eraser; left of it
+# its shavings in one small heap on the same ground.
+STUB = [
+    ".wYYYGGGWwWwRR.",
+    ".KyyygggwKwKrrr",
 ]
+STUB_POINT = ((HLINE, DGREY),)  # the point's cells, left to right
+STUB_HEAP = [
+    ".Y..",
+    "yyKy",
+]
+
+
+def stub(cv):
+    x = PENCIL_END + 1 - len(STUB[0])
+    p = Paint(cv.rows)
+    p.sprite(x, 2 * (HEADING_ROW - 1), STUB)
+    p.sprite(x - 6, 2 * (HEADING_ROW - 1), STUB_HEAP)
+    p.resolve(cv, "stub")
+    for k, (ch, c) in enumerate(STUB_POINT):
+        cv.put(x + k, HEADING_ROW, ch, c)
 
 
 def caption_motif(cv, kind, page):
@@ -379,8 +397,10 @@ def caption_motif(cv, kind, page):
     and the motif tells how far the form has come: the pencil wears down
     page by page, the modem's lights come on."""
     if kind == "artist":
-        body = {1: 7, 2: 5, 3: 3}[page]
-        small_pencil(cv, 63 - (body + 5), 22, body)
+        # The last page's pencil is the stub over the fields.
+        if page < 3:
+            body = {1: 7, 2: 5}[page]
+            small_pencil(cv, 63 - (body + 4), 22, body)
     else:
         mini_modem(cv, 59, 22, 3 if page == 1 else 5)
 

@@ -6,19 +6,19 @@ the light, which comes from the upper left on every picture. Every logo of
 the set takes the light the same way, only its metal differs:
 
   * the outer top edges catch the light in white;
-  * the face above a hard horizon a little below the middle of the
-    x-height is the sky, in the metal's light colour; the horizon lies a
-    little lower on the letters nearer the light;
-  * under it the ground, in the metal's dark colour, down to a lit foot a
-    pixel tall, where the ground gives the light back, and the light colour
-    again down the descender;
+  * the face above a hard horizon about two thirds down the x-height is
+    the sky, in the metal's light colour, so the light holds most of each
+    letter's height; the horizon lies a little lower on the letters nearer
+    the light;
+  * under it the ground, in the metal's dark colour, a narrow base to the
+    foot of the x-height, the light running into it here and there in
+    drips of uneven length; the light colour again down the descender;
   * the outer left sides, turned to the light, are a step brighter than the
     face beside them;
   * the walls in the metal's darkest colour.
 
-Where a metal has a horizon line, the sky's last pixel row over the
-horizon catches the light in white, as polished metal gives back the
-bright band along a far horizon.
+Where a metal has a horizon line, the horizon falls in the middle of a
+cell, so it is drawn by the half blocks, sharp.
 
 A cell holds two pixels and only one of them may be bright (the background
 is one of the eight dark colours), so where two bright colours would meet
@@ -40,7 +40,7 @@ class Metal:
     light face and the lit edges; horizon and foot: where the sky ends and
     the foot begins, in x-heights from the top of the x-height."""
 
-    def __init__(self, wall, ground, light, edge=WHITE, horizon=0.62, foot=2.0,
+    def __init__(self, wall, ground, light, edge=WHITE, horizon=0.66, foot=1.0,
                  broad_edges=False, horizon_line=False):
         self.wall, self.ground, self.light, self.edge = wall, ground, light, edge
         self.horizon, self.foot = horizon, foot
@@ -80,9 +80,11 @@ class Metal:
 
 
 class Logo:
-    def __init__(self, word, xt, xh, depth=1):
+    def __init__(self, word, xt, xh, depth=1, shallow=()):
         """word: font.word Pixels; xt, xh: the first x-height row and the
-        x-height in the face's rows."""
+        x-height in the face's rows; shallow: the letters whose walls stay
+        one pixel deep whatever the depth (the x, whose diagonals would
+        smear into a staircase)."""
         self.face = {}
         self.shade = set()  # pixels that never take the white of a lit edge
         for y in range(word.h):
@@ -112,6 +114,8 @@ class Logo:
         self.wall = {}
         for k in range(1, depth + 1):
             for (x, y), i in self.face.items():
+                if k > 1 and i in shallow:
+                    continue
                 p = (x + k, y + k)
                 if p not in self.face and p not in self.keep and p not in self.wall:
                     self.wall[p] = i
@@ -136,16 +140,31 @@ class Logo:
             h += 1
         return y < h
 
+    # How far the light runs down under the horizon, column by column: most
+    # columns not at all, the rest one to three pixels, in no even beat.
+    DRIPS = (0, 2, 0, 0, 1, 0, 0, 0, 3, 1, 0, 0, 2, 0, 0, 0, 1, 0, 3, 0, 0, 0, 0, 2, 1,
+             0, 0, 1, 0, 0, 3, 0, 0, 0, 2, 0, 1, 0, 0, 0, 0, 2, 0, 0, 1, 3, 0, 0)
+
+    def drips_to(self, metal, x, y, tilt):
+        """Whether a drip of the light reaches the ground pixel: it hangs
+        from the sky straight above it and stops at least a pixel over the
+        bottom of the x-height, so every drip ends in the ground."""
+        d = self.DRIPS[x % len(self.DRIPS)]
+        k = 1
+        while k <= d and (x, y - k) in self.face and not self.sky(metal, x, y - k, tilt):
+            k += 1
+        if k > d or (x, y - k) not in self.face:
+            return False
+        return (x, y + 1) in self.face and y + 1 < self.xt + self.xh
+
     def tone(self, metal, x, y, tilt=0.0):
         """A face pixel's colour."""
         yy = (y - self.xt + 0.5) / self.xh
         sky = self.sky(metal, x, y, tilt)
-        if (metal.horizon_line and sky and y >= self.xt and not self.sky(metal, x, y + 1, tilt)
-                and (x, y + 1) in self.face and x % 2):
-            # The sky's last pixel row over the horizon steps down to the
-            # ground every other column: a row of teeth in the upper half
-            # of a cell, between the light and the ground.
-            return metal.ground
+        if not sky and y < self.xt + self.xh and self.drips_to(metal, x, y, tilt):
+            # The light runs down over the horizon in drips of uneven
+            # length here and there, as paint runs, never to the foot.
+            return metal.light
         if self.open(x, y - 1) and self.outer_top(x, y) and (x, y) not in self.shade:
             # Only the tops in the sky catch the light; the floors of the
             # counters and the crotches lie in the shade of the letter.
@@ -213,7 +232,7 @@ def put_logo(cv, text, face, metal, y0, tilt=0.0, col=None, kern=None, touches=N
             for x, ch in enumerate(line):
                 if ch == "#":
                     w.set(x, top + k, 11)
-    s = Logo(w, face.asc, face.xh, depth)
+    s = Logo(w, face.asc, face.xh, depth, shallow={i for i, c in enumerate(text) if c == "x"})
     if col is None:
         col = 41 - s.w // 2
     p = Paint(cv.rows)

@@ -96,10 +96,11 @@ class Planet:
             inside = all(q in self.sphere for q in ((x, y + 1), (x + 1, y), (x - 1, y), (x, y + 2)))
             if near and inside and c != SPHERE[-1][0] and sphere[(x, y)] == c:
                 sphere[(x, y)] = SPHERE[[t for t, _ in SPHERE].index(c) + 1][0]
-        # The highlight: one white cell where the light falls straight back.
+        # The highlight: a white half cell where the light falls straight
+        # back, a soft grey under it (a cell holds one bright colour).
         best = max(sphere, key=lambda q: self.lum[q])
         hx, hy = best[0], best[1] - best[1] % 2
-        sphere[(hx, hy)] = sphere[(hx, hy + 1)] = WHITE
+        sphere[(hx, hy)], sphere[(hx, hy + 1)] = WHITE, LGREY
         self.highlight = (hx, hy // 2 + 1)
 
         px = dict(sphere)
@@ -206,7 +207,9 @@ def panel(cv, x0, y0, x1, y1):
         cv.put(x1, y, RIGHT, BLUE, LGREY)  # the face, the wall in the steel's blue
     # The caption's slot, cut clean into the bar's lower row: the bevel
     # is the frame's outer one only.
-    slot0, slot1 = CAPTION_COL - 1, CAPTION_COL + len(CAPTION)
+    # The caption's slot, its shoulders either side as wide.
+    slot0 = CAPTION_COL - 1
+    slot1 = x1 - (slot0 - x0)
     cv.blank(slot0, y0 + 1, slot1, y0 + 1)
     cv.text(CAPTION_COL, y0 + 1, CAPTION, LGREY)
 
