@@ -11,7 +11,7 @@ runs in a pseudo-terminal of 80 x 25 (TERM=xterm-256color,
 COLORTERM=truecolor, no palette answers: its costliest colours). A step's
 bytes are everything sent from the key until the output has been quiet for
 0.4 s.
-    bench/door_bench.py [path/to/quilbex-apply] [--idle SECONDS]
+    bench/door_bench.py [--idle SECONDS] [path/to/quilbex-apply]
 """
 import os
 import selectors
@@ -27,9 +27,11 @@ import time
 QUIET = 0.4
 IDLE = 3.0
 _args = sys.argv[1:]
-if '--idle' in _args:
-    IDLE = max(0.5, float(_args[_args.index('--idle') + 1]))
-    del _args[_args.index('--idle'):_args.index('--idle') + 2]
+for _flag in ('--idle', '--runs'):  # bench/run's; the byte figures keep their 3 runs
+    if _flag in _args:
+        if _flag == '--idle':
+            IDLE = max(0.5, float(_args[_args.index(_flag) + 1]))
+        del _args[_args.index(_flag):_args.index(_flag) + 2]
 program = os.path.abspath(_args[0] if _args else 'build/quilbex-apply')
 tmp = tempfile.mkdtemp(prefix='qbx-door-bench-')
 inbox = os.path.join(tmp, 'inbox')
