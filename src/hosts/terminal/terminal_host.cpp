@@ -273,6 +273,9 @@ bool TerminalHost::Start(ColorMode colors) {
   g_console = &console_;
 
   base_mode_ = colors;
+  // Room for a whole repaint in 24-bit colour at once: the frames are
+  // written into it without growing it step by step.
+  out_.reserve(16 * 1024);
   writer_.SetMode(base_mode_);
   writer_.SetCursorShapes(!IsLinuxConsole());
   UpdateSize();
