@@ -23,6 +23,8 @@ TerminalCaps ThroughNcurses(const std::string& name) {
   TerminalCaps caps;
   int status = 0;
   if (setupterm(name.c_str(), -1, &status) != OK) {
+    // A printing or generic terminal's entry was read all the same.
+    if (cur_term) del_curterm(cur_term);
     caps.usable = false;
     caps.problem = status == -1 ? "no database" : "unknown";
     return caps;
