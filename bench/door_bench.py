@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Bytes the door sends a BBS caller, beside the terminal host's for the
-same steps, as a Markdown table (bench/run appends it to its report).
+same steps, as a Markdown table (bench/run appends it to its report); then
+the door with 1, 20 and 50 callers at once: how soon each sees its first
+screen, and the CPU each takes at rest in the info screen.
 
 The door runs on one end of a socket pair (a caller on standard input and
 output, DOOR32.SYS comm type 0, no telnet), this script on the other,
@@ -9,9 +11,10 @@ runs in a pseudo-terminal of 80 x 25 (TERM=xterm-256color,
 COLORTERM=truecolor, no palette answers: its costliest colours). A step's
 bytes are everything sent from the key until the output has been quiet for
 0.4 s.
-    bench/door_bench.py [path/to/quilbex-apply]
+    bench/door_bench.py [--idle SECONDS] [path/to/quilbex-apply]
 """
 import os
+import selectors
 import pty
 import select
 import socket
@@ -22,7 +25,14 @@ import tempfile
 import time
 
 QUIET = 0.4
-program = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else 'build/quilbex-apply')
+IDLE = 3.0
+_args = sys.argv[1:]
+for _flag in ('--idle', '--runs'):  # bench/run's; the byte figures keep their 3 runs
+    if _flag in _args:
+        if _flag == '--idle':
+            IDLE = max(0.5, float(_args[_args.index(_flag) + 1]))
+        del _args[_args.index(_flag):_args.index(_flag) + 2]
+program = os.path.abspath(_args[0] if _args else 'build/quilbex-apply')
 tmp = tempfile.mkdtemp(prefix='qbx-door-bench-')
 inbox = os.path.join(tmp, 'inbox')
 os.mkdir(inbox)
@@ -167,3 +177,118 @@ for name, key in rows:
 first = med(door, 'first')
 print('\nAt 2400 bytes a second (a modem-speed caller) the door\'s first screen')
 print('takes %.1f s to arrive (goal: readable in under 4 s, at most 9600 B).' % (first / 2400))
+
+
+# ------------------------------------------------------------------ callers
+
+CALLERS = (1, 20, 50)
+
+
+def cpu_ns(pid):
+    """CPU time of the process so far, in ns (the scheduler's own count)."""
+    with open(f'/proc/{pid}/schedstat') as f:
+        return int(f.read().split()[0])
+
+
+class Caller:
+    """A caller of a door started now: its bytes with their times."""
+
+    def __init__(self):
+        self.door = Door()
+        self.started = time.monotonic()
+        self.chunks = []
+        self.ours = self.door.ours
+        self.ours.setblocking(False)
+
+    def take(self):
+        try:
+            data = self.ours.recv(65536)
+        except BlockingIOError:
+            return
+        if data:
+            self.door.answer(data)
+            self.chunks.append((time.monotonic(), data))
+
+    def first_screen_ms(self):
+        """From the start until the first frame stood whole: its last bytes
+        before the first pause of a frame time (14 ms) after the clear."""
+        cleared, last = False, None
+        for at, data in self.chunks:
+            if cleared and last is not None and at - last > 0.014:
+                break
+            cleared |= b'\x1b[2J' in data
+            last = at
+        return (last - self.started) * 1000 if cleared and last else None
+
+    def received_since(self, n):
+        return sum(len(d) for _, d in self.chunks[n:])
+
+
+def pump(callers, seconds, until=None):
+    """Reads every caller's line for `seconds`, or until `until()` holds."""
+    sel = selectors.DefaultSelector()
+    for c in callers:
+        sel.register(c.ours, selectors.EVENT_READ, c)
+    end = time.monotonic() + seconds
+    try:
+        while time.monotonic() < end and not (until and until()):
+            for key, _ in sel.select(max(0.0, min(0.05, end - time.monotonic()))):
+                key.data.take()
+    finally:
+        sel.close()
+
+
+def pump_quiet(callers, quiet, limit):
+    """Reads until no caller has sent anything for `quiet` seconds."""
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        before = sum(len(c.chunks) for c in callers)
+        pump(callers, quiet)
+        if sum(len(c.chunks) for c in callers) == before:
+            return
+
+
+def crowd(n):
+    """n callers at once: each one's first screen; then all of them in the
+    info screen, at rest, and the CPU each takes over IDLE seconds."""
+    callers = [Caller() for _ in range(n)]
+    try:
+        pump(callers, 10.0, until=lambda: all(c.first_screen_ms() is not None and
+                                              time.monotonic() - c.chunks[-1][0] > 0.05 for c in callers))
+        firsts = sorted(c.first_screen_ms() or float('inf') for c in callers)
+        pump_quiet(callers, QUIET, 30.0)  # the fades end
+        for keys in (b' ', b'\x1b[B\x1b[B\r'):
+            for c in callers:
+                c.door.write(keys)
+            pump_quiet(callers, QUIET, 30.0)
+        pids = [c.door.proc.pid for c in callers]
+        sent = [len(c.chunks) for c in callers]
+        t0, cpu0 = time.monotonic(), [cpu_ns(p) for p in pids]
+        pump(callers, IDLE)
+        elapsed = time.monotonic() - t0
+        cpu = [100.0 * (cpu_ns(p) - c0) / 1e9 / elapsed for p, c0 in zip(pids, cpu0)]
+        quiet_bytes = sum(c.received_since(k) for c, k in zip(callers, sent))
+        return {'first_median': statistics.median(firsts), 'first_max': firsts[-1],
+                'rest_each': statistics.mean(cpu), 'rest_all': sum(cpu), 'rest_bytes': quiet_bytes}
+    finally:
+        for c in callers:
+            c.door.close()
+
+
+crowds = {n: crowd(n) for n in CALLERS}
+print()
+print('The door with 1, 20 and 50 callers at once, each on a socket pair of its')
+print('own, all started together: from each start until its first frame stood')
+print('whole (the size probe answered at once), and the CPU each door takes')
+print('while every caller sits in the info screen, over %g s, in %% of one core.' % IDLE)
+print('Load average %.2f when the runs ended.\n' % os.getloadavg()[0])
+print('| Figure | ' + ' | '.join('%d caller%s' % (n, '' if n == 1 else 's') for n in CALLERS) + ' | Goal |')
+print('|---|' + '--:|' * len(CALLERS) + '---|')
+print('| First screen, median | ' + ' | '.join('%.1f ms' % crowds[n]['first_median'] for n in CALLERS) + ' |  |')
+print('| First screen, the last caller\'s | ' + ' | '.join('%.1f ms' % crowds[n]['first_max'] for n in CALLERS) + ' |  |')
+missed = any(round(crowds[n]['rest_each'], 2) > 0 for n in CALLERS)
+print('| CPU at rest in the info screen, each caller | ' +
+      ' | '.join('%.2f %%' % crowds[n]['rest_each'] for n in CALLERS) + ' | 0%s |' % (' (missed)' if missed else ''))
+print('| CPU at rest in the info screen, all callers | ' +
+      ' | '.join('%.2f %%' % crowds[n]['rest_all'] for n in CALLERS) + ' |  |')
+print('| Bytes sent at rest, all callers | ' + ' | '.join('%d B' % crowds[n]['rest_bytes'] for n in CALLERS) + ' | 0 |')

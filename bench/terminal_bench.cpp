@@ -574,23 +574,35 @@ int main(int argc, char** argv) {
                 Format(Get("less.scroll_j"), kBytes).c_str());
   std::printf("\n\n");
 
-  std::printf("quilbex-apply alone, with its goals:\n\n");
+  std::printf("quilbex-apply alone, with its goals (\"missed\" where this run missed one):\n\n");
   std::printf("| Figure | quilbex-apply | Goal |\n|---|--:|---|\n");
-  auto Alone = [&](const char* what, const std::string& key, Unit u, const char* goal) {
-    std::printf("| %s | %s | %s |\n", what, Format(Get(key), u).c_str(), goal);
+  auto Alone = [&](const char* what, const std::string& key, Unit u, const std::string& goal,
+                   const std::function<bool(double)>& met = {}) {
+    const auto v = Get(key);
+    const bool missed = met && v && !met(std::round(*v * std::pow(10.0, u.decimals)) / std::pow(10.0, u.decimals));
+    std::printf("| %s | %s | %s%s |\n", what, Format(v, u).c_str(), goal.c_str(), missed ? " (missed)" : "");
   };
-  Alone("Start to first frame", "ours.start", kMs, "at most 5 ms");
+  auto AtMost = [](double limit) { return [limit](double v) { return v <= limit; }; };
+  // Start-up against the best peer measured in this run.
+  std::optional<double> best_peer;
+  for (const char* key : {"dialog.start", "less.start"})
+    if (const auto v = Get(key); v && (!best_peer || *v < *best_peer)) best_peer = *v;
+  if (best_peer)
+    Alone("Start to first frame", "ours.start", kMs,
+          "at most 0.6× the best peer's (" + Format(0.6 * *best_peer, kMs) + ")", AtMost(0.6 * *best_peer));
+  else
+    Alone("Start to first frame", "ours.start", kMs, "at most 0.6× the best peer's (no peer measured)");
   Alone("First frame, the start-up queries included", "ours.start_bytes", kBytes, "");
   Alone("Typed character, first in the field", "ours.typed_first", kBytes, "");
   Alone("Typed character, cursor in place", "ours.typed", kBytes, "1 to 2 B");
   std::printf("| Bytes at rest at the title / the menu / in the viewer | %s / %s / %s | 0 |\n",
               Format(Get("ours.title.bytes"), {"", 0}).c_str(), Format(Get("ours.menu.bytes"), {"", 0}).c_str(),
               Format(Get("ours.viewer.bytes"), kBytes).c_str());
-  Alone("CPU at rest at the title", "ours.title.cpu", kCpu, "0");
-  Alone("CPU at rest at the menu", "ours.menu.cpu", kCpu, "0");
-  Alone("CPU at rest in the info viewer", "ours.viewer.cpu", kCpu, "at most 1 %");
-  Alone("Peak resident memory", "ours.rss", kKb, "at most 2048 KB");
-  Alone("Whole fade, OSC 4 answered", "ours.fade_osc4.total", kBytes, "at most 32 KB");
+  Alone("CPU at rest at the title", "ours.title.cpu", kCpu, "0", AtMost(0));
+  Alone("CPU at rest at the menu", "ours.menu.cpu", kCpu, "0", AtMost(0));
+  Alone("CPU at rest in the info viewer", "ours.viewer.cpu", kCpu, "0", AtMost(0));
+  Alone("Peak resident memory", "ours.rss", kKb, "at most 2048 KB", AtMost(2048));
+  Alone("Whole fade, OSC 4 answered", "ours.fade_osc4.total", kBytes, "at most 32 KB", AtMost(32 * 1024));
   Alone("Fade frames written, OSC 4 answered (after the first)", "ours.fade_osc4.frames", {"", 0}, "");
   Alone("Largest fade frame, OSC 4 answered", "ours.fade_osc4.max_frame", kBytes, "");
   Alone("Fade frames written, 24-bit repaint (after the first)", "ours.fade_rgb.frames", {"", 0}, "");

@@ -267,6 +267,8 @@ def main():
                 if key == "scroll":
                     met = d[key] > 0 and w[key] <= GOAL_SCROLL * d[key]
                     goal = f"at most {GOAL_SCROLL}× DOSBox" + ("" if met else " (missed)")
+                if key == "rest":
+                    goal = "0" + ("" if round(w[key], 2) == 0 else " (missed)")
                 line += f" | {rat} | {goal}"
             print(line + " |")
 

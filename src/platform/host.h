@@ -41,6 +41,16 @@ class Host {
   // on releases matter (or no longer do).
   virtual void KeyboardHandlerChanged(bool /*installed*/) {}
 
+  // Whether the PC may sleep through retrace waits that would only show the
+  // same frame again: no key held, and the screen, the cursor and the DAC
+  // as they were at the last retrace wait. Such a wait sleeps until a key
+  // comes (or the host's own deadlines end the run) and returns at the
+  // start of the frame after it, the frame count advanced by the frames
+  // that passed. True for a host on a real clock, where waking 70 times a
+  // second for nothing costs CPU; the scripted host keeps every frame for
+  // the tests that watch them one by one.
+  virtual bool SleepsThroughIdleFrames() const { return true; }
+
   // Whether the host's key events repeat by themselves while a key is held
   // (a terminal's autorepeat). A host of bare presses and releases (a
   // window, a page) says no: the PC's typematic repeats its held keys.

@@ -79,6 +79,19 @@ struct Machine {
   };
   std::vector<KeyState> keys;
   std::deque<KeyStroke> held_back;
+
+  // Frames that change nothing. What the screen showed at the last retrace
+  // wait (text, cursor, the DAC's write count), whether every key was up
+  // when it ended, and how many waits of any kind the PC had made by then:
+  // a retrace wait that finds the same screen, with no other wait in
+  // between and no key down since, has seen a frame change nothing.
+  bool sleep_idle_frames = false;
+  uint64_t waits = 0;
+  uint64_t waits_after_retrace = UINT64_MAX;
+  bool keys_up_after_retrace = false;
+  TextCell retrace_text[kScreenRows][kScreenColumns]{};
+  CursorState retrace_cursor{};
+  uint32_t retrace_dac_generation = 0;
 };
 
 Machine machine;
@@ -97,6 +110,7 @@ void PowerOn(Host& host) {
   machine = Machine{};
   machine.host = &host;
   machine.typematic_on = !host.InputRepeats();
+  machine.sleep_idle_frames = host.SleepsThroughIdleFrames();
   std::memcpy(machine.palette_registers, kDefaultPaletteRegisters, sizeof kDefaultPaletteRegisters);
   for (int i = 0; i < 256; ++i) machine.dac[i] = DefaultDacEntry(i);
   machine.vector09 = &BiosKeyboardRoutine;
@@ -197,8 +211,36 @@ uint32_t DacGeneration() { return machine.dac_generation; }
 uint64_t RetraceWaitCount() { return machine.retrace_waits; }
 
 namespace {
+
 void DeliverHeldBack();
 bool DeliverRepeats();
+
+// Whether the frame the program waits out now shows what the last retrace
+// wait showed, with no other wait in between (text memory, the cursor, any
+// DAC write: the fade writes the DAC every frame, even an entry it leaves
+// as it was). Notes the frame for the next retrace wait either way.
+bool SameFrameAsLastRetrace() {
+  const CursorState& c = machine.cursor;
+  const CursorState& was = machine.retrace_cursor;
+  const bool same = machine.waits == machine.waits_after_retrace &&
+                    machine.dac_generation == machine.retrace_dac_generation && c.column == was.column &&
+                    c.row == was.row && c.shape == was.shape &&
+                    std::memcmp(VideoText, machine.retrace_text, sizeof VideoText) == 0;
+  if (!same) {
+    std::memcpy(machine.retrace_text, VideoText, sizeof VideoText);
+    machine.retrace_cursor = c;
+    machine.retrace_dac_generation = machine.dac_generation;
+  }
+  return same;
+}
+
+// No key is down, none waits for its frame, none repeats.
+bool KeyboardAtRest() {
+  for (const auto& k : machine.keys)
+    if (k.down) return false;
+  return machine.held_back.empty() && !(machine.typematic_on && machine.typematic.Deadline());
+}
+
 }  // namespace
 
 void WaitVerticalRetrace() {
@@ -207,11 +249,36 @@ void WaitVerticalRetrace() {
   DeliverHeldBack();
   Host& host = *machine.host;
   const uint64_t now = host.NowMicros();
-  const uint64_t next = (now / kMicrosPerFrame + 1) * kMicrosPerFrame;
+  uint64_t next = (now / kMicrosPerFrame + 1) * kMicrosPerFrame;
+  uint64_t frames_slept = 0;
+  // A program that waits frame after frame for keys (the info viewer),
+  // with none held and nothing changing, would show the same frame again
+  // and again: the PC sleeps until a key comes instead, and returns at the
+  // start of the frame after the key's, as if it had waited for every
+  // frame in between; the tick count has moved on with the clock.
+  //
+  // Only when the program saw every key up in the frame that just ended,
+  // as well as now: a key it saw down may have moved it on (a page step)
+  // in a way the next frame shows, not this one.
+  if (SameFrameAsLastRetrace() && machine.keys_up_after_retrace && machine.sleep_idle_frames && KeyboardAtRest()) {
+    detail::WaitForHost(Host::kForever);
+    const uint64_t woke = host.NowMicros();
+    const uint64_t after = (woke / kMicrosPerFrame + 1) * kMicrosPerFrame;
+    if (after > next) {
+      frames_slept = (after - next) / kMicrosPerFrame;
+      next = after;
+    }
+  }
   while (host.NowMicros() < next) detail::WaitForHost(next);
+  // Counted only now: keys that came while it slept belong to the frame
+  // they came in, so a release read with its press still waits a frame.
+  machine.retrace_waits += frames_slept;
+  machine.waits_after_retrace = machine.waits;
+  machine.keys_up_after_retrace = KeyboardAtRest();
 }
 
 void detail::WaitForHost(uint64_t deadline) {
+  ++machine.waits;
   // The keyboard's own clock wakes the wait too, while a key repeats.
   uint64_t wake = deadline;
   if (machine.typematic_on)

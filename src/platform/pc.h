@@ -101,9 +101,14 @@ uint32_t DacGeneration();
 // ---------------------------------------------------------------- time
 
 // Returns at the start of the next 70 Hz frame (the rising edge of 3DAh
-// bit 3). Never spins: the host sleeps until then.
+// bit 3). Never spins: the host sleeps until then. Where the frame just
+// waited out changed nothing (the same screen, cursor and DAC as at the
+// last retrace wait, every key up then and now), the frames to come would
+// show the same until a key comes: the PC sleeps until one does, and
+// returns at the start of the frame after it (Host::SleepsThroughIdleFrames).
 void WaitVerticalRetrace();
-// How many times the program has waited for the retrace since PowerOn.
+// The frames the program has waited out for the retrace since PowerOn:
+// one a wait, and every frame slept through as well.
 uint64_t RetraceWaitCount();
 // The BIOS tick count, read as one consistent 32-bit value.
 uint32_t BiosTickCount();

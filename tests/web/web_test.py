@@ -6,6 +6,7 @@
 import os
 import subprocess
 import sys
+import time
 import urllib.error
 import urllib.request
 
@@ -60,6 +61,26 @@ def viewer_taps(root):
         page.wait_frame(lambda f: scrolled_by(start, f) == 8, "eight rows down")
         page.taps("Up", 1)
         page.wait_frame(lambda f: scrolled_by(start, f) == 7, "seven rows down after ArrowUp")
+
+
+def at_rest(root):
+    """The info screen at rest sleeps in the page until a key comes: half a
+    second, 35 frames, without one of the program's sleeps ending (where it
+    woke every frame it slept 35 times). A tap after the rest moves it one
+    row."""
+    with Page(root).open() as page:
+        start = to_viewer(page)
+        page.js("Module.qbxSleeps = 0; const sleep = Module.qbxSleep;"
+                "Module.qbxSleep = (ms) => { Module.qbxSleeps++; return sleep(ms); };")
+        wait_until(lambda: page.js("return performance.now() - Module.qbxPresentedAt") > 200, "the viewer at rest")
+        before = page.js("return Module.qbxSleeps")
+        time.sleep(0.5)
+        woke = page.js("return Module.qbxSleeps") - before
+        if woke > 1:
+            fail(f"the info screen slept {woke} times in half a second at rest")
+        page.frames()
+        page.taps("Down", 1)
+        page.wait_frame(lambda f: scrolled_by(start, f) == 1, "one row down after the rest")
 
 
 def application(root):
@@ -255,5 +276,5 @@ def served_files(root):
 
 
 if __name__ == "__main__":
-    run({f.__name__: f for f in (screens, viewer_held, viewer_taps, application, aspect, served_files, served,
+    run({f.__name__: f for f in (screens, viewer_held, viewer_taps, at_rest, application, aspect, served_files, served,
                                  served_server_gone)})

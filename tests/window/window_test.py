@@ -9,6 +9,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from window_lib import (HEIGHT, WIDTH, App, cell_means, close_window, fail, render, run, save_png,  # noqa: E402
@@ -206,6 +207,37 @@ def viewer_taps(build, display):
         app.wait_frame(lambda f: scrolled_by(start, f) == 8, "eight rows down")
         app.x(["key", "--delay", "0", "Up"])
         app.wait_frame(lambda f: scrolled_by(start, f) == 7, "seven rows down after Up")
+
+
+def wake_ups(pid):
+    """Times the process has been switched to, all its threads."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/status") as f:
+            total += sum(int(line.split()[1]) for line in f if "ctxt_switches" in line)
+    return total
+
+
+def at_rest(build, display):
+    """The info screen at rest wakes for nothing (no cursor blinks there):
+    half a second, 35 frames, without a wake-up; where it woke every frame
+    it had 35. A tap after the rest moves it one row."""
+    with App(build, display) as app:
+        start = to_viewer(app)
+        # The viewer may still be settling after the keys that opened it:
+        # look at half-second spans until one is quiet; a program that
+        # wakes every frame never has one.
+        spans = []
+        while len(spans) < 20:
+            before = wake_ups(app.proc.pid)
+            time.sleep(0.5)
+            spans.append(wake_ups(app.proc.pid) - before)
+            if spans[-1] <= 2:
+                break
+        else:
+            fail(f"the info screen never rested: wake-ups in each half second {spans}")
+        app.key("Down")
+        app.wait_frame(lambda f: scrolled_by(start, f) == 1, "one row down after the rest")
 
 
 # A whole artist application: each page's fields (column, row, answer)
@@ -529,6 +561,6 @@ def sizing_bare(build, display):
 
 
 if __name__ == "__main__":
-    run({f.__name__: f for f in (screens, form, layout, typematic, viewer_held, viewer_taps, application, exits,
-                                 no_display, sizing_wm, sizing_bare)},
+    run({f.__name__: f for f in (screens, form, layout, typematic, viewer_held, viewer_taps, at_rest, application,
+                                 exits, no_display, sizing_wm, sizing_bare)},
         screens={"sizing_wm": "1920x1080x24", "sizing_bare": "1920x1080x24"})

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <cstdio>
 
 namespace qbx::term {
@@ -58,8 +60,11 @@ void LineOutput::Open(int fd) {
   }
   // A descriptor of our own on the same file, non-blocking without
   // touching the flags that whoever handed `fd` over sees.
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  // (Spelled without printf, whose code the program would otherwise load
+  // at start for this alone.)
+  char path[32] = "/proc/self/fd/";
+  const size_t prefix = std::strlen(path);
+  *std::to_chars(path + prefix, path + sizeof path - 1, fd).ptr = '\0';
   const int own = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   struct stat own_st {};
   if (own >= 0 && fstat(own, &own_st) == 0 && own_st.st_dev == st.st_dev && own_st.st_ino == st.st_ino &&

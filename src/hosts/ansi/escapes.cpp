@@ -15,12 +15,12 @@ void AppendAll(std::string& out, std::initializer_list<std::string_view> parts) 
 
 void AppendNumber(std::string& out, unsigned v) {
   char buf[10];
-  int n = 0;
+  char* p = buf + sizeof buf;
   do {
-    buf[n++] = static_cast<char>('0' + v % 10);
+    *--p = static_cast<char>('0' + v % 10);
     v /= 10;
   } while (v != 0);
-  while (n > 0) out.push_back(buf[--n]);
+  out.append(p, static_cast<size_t>(buf + sizeof buf - p));
 }
 
 void AppendCsi(std::string& out, unsigned n, char final_byte) {

@@ -58,8 +58,9 @@ void StreamHost::Wait(uint64_t deadline) {
     pollfd fds[2] = {{console_.in(), POLLIN, 0}, {WakeFd(), POLLIN, 0}};
     const int n = ppoll(fds, fds[1].fd >= 0 ? 2 : 1, timeout_ptr, nullptr);
     if (n < 0) {
+      // A signal: its handler's byte in the wake descriptor (if the host
+      // has one) makes the next poll return at once.
       if (errno != EINTR) LineGone();
-      OnWake();
       continue;
     }
     if (fds[1].fd >= 0 && fds[1].revents) OnWake();

@@ -51,7 +51,7 @@ class StreamHost : public Host {
   // cursor's place, kitty flags) or the focus coming back.
   virtual void OnReply(const InputEvent& /*event*/) {}
   // A descriptor that wakes the wait besides the input (the terminal's
-  // signal pipe), and what is done when it does or a signal cuts the wait.
+  // signal pipe), and what is done when poll finds it readable.
   virtual int WakeFd() const { return -1; }
   virtual void OnWake() {}
   // The line gave out: end of input, a broken line.

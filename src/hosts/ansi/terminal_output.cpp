@@ -310,11 +310,13 @@ void ScreenWriter::Render(const Frame& f, std::string& out) {
   last_ = f;
   have_last_ = true;
 
-  std::string body;
+  // Written straight into `out`, the synchronized output put around it
+  // afterwards if it came out large.
+  const size_t start = out.size();
   if (clear_pending_ && Bbs()) {
     // ANSI.SYS clears in the current colours and homes the cursor; say
     // where it is anyway, for the clients that do not.
-    esc::AppendAll(body, {esc::kSgrResetSpelled, esc::kEraseScreen, esc::kCursorHome});
+    esc::AppendAll(out, {esc::kSgrResetSpelled, esc::kEraseScreen, esc::kCursorHome});
     clear_pending_ = false;
     cur_row_ = cur_col_ = 1;
     margin_top_ = 1;
@@ -325,19 +327,19 @@ void ScreenWriter::Render(const Frame& f, std::string& out) {
     for (int r = 0; r < kScreenRows; ++r) sent_hash_[r] = RowHash(sent_[r]);
   } else if (clear_pending_) {
     // Margins off (homes the cursor), plain colours, an empty screen.
-    body += esc::kMarginsOff;
-    encoder_.ResetPen(body);
-    body += esc::kEraseScreen;
+    out += esc::kMarginsOff;
+    encoder_.ResetPen(out);
+    out += esc::kEraseScreen;
     clear_pending_ = false;
     cur_row_ = cur_col_ = 1;
     margin_top_ = 1;
     margin_bottom_ = term_rows_;
   }
   if (!f.cursor_visible && cursor_shown_ != 0) {
-    body += esc::kCursorHide;
+    out += esc::kCursorHide;
     cursor_shown_ = 0;
   }
-  if (encoder_.mode() == ColorMode::TerminalPalette) encoder_.ProgramPalette(f, body);
+  if (encoder_.mode() == ColorMode::TerminalPalette) encoder_.ProgramPalette(f, out);
 
   ColourCode codes[16];
   encoder_.ColourCodes(f.colors, codes);
@@ -352,33 +354,30 @@ void ScreenWriter::Render(const Frame& f, std::string& out) {
   }
 
   if (!Bbs()) {
-    ScrollIfWorthIt(body);
+    ScrollIfWorthIt(out);
   } else {
-    ScrollWholeScreenIfWorthIt(body);
+    ScrollWholeScreenIfWorthIt(out);
     // The last cell stays as the terminal has it, scrolled or not.
     want_[kScreenRows - 1][kScreenColumns - 1] = sent_[kScreenRows - 1][kScreenColumns - 1];
     want_hash_[kScreenRows - 1] = RowHash(want_[kScreenRows - 1]);
   }
-  for (int r = 0; r < kScreenRows; ++r) DrawRow(r, body);
+  for (int r = 0; r < kScreenRows; ++r) DrawRow(r, out);
 
   if (f.cursor_visible) {
-    MoveTo(f.cursor_row, f.cursor_column, body);
+    MoveTo(f.cursor_row, f.cursor_column, out);
     if (shapes_ && !shape_sent_) {
-      body += esc::kCursorShapeUnderline;
+      out += esc::kCursorShapeUnderline;
       shape_sent_ = shape_touched_ = true;
     }
     if (cursor_shown_ != 1) {
-      body += esc::kCursorShow;
+      out += esc::kCursorShow;
       cursor_shown_ = 1;
     }
   }
 
-  if (body.size() > kSyncThreshold && !Bbs()) {
-    out += esc::kSyncBegin;
-    out += body;
+  if (out.size() - start > kSyncThreshold && !Bbs()) {
+    out.insert(start, esc::kSyncBegin);
     out += esc::kSyncEnd;
-  } else {
-    out += body;
   }
 }
 

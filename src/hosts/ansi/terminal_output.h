@@ -61,6 +61,10 @@ class ScreenWriter {
 
   // Appends to `out` what brings the terminal from the last frame to `f`.
   void Render(const Frame& f, std::string& out);
+  // Whether the terminal shows the last frame rendered: nothing (a new
+  // size, mode or encoding) has asked for a repaint since. A host whose
+  // frame has not changed since then has nothing to render.
+  bool ShowsLastFrame() const { return have_last_; }
 
   // ANSI palette entries 0-15 this writer has set with OSC 4 (bit i for
   // entry i), so the host knows what to restore.

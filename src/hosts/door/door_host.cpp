@@ -171,7 +171,8 @@ bool DoorHost::Start() {
 }
 
 void DoorHost::Present() {
-  CaptureFrame(frame_);
+  // A wait that changed nothing sends nothing and costs nothing.
+  if (!CaptureFrame(frame_) && writer_.ShowsLastFrame()) return;
   shown_ = frame_;  // the capture keeps its colours for the next comparison
   CoarseFade(shown_);
   out_.clear();

@@ -67,6 +67,10 @@ class ScriptedHost : public Host {
   // false: bare presses and releases, which the PC's typematic repeats.
   // Read by PowerOn.
   bool input_repeats = true;
+  // Whether the PC sleeps through frames that change nothing, as on a real
+  // clock (Host::SleepsThroughIdleFrames); off, every frame of the info
+  // viewer is a wait the tests can watch. Read by PowerOn.
+  bool sleeps_through_idle_frames = false;
   uint64_t waits() const { return waits_; }
   bool keyboard_handler_installed() const { return handler_installed_; }
   uint64_t discards() const { return discards_; }
@@ -79,6 +83,7 @@ class ScriptedHost : public Host {
   void DiscardPendingInput() override;
   void KeyboardHandlerChanged(bool installed) override { handler_installed_ = installed; }
   bool InputRepeats() const override { return input_repeats; }
+  bool SleepsThroughIdleFrames() const override { return sleeps_through_idle_frames; }
   [[noreturn]] void Exit(int exit_code, ExitReason reason, std::string_view report) override;
 
  private:

@@ -1,10 +1,10 @@
 #include "hosts/terminal/terminal_caps.h"
 
-#include <curses.h>
-#include <term.h>
-
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
+
+#include "hosts/terminal/terminfo.h"
 
 namespace qbx::term {
 
@@ -31,6 +31,10 @@ TerminalCaps Unusable(std::string problem) {
   return caps;
 }
 
+TerminalCaps Unknown(std::string_view term) {
+  return Unusable("terminal type '" + std::string(term) + "' unknown here (no terminfo entry); try TERM=xterm-256color");
+}
+
 std::string NoCursorAddressing(std::string_view term) {
   return "this terminal (TERM=" + std::string(term) + ") cannot move the cursor, which a full-screen program needs";
 }
@@ -41,36 +45,28 @@ TerminalCaps ReadTerminalCaps(const char* term, const char* colorterm) {
   const std::string_view name = term ? term : "";
   if (name.empty()) return Unusable("TERM is not set; set it to the terminal's type, for example TERM=xterm-256color");
 
-  int status = 0;
-  // -1: no file descriptor, so terminfo asks nothing of the terminal.
-  if (setupterm(term, -1, &status) != OK) {
-    if (status == -1) {
+  TerminfoEntry entry;
+  switch (FindTerminfo(name, TerminfoDirectories(std::getenv), entry)) {
+    case TerminfoLookup::NoDatabase: {
       // No terminfo database here: go by the name.
+      if (name == "dumb") return Unusable(NoCursorAddressing(name));
       TerminalCaps caps;
       caps.colors = TrueColorNamed(name, colorterm) ? ColorMode::TrueColor : ColorsByName(name);
-      if (name == "dumb") return Unusable(NoCursorAddressing(name));
       return caps;
     }
-    return Unusable("terminal type '" + std::string(name) +
-                    "' unknown here (no terminfo entry); try TERM=xterm-256color");
+    case TerminfoLookup::NotFound:
+      return Unknown(name);
+    case TerminfoLookup::Found:
+      break;
   }
-  char cup_name[] = "cup";
-  char hc_name[] = "hc";
-  char colors_name[] = "colors";
-  char rgb_name[] = "RGB";
-  const char* cup = tigetstr(cup_name);
-  const bool hardcopy = tigetflag(hc_name) > 0;
-  const int colors = tigetnum(colors_name);
-  const bool rgb = tigetflag(rgb_name) > 0 || tigetnum(rgb_name) > 0;
-  const bool addressable = cup != nullptr && cup != reinterpret_cast<const char*>(-1) && !hardcopy;
-  del_curterm(cur_term);
-
-  if (!addressable)
-    return Unusable(NoCursorAddressing(name));
+  // A generic type or a printing terminal is none to draw on, as curses
+  // programs find too.
+  if (entry.generic || entry.hardcopy) return Unknown(name);
+  if (!entry.cursor_address) return Unusable(NoCursorAddressing(name));
   TerminalCaps caps;
-  if (rgb || TrueColorNamed(name, colorterm))
+  if (entry.rgb || TrueColorNamed(name, colorterm))
     caps.colors = ColorMode::TrueColor;
-  else if (colors >= 256)
+  else if (entry.colors >= 256)
     caps.colors = ColorMode::Indexed256;
   else
     caps.colors = ColorMode::Ansi16;

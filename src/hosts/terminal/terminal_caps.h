@@ -1,6 +1,5 @@
-// What the terminal can do, from the terminfo entry of $TERM and from
-// $COLORTERM. Kept apart from the host: <term.h> defines macros with
-// common names (lines, columns) that must not leak into other code.
+// What the terminal can do, from the terminfo entry of $TERM (terminfo.h)
+// and from $COLORTERM.
 #pragma once
 
 #include <string>

@@ -213,6 +213,7 @@ class TerminalHost final : public term::StreamHost {
   void OnReply(const term::InputEvent& event) override;
   int WakeFd() const override { return g_wake_pipe[0]; }
   void OnWake() override {
+    DrainWakePipe();
     if (TakeSignalFlags()) Present();
   }
   [[noreturn]] void LineGone() override { TerminalGone(); }
@@ -222,7 +223,9 @@ class TerminalHost final : public term::StreamHost {
   void Write(std::string_view bytes);
   void RebuildTeardown();
   void UpdateSize();
+  // What the signal handlers noted (a resize, a resume); true if anything.
   bool TakeSignalFlags();
+  void DrainWakePipe();
   void ShowSmallMessage();
   void UpdateKeyboardProtocol();
   // Puts the terminal back as it was found.
@@ -270,6 +273,9 @@ bool TerminalHost::Start(ColorMode colors) {
   g_console = &console_;
 
   base_mode_ = colors;
+  // Room for a whole repaint in 24-bit colour at once: the frames are
+  // written into it without growing it step by step.
+  out_.reserve(16 * 1024);
   writer_.SetMode(base_mode_);
   writer_.SetCursorShapes(!IsLinuxConsole());
   UpdateSize();
@@ -343,10 +349,13 @@ void TerminalHost::UpdateSize() {
   writer_.Invalidate();  // a resize may have clipped or reflowed the picture
 }
 
-bool TerminalHost::TakeSignalFlags() {
+void TerminalHost::DrainWakePipe() {
   char drain[64];
   while (read(g_wake_pipe[0], drain, sizeof drain) > 0) {
   }
+}
+
+bool TerminalHost::TakeSignalFlags() {
   bool changed = false;
   if (g_resized) {
     g_resized = 0;
@@ -384,12 +393,16 @@ void TerminalHost::ShowSmallMessage() {
 }
 
 void TerminalHost::Present() {
+  // A resize or a resume noted by the handlers counts from this frame on;
+  // their byte in the wake pipe is read when poll finds it there.
   TakeSignalFlags();
   if (small_) {
     if (!small_shown_) ShowSmallMessage();
     return;
   }
-  CaptureFrame(frame_);
+  // A frame that changed nothing, on a terminal that shows the last one,
+  // costs nothing.
+  if (!CaptureFrame(frame_) && writer_.ShowsLastFrame()) return;
   out_.clear();
   writer_.Render(frame_, out_);
   // The teardown must restore any palette entry (and the cursor's shape)
