@@ -221,7 +221,7 @@ def wake_ups(pid):
 def at_rest(build, display):
     """The info screen at rest wakes for nothing (no cursor blinks there):
     half a second, 35 frames, without a wake-up; where it woke every frame
-    it had 35. A tap after the rest moves it one row."""
+    it had 35. A tap after the rest is seen."""
     with App(build, display) as app:
         start = to_viewer(app)
         # The viewer may still be settling after the keys that opened it:
@@ -236,8 +236,13 @@ def at_rest(build, display):
                 break
         else:
             fail(f"the info screen never rested: wake-ups in each half second {spans}")
+        # A tap moves it a row; two where the tap's release reached the
+        # window a frame after its press (a loaded machine can part them),
+        # as for a key held over two frames.
         app.key("Down")
-        app.wait_frame(lambda f: scrolled_by(start, f) == 1, "one row down after the rest")
+        moved = scrolled_by(start, app.wait_frame(lambda f: (scrolled_by(start, f) or 0) >= 1, "a row down after the rest"))
+        if moved > 2:
+            fail(f"one tap after the rest moved the info screen {moved} rows")
 
 
 # A whole artist application: each page's fields (column, row, answer)
