@@ -123,7 +123,9 @@ def measure_window(build, display, size, runs, idle):
         return subprocess.Popen([os.path.join(build, "quilbex-apply"), "--window"], env=e,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=tempfile.gettempdir())
     first = statistics.median(first_lit_ms(build, display, "quilbex-apply", start) for _ in range(runs))
-    app = window_lib.App(build, display, args=(), env=env)
+    built = window_lib.Built(os.path.join(build, "quilbex-apply"), os.path.join(build, "tests", "window", "x_helper"),
+                             os.path.join(build, "tests", "libqbx_signal_at_rename.so"))
+    app = window_lib.App(built, display, args=(), env=env)
     try:
         shown = app.geometry()
         if shown != size:  # a program that does not read QBX_WINDOW_SIZE
