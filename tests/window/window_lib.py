@@ -225,9 +225,17 @@ class App:
         return subprocess.run([*nice, "xdotool", *args], env=env, capture_output=True, text=True, check=check).stdout
 
     def _focus(self):
+        # One look at a time, never one long wait: the focus is asked for
+        # only once the window can take it (mapped, which under a window
+        # manager can come late), and asked for again on each look until it
+        # is there, whoever took it in between.
         env = dict(os.environ, DISPLAY=self.display.name)
-        return subprocess.run(["xdotool", "windowfocus", "--sync", self.wid], env=env,
-                              capture_output=True).returncode == 0
+        if self.x(["getwindowfocus"], check=False).strip() == self.wid:
+            return True
+        info = subprocess.run(["xwininfo", "-id", self.wid], env=env, capture_output=True, text=True).stdout
+        if "IsViewable" in info:
+            self.x(["windowfocus", self.wid], check=False)
+        return False
 
     def _find_window(self):
         if self.proc.poll() is not None:
