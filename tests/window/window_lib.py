@@ -213,8 +213,13 @@ class App:
     def activate(self):
         """Under a window manager: the window made active, as a click would,
         and the keyboard's focus on it."""
-        self.x(["windowactivate", "--sync", self.wid])
-        wait_until(lambda: self.x(["getwindowfocus"], check=False).strip() == self.wid, "the keyboard focus")
+        def active():
+            if (self.x(["getactivewindow"], check=False).strip() == self.wid
+                    and self.x(["getwindowfocus"], check=False).strip() == self.wid):
+                return True
+            self.x(["windowactivate", self.wid], check=False)
+            return False
+        wait_until(active, "the window active, with the keyboard focus")
 
     def x(self, args, check=True):
         env = dict(os.environ, DISPLAY=self.display.name)
