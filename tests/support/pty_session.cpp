@@ -46,6 +46,13 @@ PtySession::PtySession(const SessionOptions& options) : screen(options.columns, 
     if (!options.dir.empty() && chdir(options.dir.c_str()) != 0) _exit(126);
     rlimit no_core{0, 0};  // the crash signals the tests send leave no core files
     setrlimit(RLIMIT_CORE, &no_core);
+    // The program starts as from a terminal's shell: every signal at its
+    // default and none blocked, whatever the test process has ignored
+    // (an ignored SIGPIPE would otherwise be inherited through exec).
+    for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     if (options.nonblocking) fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
     if (options.stdout_fd >= 0) dup2(options.stdout_fd, 1);
     for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -59,7 +60,10 @@ class StreamHost : public Host {
   // No key came for the idle time.
   [[noreturn]] virtual void Idle() = 0;
   // The time limit ran out (a board's caller's minutes).
-  [[noreturn]] virtual void TimeUp() { Idle(); }
+  [[noreturn]] virtual void TimeUp() {
+    Idle();
+    std::abort();  // not reached: Idle() never returns
+  }
 
   // The caller is sent away after `idle_us` without a key (0: never), or
   // at `at_us` on NowMicros()'s clock (kForever: never).
