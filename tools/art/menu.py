@@ -220,9 +220,26 @@ STARS = [(3, 12, 0xFA, DGREY), (62, 13, 0xFA, DGREY), (44, 22, 0xFA, BLUE),
          (69, 14, 0xF9, DGREY), (55, 13, 0xFA, DGREY), (4, 20, 0xFA, DGREY)]
 
 
-# The set's small cross of light, high in the sky by the x: (column, pixel
-# row) of its heart.
-CROSS = (73, 3)
+# The set's small cross of light, high in clear sky over the e, well
+# above its top: (column, pixel row) of its heart.
+CROSS = (62, 1)
+
+
+def touches(p):
+    """The hand's last touches on the planet: its lit limb a column further
+    out where it is widest, so its left side is round rather than a straight
+    edge; the near ring's front dropped half a row in its middle, so it
+    bends round the ball as the front of an ellipse, the ball just over it
+    in the cyan of its shade."""
+    for y in range(32, 36):
+        if p.get(14, y) is None:
+            p.set(14, y, LCYAN)
+    for x in range(18, 24):
+        if p.get(x, 40) == LGREY:
+            p.set(x, 41, LGREY)
+        p.set(x, 38, CYAN)
+        p.set(x, 39, WHITE)
+        p.set(x, 40, LGREY)
 
 
 def menu():
@@ -231,10 +248,11 @@ def menu():
     p = Paint(23)
     world = Planet(23, cx=23.5, cy=34, ry=10, ring_in=13.5, ring_out=21, elev=0.3, tilt=-0.12)
     world.paint(p)
+    touches(p)
     cross_star(p, *CROSS)
     p.resolve(cv, "planet")
     logo(cv)
     dashed_rule(cv, RULE_ROW)
     tag(cv, TAG_ROW, DGREY)
-    panel(cv, 50, CAPTION_ROW - 1, 77, 23)
+    panel(cv, 50, CAPTION_ROW - 1, 78, 23)
     return cv
