@@ -33,18 +33,17 @@ def word():
 # open (the walls give nothing back, so the letters stay apart). Seen at a
 # slant, it is squashed, each pixel row under the line giving back a row
 # further up the letters; it darkens with depth, the ripples move it a
-# column here and there, and its last row is a light shade only, fading
-# out into the night. Per pixel row under the line: the letters' row it
+# column here and there, and its last rows are shades only, fading out
+# into the night. Per pixel row under the line: the letters' row it
 # gives back (counted up from their feet), the colour the light face gives
 # back, the colour the ground gives back, and the ripple's shift.
 REFLECT = [
     (0, CYAN, CYAN, 0), (1, CYAN, CYAN, 0),
     (3, BLUE, BLUE, 0), (4, BLUE, BLUE, 0),
-    (6, BLUE, BLUE, 0), (7, DGREY, DGREY, 0),
 ]
-# The shaded row under it: (screen row, the letters' rows it gives back,
+# The shaded rows under it: (screen row, the letters' rows it gives back,
 # shade, colour, ripple shift).
-FADE_ROWS = [(15, (9, 10), SHADE1, DGREY, 0)]
+FADE_ROWS = [(14, (6, 7), SHADE2, BLUE, 0), (15, (9, 10), SHADE1, DGREY, 0)]
 
 
 def reflection(cv, col, tones):
