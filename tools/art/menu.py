@@ -1,5 +1,6 @@
-"""The main menu: quilbex in steel over a ringed planet, the menu's panel
-beside it, in one blue family and greys."""
+"""The main menu: quilbex in ice over a ringed planet, the menu's panel
+beside it, in one blue family and greys: the title's letters in the
+title's place, so that only the scene round them changes."""
 
 import math
 
@@ -12,10 +13,11 @@ LOGO_Y = 3
 TAG_ROW, RULE_ROW = 10, 11
 
 def logo(cv):
-    return put_logo(cv, "quilbex", FACE, STEEL_METAL, LOGO_Y)
+    return put_logo(cv, "quilbex", FACE, ICE, LOGO_Y)
 
 
-STEEL_METAL = Metal(wall=BLUE, ground=DGREY, light=LGREY, horizon_line=True)
+# The set's ice: white edges, light cyan sky, cyan ground, blue walls.
+ICE = Metal(wall=BLUE, ground=CYAN, light=LCYAN, broad_edges=True, horizon_line=True)
 
 
 # ---------------------------------------------------------------- planet
@@ -253,6 +255,6 @@ def menu():
     p.resolve(cv, "planet")
     logo(cv)
     dashed_rule(cv, RULE_ROW)
-    tag(cv, TAG_ROW, DGREY)
+    tag(cv, TAG_ROW, CYAN)
     panel(cv, 50, CAPTION_ROW - 1, 78, 23)
     return cv
