@@ -73,16 +73,15 @@ def reflection(cv, col, tones):
                 cv.put(x, row, shade, fg)
 
 
-# The moon, small and high over the q: a crescent lit on its left in
-# yellow, a brown edge where the light turns, the rest of its disc a dim
-# blue against the night.
+# The moon, small and high over the q, clear of it by two pixel rows: a
+# crescent lit on its left in yellow, the rest of its disc a dim blue
+# against the night.
 MOON = [
-    ".YYbb.",
-    "YYybbb",
-    "Yybbbb",
-    "Yybbbb",
-    "YYybbb",
-    ".YYbb.",
+    ".YYb.",
+    "YYbbb",
+    "YYbbb",
+    "YYbbb",
+    ".YYb.",
 ]
 MOON_AT = (9, 0)  # its first column and pixel row
 
