@@ -214,6 +214,8 @@ def panel(cv, x0, y0, x1, y1):
     slot1 = x1 - (slot0 - x0)
     cv.blank(slot0, y0 + 1, slot1, y0 + 1)
     cv.text(CAPTION_COL, y0 + 1, CAPTION, LGREY)
+    # It stands off the sky: the set's soft shadow down its right side.
+    soft_shadow(cv, box_shadow(x0, y0, x1, y1, fringe=True))
 
 
 STARS = [(3, 12, 0xFA, DGREY), (62, 13, 0xFA, DGREY), (44, 22, 0xFA, BLUE),
