@@ -87,26 +87,27 @@ MOON_AT = (9, 0)  # its first column and pixel row
 
 
 def plate(cv, y, x0, x1, text):
-    """A plate cast in the logo's ice: its top and left edges catch the
-    light in white, its face cyan with the words in white, its bottom and
-    right edges in the ice's blue, like the letters' walls, and under it
-    on the black the set's soft shadow."""
+    """A plate of dark ice set under the water, so that it stays quieter
+    than the letters: its top and left edges catch the light in cyan, its
+    face blue with the words in white, its bottom and right edges turned
+    from the light in dark grey, and under it on the black the set's soft
+    shadow."""
     p = Paint(cv.rows)
     top = 2 * (y - 2)  # the upper half of the row above the words
     for x in range(x0, x1 + 1):
-        p.set(x, top, WHITE)
-        p.set(x, top + 1, CYAN if x < x1 else BLUE)
-        p.set(x, top + 4, CYAN if x < x1 else BLUE)
-        p.set(x, top + 5, BLUE)
-    p.set(x0, top + 1, WHITE)
-    p.set(x0, top + 4, WHITE)
-    p.set(x0, top + 5, BLUE)
+        p.set(x, top, CYAN)
+        p.set(x, top + 1, BLUE if x < x1 else DGREY)
+        p.set(x, top + 4, BLUE if x < x1 else DGREY)
+        p.set(x, top + 5, DGREY)
+    p.set(x0, top + 1, CYAN)
+    p.set(x0, top + 4, CYAN)
+    p.set(x0, top + 5, DGREY)
     p.resolve(cv, "plate")
-    cv.put(x0, y, FULL, WHITE)
+    cv.put(x0, y, FULL, CYAN)
     for x in range(x0 + 1, x1):
-        cv.put(x, y, 0x20, CYAN, CYAN)
-    cv.put(x1, y, FULL, BLUE)
-    cv.text((x0 + x1 + 1) // 2 - len(text) // 2, y, text, WHITE, CYAN)
+        cv.put(x, y, 0x20, BLUE, BLUE)
+    cv.put(x1, y, FULL, DGREY)
+    cv.text((x0 + x1 + 1) // 2 - len(text) // 2, y, text, WHITE, BLUE)
     soft_shadow(cv, box_shadow(x0, y - 1, x1, y + 1), near=SHADE1)
 
 
