@@ -6,7 +6,7 @@ import math
 
 from qbxart import *  # noqa: F403
 import faces
-from logo import Metal, put_logo
+from logo import ICE, put_logo
 
 FACE = faces.MID
 LOGO_Y = 3
@@ -16,8 +16,7 @@ def logo(cv):
     return put_logo(cv, "quilbex", FACE, ICE, LOGO_Y)
 
 
-# The set's ice: white edges, light cyan sky, cyan ground, blue walls.
-ICE = Metal(wall=BLUE, ground=CYAN, light=LCYAN, broad_edges=True, horizon_line=True)
+
 
 
 # ---------------------------------------------------------------- planet

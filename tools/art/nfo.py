@@ -6,10 +6,8 @@ import textwrap
 from qbxart import *  # noqa: F403
 import faces
 import nfo_text
-from logo import Metal, put_logo
+from logo import ICE, put_logo
 
-# Ice: white edges, light cyan sky, cyan ground, blue walls.
-ICE = Metal(wall=BLUE, ground=CYAN, light=LCYAN, broad_edges=True, horizon_line=True)
 ICE_RAMP = (LCYAN, CYAN, BLUE)
 
 NOTE_COL, BODY_COL, HEAD_COL, BODY_WIDTH = 2, 9, 3, 67

@@ -6,7 +6,7 @@ left, where the light comes from, the one warm thing in the picture."""
 from qbxart import *  # noqa: F403
 import faces
 import font
-from logo import Logo, Metal
+from logo import ICE, Logo
 
 TAG = "ozk"
 FACE = faces.MID
@@ -15,9 +15,6 @@ XT = FACE.asc  # the first x-height row in logo coordinates
 FEET = XT + FACE.xh - 1  # the letters' last x-height row, in logo coordinates
 TAG_ROW = 10
 
-# Ice lit by the moon: white top edges, light cyan down to the horizon,
-# cyan under it, blue walls; the info screen's metal.
-ICE = Metal(wall=BLUE, ground=CYAN, light=LCYAN, broad_edges=True, horizon_line=True)
 
 # The water line is the set's rule, on the menu's rule row; the q's tail
 # runs down into it.
@@ -32,18 +29,13 @@ def word():
 # water line, stems as stems, the counters and the gaps between letters
 # open (the walls give nothing back, so the letters stay apart). Seen at a
 # slant, it is squashed, each pixel row under the line giving back a row
-# further up the letters; it darkens with depth, the ripples move it a
-# column here and there, and its last rows are shades only, fading out
-# into the night. Per pixel row under the line: the letters' row it
-# gives back (counted up from their feet), the colour the light face gives
-# back, the colour the ground gives back, and the ripple's shift.
-REFLECT = [
-    (0, CYAN, CYAN, 0), (1, CYAN, CYAN, 0),
-    (3, BLUE, BLUE, 0), (4, BLUE, BLUE, 0),
-]
+# further up the letters, and it darkens with depth, its last rows shades
+# only, fading out into the night. Per pixel row under the line: the
+# letters' row it gives back (counted up from their feet) and its colour.
+REFLECT = [(0, CYAN), (1, CYAN), (3, BLUE), (4, BLUE)]
 # The shaded rows under it: (screen row, the letters' rows it gives back,
-# shade, colour, ripple shift).
-FADE_ROWS = [(14, (6, 7), SHADE2, BLUE, 0), (15, (9, 10), SHADE1, DGREY, 0)]
+# shade, colour).
+FADE_ROWS = [(14, (6, 7), SHADE2, BLUE), (15, (9, 10), SHADE1, DGREY)]
 
 
 def reflection(cv, col, tones):
@@ -51,25 +43,22 @@ def reflection(cv, col, tones):
     p = Paint(cv.rows)
     first = 2 * WATER_ROW  # the first pixel row under the rule's row
 
-    def given_back(x, d):
-        t = tones.get((x - col, FEET - d))
-        return None if t == ICE.wall else t
+    def gives_back(x, d):
+        return tones.get((x - col, FEET - d)) not in (None, ICE.wall)
 
-    for k, (d, light, dark, shift) in enumerate(REFLECT):
+    for k, (d, colour) in enumerate(REFLECT):
         for x in range(1, WIDTH + 1):
-            t = given_back(x - shift, d)
-            if t is not None:
-                p.set(x, first + k, light if t in (ICE.light, ICE.edge) else dark)
+            if gives_back(x, d):
+                p.set(x, first + k, colour)
     # The q's tail kicks out on the line; the water gives its kick back.
     tail_row = XT + FACE.xh + FACE.desc - 1
     for x in range(1, WIDTH + 1):
-        t = tones.get((x - col, tail_row))
-        if t is not None and t != ICE.wall:
+        if tones.get((x - col, tail_row)) not in (None, ICE.wall):
             p.set(x, first, CYAN)
     p.resolve(cv, "reflection")
-    for row, ds, shade, fg, shift in FADE_ROWS:
+    for row, ds, shade, fg in FADE_ROWS:
         for x in range(1, WIDTH + 1):
-            if any(given_back(x - shift, d) is not None for d in ds):
+            if any(gives_back(x, d) for d in ds):
                 cv.put(x, row, shade, fg)
 
 
