@@ -62,7 +62,7 @@ def reflection(cv, col, tones):
                 cv.put(x, row, shade, fg)
 
 
-# The moon, small and high over the q, clear of it by two pixel rows: a
+# The moon, small, in the upper left corner off the q's shoulder: a
 # crescent lit on its left in yellow, the rest of its disc a dim blue
 # against the night.
 MOON = [
@@ -72,7 +72,7 @@ MOON = [
     "YYbbb",
     ".YYb.",
 ]
-MOON_AT = (9, 0)  # its first column and pixel row
+MOON_AT = (2, 1)  # its first column and pixel row
 
 
 def plate(cv, y, x0, x1, text):
