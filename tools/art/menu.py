@@ -188,10 +188,10 @@ CAPTION_COL, CAPTION_ROW = 54, 17
 
 
 def panel(cv, x0, y0, x1, y1):
-    """A raised steel frame around the menu's black well, cast like the
+    """A raised grey frame around the menu's black well, cast like the
     logo: its outer top and left edges lit in white, its face light grey
     and as wide on every side, and its walls, the outer right and bottom
-    edges, in the steel's blue like the letters' walls. Its top bar is two
+    edges, in the ice's blue like the letters' walls. Its top bar is two
     rows deep, the caption sunk into a slot in its lower row, as a window
     carries its title, cut clean with no inner bevel; the well under it
     is left to the menu."""
@@ -205,10 +205,9 @@ def panel(cv, x0, y0, x1, y1):
         cv.put(x0, y, LEFT, WHITE, LGREY)  # the outer edge lit, the face
         cv.put(x0 + 1, y, FULL, LGREY)
         cv.put(x1 - 1, y, FULL, LGREY)  # the face
-        cv.put(x1, y, RIGHT, BLUE, LGREY)  # the face, the wall in the steel's blue
-    # The caption's slot, cut clean into the bar's lower row: the bevel
-    # is the frame's outer one only.
-    # The caption's slot, its shoulders either side as wide.
+        cv.put(x1, y, RIGHT, BLUE, LGREY)  # the face, the wall in the ice's blue
+    # The caption's slot, cut clean into the bar's lower row (the bevel
+    # is the frame's outer one only), its shoulders either side as wide.
     slot0 = CAPTION_COL - 1
     slot1 = x1 - (slot0 - x0)
     cv.blank(slot0, y0 + 1, slot1, y0 + 1)
