@@ -98,10 +98,9 @@ KEYBOARD_W = 18
 DESK = 50  # the desk's first row, a blank row under the story's last line
 MONITOR_AT, KEYBOARD_AT, MUG_AT = 18, 41, 63
 DESK_FROM, DESK_TO = 15, 73
-# The steam: an S of shade rising from the mug, dense at the cup and
-# thinning as it rises: (row from the desk's first, column from the mug's,
-# shade).
-STEAM = [(-1, 2, SHADE1), (0, 3, SHADE1), (1, 2, SHADE2)]
+# The steam: a thin dark grey wisp curling up from the mug's rim in an S:
+# (pixel rows over the rim, column from the mug's).
+STEAM = [(1, 3), (2, 2), (3, 2), (4, 3), (5, 4), (6, 4), (7, 3)]
 
 
 def desk(cv, y):
@@ -110,6 +109,8 @@ def desk(cv, y):
     p.sprite(MONITOR_AT, top, MONITOR)
     p.sprite(MONITOR_AT + 3, top + 2, SCREEN)
     p.sprite(MUG_AT, top + 4, MUG)
+    for up, dx in STEAM:
+        p.set(MUG_AT + dx, top + 4 - up, DGREY)
     # The keyboard stands on the desk: its lit top edge, the row of keys,
     # and its dark front edge over the desk's lit top.
     p.sprite(KEYBOARD_AT, top + 6, ["W" * (KEYBOARD_W - 1) + "w"])
@@ -125,8 +126,6 @@ def desk(cv, y):
     for x in range(KEYBOARD_AT + 1, KEYBOARD_AT + KEYBOARD_W - 1):
         cv.put(x, row, 0xFE, DGREY, LGREY)
     cv.put(KEYBOARD_AT + KEYBOARD_W - 1, row, RIGHT, DGREY, LGREY)
-    for dy, dx, shade in STEAM:
-        cv.put(MUG_AT + dx, y + dy, shade, LGREY)
 
 
 def labelled_rule(cv, y, label):
