@@ -16,7 +16,7 @@ Each face gives its ascender rows, x-height rows and descender rows; a
 glyph lists its rows from the top of its ascender, and shorter glyphs are
 padded with empty rows at the top and bottom by `Face.glyph`.
 
-One design in three sizes, so that every logo of the set is the same hand:
+One design in two sizes, so that every logo of the set is the same hand:
 round bowls whose outer corners step off in a curve, the stems' upper left
 corners cut off at 45 degrees (a facet that catches the light, which comes
 from the upper left on every picture), horizontals thinner than the stems,
@@ -24,9 +24,8 @@ a square-cornered dot on the i clear of its stem, the l ending in a curl to
 the right, a q whose tail kicks out to the right, and an x drawn as with a
 broad pen, its falling stroke heavy and its rising one thin.
 
-  BIG    the title: 6 + 12 + 6 rows, stems 4 pixels
-  MID    the menu, the form pages and the info screen: 4 + 11 + 4 rows,
-         stems 3 pixels
+  MID    the title, the menu, the form pages and the info screen:
+         4 + 11 + 4 rows, stems 3 pixels
   SMALL  the info screen's closing "qbx": 3 + 8 + 4 rows, stems 3 pixels
 """
 
@@ -72,112 +71,6 @@ def _face(name, asc, xh, desc, gap, table):
 def _mirror(rows):
     return [r[::-1] for r in rows]
 
-
-BIG = _face("big", 6, 12, 6, 1, {
-    "q": ([], [
-        "....#######",
-        "..#########",
-        ".##########",
-        "#####,,####",
-        "####.,,####",
-        "####.,,####",
-        "####.,,####",
-        "####.,,####",
-        "#####,,####",
-        ".##########",
-        "..#########",
-        "....#######",
-    ], [
-        ".......####",
-        ".......####",
-        ".......####",
-        ".......####.",
-        ".......######",
-        "........#####",
-    ]),
-    "u": ([], [
-        "..##...####",
-        ".###.,,####",
-        "####.,,####",
-        "####.,,####",
-        "####.,,####",
-        "####.,,####",
-        "####.,,####",
-        "####.,,####",
-        "####,,#####",
-        ".##########",
-        "..#########",
-        "....#######",
-    ], []),
-    "i": ([
-        "####",
-        "####",
-        "####",
-        ",,,,",
-        ",,,,",
-        ",,,,",
-    ], [
-        "..##",
-        ".###",
-    ] + ["####"] * 10, []),
-    "l": ([
-        "..##",
-        ".###",
-        "####",
-        "####",
-        "####",
-        "####",
-    ], ["####"] * 12, []),
-    "b": ([
-        "..##",
-        ".###",
-        "####",
-        "####",
-        "####",
-        "####",
-    ], [
-        "#######....",
-        "#########..",
-        "##########.",
-        "####,,#####",
-        "####.,,####",
-        "####.,,####",
-        "####.,,####",
-        "####.,,####",
-        "####,,#####",
-        "##########.",
-        "#########..",
-        "#######....",
-    ], []),
-    "e": ([], [
-        "....###....",
-        "..#######..",
-        ".#########.",
-        "#####.#####",
-        "####,,,####",
-        "###########",
-        "###########",
-        "####,,,,,,,",
-        "#####,,,...",
-        ".#########.",
-        "..########.",
-        "....#####..",
-    ], []),
-    "x": ([], [
-        "####,,,,###",
-        ".###o,,o##.",
-        ".o###,,###.",
-        "..o##o###..",
-        "...oooooo..",
-        "...ooooo...",
-        "....ooooo..",
-        "...oooooo..",
-        "..######o..",
-        ".###,,###o.",
-        ".###,,####.",
-        "###,,,,###o",
-    ], []),
-})
 
 MID = _face("mid", 4, 11, 4, 1, {
     "q": ([], [

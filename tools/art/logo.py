@@ -31,7 +31,7 @@ in logo coordinates.
 
 import math
 
-from qbxart import WHITE, Paint
+from qbxart import BLUE, CYAN, LCYAN, WHITE, Paint
 import font
 
 
@@ -241,3 +241,8 @@ def put_logo(cv, text, face, metal, y0, tilt=0.0, col=None, kern=None, touches=N
         p.px = {k: v for k, v in p.px.items() if k[1] < floor}
     p.resolve(cv, text + " logo")
     return s, col
+
+
+# The ice of the night pictures (the title, the menu, the info screen):
+# white edges, light cyan sky, cyan ground, blue walls.
+ICE = Metal(wall=BLUE, ground=CYAN, light=LCYAN, broad_edges=True, horizon_line=True)

@@ -1,21 +1,22 @@
-"""The main menu: quilbex in steel over a ringed planet, the menu's panel
-beside it, in one blue family and greys."""
+"""The main menu: quilbex in ice over a ringed planet, the menu's panel
+beside it, in one blue family and greys: the title's letters in the
+title's place, so that only the scene round them changes."""
 
 import math
 
 from qbxart import *  # noqa: F403
 import faces
-from logo import Metal, put_logo
+from logo import ICE, put_logo
 
 FACE = faces.MID
 LOGO_Y = 3
 TAG_ROW, RULE_ROW = 10, 11
 
 def logo(cv):
-    return put_logo(cv, "quilbex", FACE, STEEL_METAL, LOGO_Y)
+    return put_logo(cv, "quilbex", FACE, ICE, LOGO_Y)
 
 
-STEEL_METAL = Metal(wall=BLUE, ground=DGREY, light=LGREY, horizon_line=True)
+
 
 
 # ---------------------------------------------------------------- planet
@@ -187,10 +188,10 @@ CAPTION_COL, CAPTION_ROW = 54, 17
 
 
 def panel(cv, x0, y0, x1, y1):
-    """A raised steel frame around the menu's black well, cast like the
+    """A raised grey frame around the menu's black well, cast like the
     logo: its outer top and left edges lit in white, its face light grey
     and as wide on every side, and its walls, the outer right and bottom
-    edges, in the steel's blue like the letters' walls. Its top bar is two
+    edges, in the ice's blue like the letters' walls. Its top bar is two
     rows deep, the caption sunk into a slot in its lower row, as a window
     carries its title, cut clean with no inner bevel; the well under it
     is left to the menu."""
@@ -204,14 +205,15 @@ def panel(cv, x0, y0, x1, y1):
         cv.put(x0, y, LEFT, WHITE, LGREY)  # the outer edge lit, the face
         cv.put(x0 + 1, y, FULL, LGREY)
         cv.put(x1 - 1, y, FULL, LGREY)  # the face
-        cv.put(x1, y, RIGHT, BLUE, LGREY)  # the face, the wall in the steel's blue
-    # The caption's slot, cut clean into the bar's lower row: the bevel
-    # is the frame's outer one only.
-    # The caption's slot, its shoulders either side as wide.
+        cv.put(x1, y, RIGHT, BLUE, LGREY)  # the face, the wall in the ice's blue
+    # The caption's slot, cut clean into the bar's lower row (the bevel
+    # is the frame's outer one only), its shoulders either side as wide.
     slot0 = CAPTION_COL - 1
     slot1 = x1 - (slot0 - x0)
     cv.blank(slot0, y0 + 1, slot1, y0 + 1)
     cv.text(CAPTION_COL, y0 + 1, CAPTION, LGREY)
+    # It stands off the sky: the set's soft shadow down its right side.
+    soft_shadow(cv, box_shadow(x0, y0, x1, y1, fringe=True))
 
 
 STARS = [(3, 12, 0xFA, DGREY), (62, 13, 0xFA, DGREY), (44, 22, 0xFA, BLUE),
@@ -220,9 +222,26 @@ STARS = [(3, 12, 0xFA, DGREY), (62, 13, 0xFA, DGREY), (44, 22, 0xFA, BLUE),
          (69, 14, 0xF9, DGREY), (55, 13, 0xFA, DGREY), (4, 20, 0xFA, DGREY)]
 
 
-# The set's small cross of light, high in the sky by the x: (column, pixel
-# row) of its heart.
-CROSS = (73, 3)
+# The set's small cross of light, high in clear sky over the e, well
+# above its top: (column, pixel row) of its heart.
+CROSS = (62, 1)
+
+
+def touches(p):
+    """The hand's last touches on the planet: its lit limb a column further
+    out where it is widest, so its left side is round rather than a straight
+    edge; the near ring's front dropped half a row in its middle, so it
+    bends round the ball as the front of an ellipse, the ball just over it
+    in the cyan of its shade."""
+    for y in range(32, 36):
+        if p.get(14, y) is None:
+            p.set(14, y, LCYAN)
+    for x in range(18, 24):
+        if p.get(x, 40) == LGREY:
+            p.set(x, 41, LGREY)
+        p.set(x, 38, CYAN)
+        p.set(x, 39, WHITE)
+        p.set(x, 40, LGREY)
 
 
 def menu():
@@ -231,10 +250,11 @@ def menu():
     p = Paint(23)
     world = Planet(23, cx=23.5, cy=34, ry=10, ring_in=13.5, ring_out=21, elev=0.3, tilt=-0.12)
     world.paint(p)
+    touches(p)
     cross_star(p, *CROSS)
     p.resolve(cv, "planet")
     logo(cv)
     dashed_rule(cv, RULE_ROW)
-    tag(cv, TAG_ROW, DGREY)
-    panel(cv, 50, CAPTION_ROW - 1, 77, 23)
+    tag(cv, TAG_ROW, CYAN)
+    panel(cv, 50, CAPTION_ROW - 1, 78, 23)
     return cv

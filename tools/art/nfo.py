@@ -6,10 +6,8 @@ import textwrap
 from qbxart import *  # noqa: F403
 import faces
 import nfo_text
-from logo import Metal, put_logo
+from logo import ICE, put_logo
 
-# Ice: white edges, light cyan sky, cyan ground, blue walls.
-ICE = Metal(wall=BLUE, ground=CYAN, light=LCYAN, broad_edges=True, horizon_line=True)
 ICE_RAMP = (LCYAN, CYAN, BLUE)
 
 NOTE_COL, BODY_COL, HEAD_COL, BODY_WIDTH = 2, 9, 3, 67
@@ -21,27 +19,22 @@ TIMELINE_COL = 7
 
 def paragraphs(cv, y, paras, last):
     """Paragraphs with a blank line between them, each with its note in
-    the margin beside its first line. The years hang on a thin dark grey
-    line down the margin, a small square at each, like a timeline; the
-    notes after it, on what we look for, stand in white by a small dot."""
-    first = y
+    the margin beside its first line. The notes hang on a thin dark grey
+    line down the margin, a small square at each, like a timeline: the
+    years, then now, then what we look for."""
+    first = end = y
     for k, (note, text) in enumerate(paras):
         if k:
             y += 1
-        if note in nfo_text.YEARS:
+        if note:
             cv.text(NOTE_COL + 4 - len(note), y, note, LGREY)
             cv.put(TIMELINE_COL, y, 0xFE, LGREY)
             end = y
-        elif note:
-            cv.text(NOTE_COL + 4 - len(note), y, note, WHITE)
-            cv.put(TIMELINE_COL, y, 0xFA, DGREY)
         for line in textwrap.wrap(text, BODY_WIDTH):
             assert y <= last, "text runs past row %d" % last
             assert BODY_COL + len(line) - 1 <= MARGIN
             cv.text(BODY_COL, y, line, LGREY)
             y += 1
-        if note in nfo_text.YEARS:
-            end = y - 1
     for row in range(first, end + 1):
         if cv.is_empty(TIMELINE_COL, row):
             cv.put(TIMELINE_COL, row, 0xB3, DGREY)
@@ -105,9 +98,9 @@ KEYBOARD_W = 18
 DESK = 50  # the desk's first row, a blank row under the story's last line
 MONITOR_AT, KEYBOARD_AT, MUG_AT = 18, 41, 63
 DESK_FROM, DESK_TO = 15, 73
-# The steam: one wavy column of light shade over the mug, (row from the
-# desk's first, column from the mug's).
-STEAM = [(0, 3), (1, 2)]
+# The steam: a thin dark grey wisp curling up from the mug's rim in an S:
+# (pixel rows over the rim, column from the mug's).
+STEAM = [(1, 3), (2, 2), (3, 2), (4, 3), (5, 4), (6, 4), (7, 3)]
 
 
 def desk(cv, y):
@@ -116,19 +109,23 @@ def desk(cv, y):
     p.sprite(MONITOR_AT, top, MONITOR)
     p.sprite(MONITOR_AT + 3, top + 2, SCREEN)
     p.sprite(MUG_AT, top + 4, MUG)
-    p.sprite(KEYBOARD_AT, top + 8, ["W" * (KEYBOARD_W - 1) + "w"])
+    for up, dx in STEAM:
+        p.set(MUG_AT + dx, top + 4 - up, DGREY)
+    # The keyboard stands on the desk: its lit top edge, the row of keys,
+    # and its dark front edge over the desk's lit top.
+    p.sprite(KEYBOARD_AT, top + 6, ["W" * (KEYBOARD_W - 1) + "w"])
     surface = top + len(MONITOR)
     for x in range(DESK_FROM, DESK_TO + 1):
         if p.get(x, surface) is None:
             p.set(x, surface, LGREY)
+    for x in range(KEYBOARD_AT, KEYBOARD_AT + KEYBOARD_W):
+        p.set(x, surface - 1, DGREY)
     p.resolve(cv, "desk")
-    row = surface // 2 + 1  # the keys' row, over the desk's lit top
+    row = (surface - 2) // 2 + 1  # the keys' row, over the keyboard's front
     cv.put(KEYBOARD_AT, row, LEFT, WHITE, LGREY)
     for x in range(KEYBOARD_AT + 1, KEYBOARD_AT + KEYBOARD_W - 1):
         cv.put(x, row, 0xFE, DGREY, LGREY)
     cv.put(KEYBOARD_AT + KEYBOARD_W - 1, row, RIGHT, DGREY, LGREY)
-    for dy, dx in STEAM:
-        cv.put(MUG_AT + dx, y + dy, SHADE1, LGREY)
 
 
 def labelled_rule(cv, y, label):
@@ -138,10 +135,11 @@ def labelled_rule(cv, y, label):
 
 
 # The set's stars in the sky around the logo, a few dim ones and a small
-# cross of light (its heart: column, pixel row).
+# cross of light at the upper left, where the light comes from, clear of
+# the q (its heart: column, pixel row).
 STARS = [(14, 3, 0xFA, DGREY), (23, 4, 0xF9, DGREY), (55, 3, 0xFA, DGREY), (64, 3, 0xF9, DGREY),
-         (59, 4, 0xFA, LGREY), (2, 9, 0xFA, DGREY)]
-CROSS = (73, 5)
+         (59, 4, 0xFA, LGREY), (79, 4, 0xFA, DGREY), (2, 9, 0xFA, DGREY)]
+CROSS = (2, 5)
 
 
 # The q's tail three pixels long, kicking out in the last, on the rule's
@@ -150,6 +148,15 @@ TAIL = [
     ".......####",
     ".......#####",
     "........####",
+]
+
+
+# The small q's tail a row shorter than its face's, so it ends on the row
+# over the closing remarks.
+QBX_TAIL = [
+    ".....###",
+    ".....####",
+    "......###",
 ]
 
 
@@ -188,7 +195,7 @@ def nfo():
     # The closing rule and the small logo standing on the last rows, the b
     # breaking the rule, the bottom row left to the two closing remarks.
     dashed_rule(cv, 66)
-    put_logo(cv, "qbx", faces.SMALL, ICE, 2 * 65, kern={1: 1, 2: 1})
+    put_logo(cv, "qbx", faces.SMALL, ICE, 2 * 65, kern={1: 1, 2: 1}, tail=QBX_TAIL, floor=2 * 72)
     cv.text(3, 73, nfo_text.CLOSING_LEFT, DGREY)
     cv.text(78 - len(nfo_text.CLOSING_RIGHT), 73, nfo_text.CLOSING_RIGHT, DGREY)
     return cv

@@ -12,8 +12,6 @@ EMAIL = "apply@quilbex.example"
 
 HISTORY_HEADING = "the story so far"
 
-# The notes that are years hang on the margin's timeline.
-YEARS = ("1993", "1994", "now")
 # The names in the story, set in white.
 NAMES = ("quilbex", "ozk", "mrk", "zeph", "hollow tide", "cold static bbs", "HANDLE.QBX")
 

@@ -1,130 +1,103 @@
-"""The title: quilbex in molten gold standing at the edge of dark water,
-under a crescent moon at the upper left, where the light comes from."""
+"""The title: quilbex in moonlit ice at the edge of dark water, the same
+letters in the same place as on the menu, so that going from the title to
+the menu only changes the light on them; a small warm moon at the upper
+left, where the light comes from, the one warm thing in the picture."""
 
 from qbxart import *  # noqa: F403
 import faces
 import font
-from logo import Logo, Metal
+from logo import ICE, Logo
 
 TAG = "ozk"
-FACE = faces.BIG
-LOGO_Y = 7  # pixel row of the ascenders' tops: the lower half of row 4
+FACE = faces.MID
+LOGO_Y = 3  # pixel row of the ascenders' tops, as on the menu
 XT = FACE.asc  # the first x-height row in logo coordinates
-BASE = LOGO_Y + XT + FACE.xh - 1  # the letters' last pixel row on screen
+FEET = XT + FACE.xh - 1  # the letters' last x-height row, in logo coordinates
+TAG_ROW = 10
 
-# Gold lit from the upper left: white top edges, yellow down to the
-# horizon with its bright line, brown under it, a lit yellow foot, red
-# walls.
-GOLD = Metal(wall=RED, ground=BROWN, light=YELLOW, horizon_line=True)
 
-# The water line is the set's rule, on the row under the letters' walls;
-# the q's tail runs down three pixels to it and kicks out on it, and meets
-# its own reflection there.
-WATER_ROW = (BASE + 2) // 2 + 1
-TAIL = [
-    ".......####",
-    ".......#####",
-    "........#####",
-]
+# The water line is the set's rule, on the menu's rule row; the q's tail
+# runs down into it.
+WATER_ROW = 11
 
 
 def word():
-    w = font.word("quilbex", FACE)
-    top = XT + FACE.xh
-    for k in range(FACE.desc):
-        w.p[top + k] = [None] * w.w
-    for k, line in enumerate(TAIL):
-        for x, ch in enumerate(line):
-            if ch == "#":
-                w.set(x, top + k, 11)
-    return Logo(w, XT, FACE.xh)
+    return Logo(font.word("quilbex", FACE), XT, FACE.xh)
 
 
 # The reflection: the letters upside down from their feet, right under the
-# water line, so their stems run down as stems and their counters and the
-# spaces between them stay open; the walls give nothing back, so the
-# letters stay apart. Only every other pixel row of it is lit, the rows
-# between them dark water, each lit row moved a column by the ripples and
-# reaching further up the letters (the water is seen at a slant); it is
-# darker than the gold, red and then dark grey, and gone after the third
-# row under the line. The q's tail meets its own reflection on the line.
-# Per lit pixel row (every other one from the line down): its colour, how
-# far the ripple moves it, how many pixel rows up the letters it gives back.
-REFLECT = [
-    (RED, 0, 1),
-    (RED, 1, 5),
-    (DGREY, 0, 9),
-]
-# Breaks in it, dark water: (lit row from 0, first column, length).
-BREAKS = [(0, 31, 1), (0, 58, 2), (1, 12, 1), (1, 30, 2), (1, 45, 2), (1, 66, 1), (2, 9, 3),
-          (2, 21, 2), (2, 30, 2), (2, 43, 3), (2, 52, 2), (2, 57, 2), (2, 69, 3)]
+# water line, stems as stems, the counters and the gaps between letters
+# open (the walls give nothing back, so the letters stay apart). Seen at a
+# slant, it is squashed, each pixel row under the line giving back a row
+# further up the letters, and it darkens with depth, its last rows shades
+# only, fading out into the night. Per pixel row under the line: the
+# letters' row it gives back (counted up from their feet) and its colour.
+REFLECT = [(0, CYAN), (1, CYAN), (3, BLUE), (4, BLUE)]
+# The shaded rows under it: (screen row, the letters' rows it gives back,
+# shade, colour).
+FADE_ROWS = [(14, (6, 7), SHADE2, BLUE), (15, (9, 10), SHADE1, DGREY)]
 
 
-def reflection(p, col, tones):
+def reflection(cv, col, tones):
     """Paints the reflection under the water line."""
+    p = Paint(cv.rows)
     first = 2 * WATER_ROW  # the first pixel row under the rule's row
-    feet = BASE - LOGO_Y  # the letters' last row, in logo coordinates
 
-    def gives_back(x, shift, up):
-        t = tones.get((x - shift - col, feet - up))
-        return t is not None and t != GOLD.wall
+    def gives_back(x, d):
+        return tones.get((x - col, FEET - d)) not in (None, ICE.wall)
 
-    for k, (colour, shift, up) in enumerate(REFLECT):
-        for x in range(1, 81):
-            if any(k == d and x0 <= x < x0 + n for d, x0, n in BREAKS):
-                continue
-            if gives_back(x, shift, up):
-                p.set(x, first + 2 * k, colour)
-    # The tail's kick, given back under the line where it meets the water.
-    for x in range(1, 81):
-        if tones.get((x - col, feet + len(TAIL))) not in (None, GOLD.wall):
-            p.set(x, first, RED)
+    for k, (d, colour) in enumerate(REFLECT):
+        for x in range(1, WIDTH + 1):
+            if gives_back(x, d):
+                p.set(x, first + k, colour)
+    # The q's tail kicks out on the line; the water gives its kick back.
+    tail_row = XT + FACE.xh + FACE.desc - 1
+    for x in range(1, WIDTH + 1):
+        if tones.get((x - col, tail_row)) not in (None, ICE.wall):
+            p.set(x, first, CYAN)
+    p.resolve(cv, "reflection")
+    for row, ds, shade, fg in FADE_ROWS:
+        for x in range(1, WIDTH + 1):
+            if any(gives_back(x, d) for d in ds):
+                cv.put(x, row, shade, fg)
 
 
-# The moon, a crescent lit on its left, high over the q and the u, tilted
-# as it sets, its lower horn the fuller, both horns tapering to points in
-# light and dark grey; the light of the whole picture comes from there.
+# The moon, small, in the upper left corner off the q's shoulder: a
+# crescent lit on its left in yellow, the rest of its disc a dim blue
+# against the night.
 MOON = [
-    "....wK......",
-    "..wWw.......",
-    ".WWw........",
-    "WWWw........",
-    "WWW.........",
-    "WWWW........",
-    "WWWWw.......",
-    ".WWWWWw.....",
-    "..wWWWWWwK..",
-    "....ww......",
+    ".YYb.",
+    "YYbbb",
+    "YYbbb",
+    "YYbbb",
+    ".YYb.",
 ]
-MOON_AT = (4, 0)  # its first column and pixel row
-
-
-def moon(p):
-    p.sprite(*MOON_AT, MOON)
+MOON_AT = (2, 1)  # its first column and pixel row
 
 
 def plate(cv, y, x0, x1, text):
-    """A gold plate cast in the logo's metal: its top and left edges catch
-    the light in white, its face brown with the words in yellow over a lit
-    foot, its bottom and right edges in red, the gold's own dark, like the
-    logo's walls. It casts no shadow: the water's lit rows are stripes
-    enough under the letters."""
+    """A plate of dark ice set under the water, so that it stays quieter
+    than the letters: its top and left edges catch the light in cyan, its
+    face blue with the words in white, its bottom and right edges turned
+    from the light in dark grey, and under it on the black the set's soft
+    shadow."""
     p = Paint(cv.rows)
     top = 2 * (y - 2)  # the upper half of the row above the words
     for x in range(x0, x1 + 1):
-        p.set(x, top, WHITE)
-        p.set(x, top + 1, BROWN if x < x1 else RED)
-        p.set(x, top + 4, BROWN if x < x1 else RED)
-        p.set(x, top + 5, RED)
-    p.set(x0, top + 1, WHITE)
-    p.set(x0, top + 4, WHITE)
-    p.set(x0, top + 5, RED)
+        p.set(x, top, CYAN)
+        p.set(x, top + 1, BLUE if x < x1 else DGREY)
+        p.set(x, top + 4, BLUE if x < x1 else DGREY)
+        p.set(x, top + 5, DGREY)
+    p.set(x0, top + 1, CYAN)
+    p.set(x0, top + 4, CYAN)
+    p.set(x0, top + 5, DGREY)
     p.resolve(cv, "plate")
-    cv.put(x0, y, FULL, WHITE)
+    cv.put(x0, y, FULL, CYAN)
     for x in range(x0 + 1, x1):
-        cv.put(x, y, 0x20, BROWN, BROWN)
-    cv.put(x1, y, FULL, RED)
-    cv.text((x0 + x1 + 1) // 2 - len(text) // 2, y, text, YELLOW, BROWN)
+        cv.put(x, y, 0x20, BLUE, BLUE)
+    cv.put(x1, y, FULL, DGREY)
+    cv.text((x0 + x1 + 1) // 2 - len(text) // 2, y, text, WHITE, BLUE)
+    soft_shadow(cv, box_shadow(x0, y - 1, x1, y + 1), near=SHADE1)
 
 
 def footer(cv, y, text):
@@ -133,14 +106,15 @@ def footer(cv, y, text):
     x = bracketed(cv, 41 - len(text) // 2 - 2, y, text, DGREY) - len(text) - 1
     for i, ch in enumerate(text):
         if ch == "\u25a0":
-            cv.put(x + i, y, 0xFE, BROWN)
+            cv.put(x + i, y, 0xFE, CYAN)
 
 
 # Stars: (column, row, character, colour), and one small cross of light.
-STARS = [(19, 2, 0xFA, DGREY), (27, 1, 0xFA, LGREY), (43, 2, 0xFA, DGREY),
-         (52, 1, 0xF9, LGREY), (61, 3, 0xFA, DGREY), (68, 1, 0xFA, DGREY), (79, 3, 0xF9, LGREY),
-         (36, 1, 0xFA, DGREY), (2, 7, 0xFA, DGREY)]
-CROSS = (73, 3)
+STARS = [(19, 1, 0xFA, DGREY), (27, 2, 0xFA, LGREY), (46, 1, 0xFA, DGREY),
+         (58, 1, 0xF9, LGREY), (68, 2, 0xFA, DGREY), (79, 3, 0xF9, LGREY),
+         (2, 6, 0xFA, DGREY), (3, 14, 0xFA, DGREY), (78, 17, 0xFA, DGREY), (8, 21, 0xF9, DGREY),
+         (72, 22, 0xFA, DGREY)]
+CROSS = (62, 1)
 
 
 def title():
@@ -148,16 +122,13 @@ def title():
     s = word()
     col = 41 - s.w // 2
     p = Paint(24)
-    moon(p)
-    tones = s.paint(p, col, LOGO_Y, GOLD)
-    for x, y in list(p.px):
-        if y >= 2 * WATER_ROW:
-            del p.px[(x, y)]  # no wall under the tail: it meets its reflection there
-    reflection(p, col, tones)
+    p.sprite(*MOON_AT, MOON)
+    tones = s.paint(p, col, LOGO_Y, ICE)
     cross_star(p, *CROSS)
     p.resolve(cv, "title")
+    reflection(cv, col, tones)
     dashed_rule(cv, WATER_ROW)
-    tag(cv, WATER_ROW - 1, BROWN)
+    tag(cv, TAG_ROW, CYAN)
     dot_stars(cv, STARS)
     plate(cv, 20, 23, 56, "a p p l y   p r o g r a m")
     footer(cv, 24, "est. 1993 \u25a0 ansi \u25a0 ascii \u25a0 bbs")
