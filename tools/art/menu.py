@@ -6,14 +6,15 @@ import math
 
 from qbxart import *  # noqa: F403
 import faces
-from logo import ICE, put_logo
+from logo import ICE, Q_TAIL, put_logo
 
 FACE = faces.MID
 LOGO_Y = 3
 TAG_ROW, RULE_ROW = 10, 11
 
 def logo(cv):
-    return put_logo(cv, "quilbex", FACE, ICE, LOGO_Y)
+    # The q's tail ends over the rule, its wall cut there.
+    return put_logo(cv, "quilbex", FACE, ICE, LOGO_Y, tail=Q_TAIL, floor=2 * (RULE_ROW - 1))
 
 
 

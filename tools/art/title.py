@@ -6,7 +6,7 @@ left, where the light comes from, the one warm thing in the picture."""
 from qbxart import *  # noqa: F403
 import faces
 import font
-from logo import ICE, Logo
+from logo import ICE, Q_TAIL, Logo, set_tail
 
 TAG = "ozk"
 FACE = faces.MID
@@ -22,23 +22,25 @@ WATER_ROW = 11
 
 
 def word():
-    return Logo(font.word("quilbex", FACE), XT, FACE.xh)
+    w = font.word("quilbex", FACE)
+    set_tail(w, FACE, Q_TAIL)
+    return Logo(w, XT, FACE.xh)
 
 
 # The reflection: the letters upside down from their feet, right under the
-# water line, stems as stems, the counters and the gaps between letters
-# open (the walls give nothing back, so the letters stay apart). Seen at a
-# slant, it is squashed, each pixel row under the line giving back a row
-# further up the letters, and it darkens with depth, its last rows shades
-# only, fading out into the night. Per pixel row under the line: the
-# letters' row it gives back (counted up from their feet) and its colour.
-REFLECT = [(0, CYAN), (1, CYAN), (3, BLUE), (4, BLUE)]
+# water line, pixel row for pixel row, stems as stems, the counters and the
+# gaps between letters open (the walls give nothing back, so the letters
+# stay apart), and the q's tail, which hangs nearest the water, given back
+# first. It darkens with depth, its last rows shades only, fading out into
+# the night. Per pixel row under the line: the letters' row it gives back
+# (counted up from their feet) and its colour.
+REFLECT = [(0, CYAN), (1, CYAN), (2, BLUE), (3, BLUE), (4, BLUE), (5, BLUE)]
 # The shaded rows under it: (screen row, the letters' rows it gives back,
 # shade, colour).
-FADE_ROWS = [(14, (6, 7), SHADE2, BLUE), (15, (9, 10), SHADE1, DGREY)]
+FADE_ROWS = [(15, (6, 7), SHADE2, BLUE), (16, (8, 9), SHADE1, BLUE)]
 
 
-def reflection(cv, col, tones):
+def reflection(cv, col, tones, s_face):
     """Paints the reflection under the water line."""
     p = Paint(cv.rows)
     first = 2 * WATER_ROW  # the first pixel row under the rule's row
@@ -50,11 +52,12 @@ def reflection(cv, col, tones):
         for x in range(1, WIDTH + 1):
             if gives_back(x, d):
                 p.set(x, first + k, colour)
-    # The q's tail kicks out on the line; the water gives its kick back.
-    tail_row = XT + FACE.xh + FACE.desc - 1
-    for x in range(1, WIDTH + 1):
-        if tones.get((x - col, tail_row)) not in (None, ICE.wall):
-            p.set(x, first, CYAN)
+    # The q's tail, its kick nearest the line, in the blue of its end.
+    foot = XT + FACE.xh
+    for k in range(len(Q_TAIL)):
+        for x in range(1, WIDTH + 1):
+            if (x - col, foot + k) in tones and (x - col, foot + k) in s_face:
+                p.set(x, first + len(Q_TAIL) - 1 - k, BLUE)
     p.resolve(cv, "reflection")
     for row, ds, shade, fg in FADE_ROWS:
         for x in range(1, WIDTH + 1):
@@ -124,9 +127,11 @@ def title():
     p = Paint(24)
     p.sprite(*MOON_AT, MOON)
     tones = s.paint(p, col, LOGO_Y, ICE)
+    # The tail ends over the water line: its wall is cut there.
+    p.px = {k: v for k, v in p.px.items() if k[1] < 2 * (WATER_ROW - 1)}
     cross_star(p, *CROSS)
     p.resolve(cv, "title")
-    reflection(cv, col, tones)
+    reflection(cv, col, tones, s.face)
     dashed_rule(cv, WATER_ROW)
     tag(cv, TAG_ROW, CYAN)
     dot_stars(cv, STARS)
