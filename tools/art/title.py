@@ -81,24 +81,21 @@ MOON_AT = (2, 1)  # its first column and pixel row
 def plate(cv, y, x0, x1, text):
     """A plate of dark ice set under the water, so that it stays quieter
     than the letters: its top and left edges catch the light in cyan, its
-    face blue with the words in white, its bottom and right edges turned
-    from the light in dark grey, and under it on the black the set's soft
-    shadow."""
+    face and its bottom and right edges blue, the words on it in white,
+    and under it on the black the set's soft shadow, its only shadow."""
     p = Paint(cv.rows)
     top = 2 * (y - 2)  # the upper half of the row above the words
     for x in range(x0, x1 + 1):
         p.set(x, top, CYAN)
-        p.set(x, top + 1, BLUE if x < x1 else DGREY)
-        p.set(x, top + 4, BLUE if x < x1 else DGREY)
-        p.set(x, top + 5, DGREY)
+        p.set(x, top + 1, BLUE)
+        p.set(x, top + 4, BLUE)
+        p.set(x, top + 5, BLUE)
     p.set(x0, top + 1, CYAN)
     p.set(x0, top + 4, CYAN)
-    p.set(x0, top + 5, DGREY)
     p.resolve(cv, "plate")
     cv.put(x0, y, FULL, CYAN)
-    for x in range(x0 + 1, x1):
+    for x in range(x0 + 1, x1 + 1):
         cv.put(x, y, 0x20, BLUE, BLUE)
-    cv.put(x1, y, FULL, DGREY)
     cv.text((x0 + x1 + 1) // 2 - len(text) // 2, y, text, WHITE, BLUE)
     soft_shadow(cv, box_shadow(x0, y - 1, x1, y + 1), near=SHADE1)
 
