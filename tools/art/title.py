@@ -65,17 +65,18 @@ def reflection(cv, col, tones, s_face):
                 cv.put(x, row, shade, fg)
 
 
-# The moon, small, in the upper left corner off the q's shoulder: a
-# crescent lit on its left in yellow, the rest of its disc a dim blue
-# against the night.
+# The moon, small, at the upper left off the q's shoulder, a cell clear of
+# the screen's top and of its left edge: lit on its left in yellow, more
+# than half of it (its edge bulging into the dark), the rest of its disc a dim blue against the night, its
+# corners cut round.
 MOON = [
     ".YYb.",
-    "YYbbb",
-    "YYbbb",
-    "YYbbb",
+    "YYYbb",
+    "YYYYb",
+    "YYYbb",
     ".YYb.",
 ]
-MOON_AT = (2, 1)  # its first column and pixel row
+MOON_AT = (2, 2)  # its first column and pixel row
 
 
 def plate(cv, y, x0, x1, text):
