@@ -41,12 +41,15 @@ class Metal:
     the foot begins, in x-heights from the top of the x-height."""
 
     def __init__(self, wall, ground, light, edge=WHITE, horizon=0.66, foot=1.0,
-                 broad_edges=False, horizon_line=False, tail=None):
+                 broad_edges=False, horizon_line=False, tail=None, drips=None):
         self.wall, self.ground, self.light, self.edge = wall, ground, light, edge
         # The descender's colours, pixel row by pixel row down from the
         # foot (the last holds to its end); without them the descender
         # takes the light colour again.
         self.tail = tail
+        # How far the light runs down under the horizon, column by column
+        # (Logo.DRIPS unless given).
+        self.drips = drips
         self.horizon, self.foot = horizon, foot
         self.horizon_line = horizon_line
         # Where a lit top edge falls in the upper half of a cell, the light
@@ -153,7 +156,8 @@ class Logo:
         """Whether a drip of the light reaches the ground pixel: it hangs
         from the sky straight above it and stops at least a pixel over the
         bottom of the x-height, so every drip ends in the ground."""
-        d = self.DRIPS[x % len(self.DRIPS)]
+        drips = metal.drips or self.DRIPS
+        d = drips[x % len(drips)]
         k = 1
         while k <= d and (x, y - k) in self.face and not self.sky(metal, x, y - k, tilt):
             k += 1
@@ -263,7 +267,7 @@ def put_logo(cv, text, face, metal, y0, tilt=0.0, col=None, kern=None, touches=N
 # white edges, light cyan sky, cyan ground, blue walls; the q's tail cyan
 # darkening to blue.
 ICE = Metal(wall=BLUE, ground=CYAN, light=LCYAN, broad_edges=True, horizon_line=True,
-            tail=(CYAN, BLUE))
+            tail=(CYAN, BLUE), drips=(0, 0, 0, 2))
 
 # The q's tail on the night pictures: two pixel rows, kicking out a pixel
 # in the last, so that it ends on the row over the horizon's rule.
