@@ -142,21 +142,17 @@ STARS = [(14, 3, 0xFA, DGREY), (23, 4, 0xF9, DGREY), (55, 3, 0xFA, DGREY), (64, 
 CROSS = (2, 5)
 
 
-# The q's tail three pixels long, kicking out in the last, on the rule's
-# row; the row under it is left clear over the first heading.
+# The q's tail one pixel row, kicking out, ending over the rule.
 TAIL = [
-    ".......####",
     ".......#####",
-    "........####",
 ]
 
 
-# The small q's tail a row shorter than its face's, so it ends on the row
-# over the closing remarks.
+# The small q's tail two pixel rows, kicking out in the last, which sits in
+# the upper half of the closing remarks' row, well right of the left one.
 QBX_TAIL = [
     ".....###",
     ".....####",
-    "......###",
 ]
 
 
@@ -167,7 +163,7 @@ def nfo():
     p = Paint(cv.rows)
     cross_star(p, *CROSS)
     p.resolve(cv, "stars")
-    put_logo(cv, "quilbex", faces.MID, ICE, 4, tail=TAIL, floor=2 * 11)
+    put_logo(cv, "quilbex", faces.MID, ICE, 4, tail=TAIL, floor=2 * 10)
     dot_stars(cv, STARS)
     labelled_rule(cv, 11, "apply v1.0")
     tag(cv, 10, CYAN)
@@ -192,10 +188,10 @@ def nfo():
             for x in range(at + 1, len(line.rstrip()) + 1):
                 cv.put(x, y, cv.get(x, y)[0], LCYAN)
 
-    # The closing rule and the small logo standing on the last rows, the b
-    # breaking the rule, the bottom row left to the two closing remarks.
+    # The closing rule and the small logo standing under it, the b's top
+    # clear of it, the closing remarks either side of the q's tail.
     dashed_rule(cv, 66)
-    put_logo(cv, "qbx", faces.SMALL, ICE, 2 * 65, kern={1: 1, 2: 1}, tail=QBX_TAIL, floor=2 * 72)
+    put_logo(cv, "qbx", faces.SMALL, ICE, 2 * 66, kern={1: 1, 2: 1}, tail=QBX_TAIL, floor=2 * 72 + 1)
     cv.text(3, 73, nfo_text.CLOSING_LEFT, DGREY)
     cv.text(78 - len(nfo_text.CLOSING_RIGHT), 73, nfo_text.CLOSING_RIGHT, DGREY)
     return cv
