@@ -25,9 +25,10 @@ def logo(cv):
 LIGHT = (-0.42, -0.48, 0.77)  # towards the light: left, up and mostly out of the screen
 # The sphere's tones from its night side to its lit face, each over its
 # own range of light: the lines between them are circles around the point
-# the light falls on, so the darker tones lie as crescents along the limb
-# away from the light, the blue only a thin rim.
-SPHERE = [(BLUE, 0.0), (CYAN, 0.34), (LCYAN, 0.62)]
+# the light falls on: the light cyan only a lit cap round it, the body in
+# cyan, the limb away from the light in blue, so the ball stays quieter
+# than the letters and the menu.
+SPHERE = [(BLUE, 0.0), (CYAN, 0.5), (LCYAN, 0.84)]
 # Where one tone gives way to the next, a band a cell or two wide in a
 # medium shade of the two (light: how far either side of the line).
 BAND = 0.045
@@ -38,9 +39,9 @@ class Planet:
     row; a pixel is 9 screen dots wide and 8 tall, so the sphere is 8/9 as
     many columns wide as it is pixels tall). The ring lies in a plane seen
     from a little above: its far half passes behind the sphere, its near
-    half in front of it. The sphere: light cyan on its lit face with one
-    white cell of highlight, a crescent of cyan along its limb away from
-    the light, and a thin rim of dark blue against the sky. The ring: a
+    half in front of it. The sphere: a light cyan cap where the light
+    falls, with one white cell of highlight, its body cyan, and blue along
+    its limb away from the light. The ring: a
     band of ice, light grey, lit along its upper edge on the side towards
     the light, darker where the sphere's shadow falls on it behind."""
 
@@ -98,11 +99,11 @@ class Planet:
             inside = all(q in self.sphere for q in ((x, y + 1), (x + 1, y), (x - 1, y), (x, y + 2)))
             if near and inside and c != SPHERE[-1][0] and sphere[(x, y)] == c:
                 sphere[(x, y)] = SPHERE[[t for t, _ in SPHERE].index(c) + 1][0]
-        # The highlight: a white half cell where the light falls straight
-        # back, a soft grey under it (a cell holds one bright colour).
+        # The highlight: a whole white cell where the light falls straight
+        # back (a cell holds one bright colour, so no half of it is grey).
         best = max(sphere, key=lambda q: self.lum[q])
         hx, hy = best[0], best[1] - best[1] % 2
-        sphere[(hx, hy)], sphere[(hx, hy + 1)] = WHITE, LGREY
+        sphere[(hx, hy)], sphere[(hx, hy + 1)] = WHITE, WHITE
         self.highlight = (hx, hy // 2 + 1)
 
         px = dict(sphere)
@@ -236,7 +237,7 @@ def touches(p):
     in the cyan of its shade."""
     for y in range(32, 36):
         if p.get(14, y) is None:
-            p.set(14, y, LCYAN)
+            p.set(14, y, p.get(15, y))
     for x in range(18, 24):
         if p.get(x, 40) == LGREY:
             p.set(x, 41, LGREY)
