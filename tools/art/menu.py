@@ -190,31 +190,28 @@ CAPTION_COL, CAPTION_ROW = 54, 17
 
 
 def panel(cv, x0, y0, x1, y1):
-    """A raised grey frame around the menu's black well, cast like the
-    logo: its outer top and left edges lit in white, its face light grey
-    and as wide on every side, and its walls, the outer right and bottom
-    edges, in the ice's blue like the letters' walls. Its top bar is two
-    rows deep, the caption sunk into a slot in its lower row, as a window
-    carries its title, cut clean with no inner bevel; the well under it
-    is left to the menu."""
+    """The menu's frame in the set's plate of dark ice, as the title's
+    plate under its words: its top and left edges catching the light in
+    cyan, its face and its bottom and right edges blue, and on the black
+    the set's soft shadow down its right side. Its top bar is two rows
+    deep, the caption sunk into a slot in its lower row, as a window
+    carries its title; the well under it is left to the menu."""
     for x in range(x0, x1 + 1):
-        cv.put(x, y0, UPPER, WHITE, LGREY)  # the top bar: its lit edge over the face
-        cv.put(x, y0 + 1, FULL, LGREY)
-        cv.put(x, y1, UPPER, LGREY, BLUE)  # the bottom: the face over the wall
-    cv.put(x0, y1, UPPER, WHITE)  # the lit edge ends where the wall begins
-    cv.put(x1, y1, FULL, BLUE)  # the walls meet round the corner
+        cv.put(x, y0, UPPER, CYAN, BLUE)  # the lit edge over the face
+        cv.put(x, y0 + 1, FULL, BLUE)
+        cv.put(x, y1, UPPER, BLUE)  # the bottom, half a row, as the lit top
     for y in range(y0 + 1, y1):
-        cv.put(x0, y, LEFT, WHITE, LGREY)  # the outer edge lit, the face
-        cv.put(x0 + 1, y, FULL, LGREY)
-        cv.put(x1 - 1, y, FULL, LGREY)  # the face
-        cv.put(x1, y, RIGHT, BLUE, LGREY)  # the face, the wall in the ice's blue
-    # The caption's slot, cut clean into the bar's lower row (the bevel
-    # is the frame's outer one only), its shoulders either side as wide.
-    slot0 = CAPTION_COL - 1
-    slot1 = x1 - (slot0 - x0)
-    cv.blank(slot0, y0 + 1, slot1, y0 + 1)
+        cv.put(x0, y, LEFT, CYAN, BLUE)  # the outer edge lit, the face
+        cv.put(x0 + 1, y, FULL, BLUE)
+        cv.put(x1 - 1, y, FULL, BLUE)
+        cv.put(x1, y, FULL, BLUE)
+    cv.put(x0, y1, UPPER, CYAN)  # the lit edge ends with the bottom
+    # The caption's slot, cut clean into the bar's lower row, a cell clear
+    # either side of the caption.
+    cv.blank(CAPTION_COL - 1, y0 + 1, CAPTION_COL + len(CAPTION), y0 + 1)
     cv.text(CAPTION_COL, y0 + 1, CAPTION, LGREY)
-    # It stands off the sky: the set's soft shadow down its right side.
+    # It stands off the sky: the set's soft shadow down its right side,
+    # clear of the screen's edge.
     soft_shadow(cv, box_shadow(x0, y0, x1, y1, fringe=True))
 
 
@@ -258,5 +255,5 @@ def menu():
     logo(cv)
     dashed_rule(cv, RULE_ROW)
     tag(cv, TAG_ROW, CYAN)
-    panel(cv, 50, CAPTION_ROW - 1, 78, 23)
+    panel(cv, 50, CAPTION_ROW - 1, 77, 23)
     return cv
