@@ -58,13 +58,13 @@ def emphasise(cv, rows, words, fg):
 
 
 # Between the story and how to apply, where it began: the attic desk, its
-# top lit, and on it a monitor with lines of
-# a drawing on its screen and the cursor after them, the keyboard, and a
+# top lit and its front edge dark, and on it a monitor with lines of a
+# drawing on its screen and the cursor after them, the keyboard, and a
 # mug of coffee still steaming; lit from the upper left like everything in
 # the set; they stand on the desk, so they cast no shadow into the night
-# round it. Pixels from the lower half of the desk's first row, with a
-# blank row over it and one under its lit top, as between two paragraphs;
-# . is black.
+# round it. Pixels from the lower half of the desk's first row (the
+# steam's), with a blank row over it and one under its front edge; . is
+# black.
 MONITOR = [
     ".WWWWWWWWWWWWWWWWw.",
     "WwKKKKKKKKKKKKKKwwK",
@@ -95,7 +95,7 @@ MUG = [
     ".KKKK...",
 ]
 KEYBOARD_W = 18
-DESK = 50  # the desk's first row, a blank row under the story's last line
+DESK = 49  # the desk's first row: the steam's, a blank row under the story's last line
 MONITOR_AT, KEYBOARD_AT, MUG_AT = 18, 41, 63
 DESK_FROM, DESK_TO = 15, 73
 # The steam: a thin dark grey wisp curling up from the mug's rim in an S:
@@ -120,6 +120,9 @@ def desk(cv, y):
             p.set(x, surface, LGREY)
     for x in range(KEYBOARD_AT, KEYBOARD_AT + KEYBOARD_W):
         p.set(x, surface - 1, DGREY)
+    # The desk's front edge under its lit top, turned from the light.
+    for x in range(DESK_FROM, DESK_TO + 1):
+        p.set(x, surface + 1, DGREY)
     p.resolve(cv, "desk")
     row = (surface - 2) // 2 + 1  # the keys' row, over the keyboard's front
     cv.put(KEYBOARD_AT, row, LEFT, WHITE, LGREY)
@@ -169,7 +172,7 @@ def nfo():
     tag(cv, 10, CYAN)
 
     heading(cv, HEAD_COL, 13, nfo_text.HISTORY_HEADING, ICE_RAMP, MARGIN)
-    paragraphs(cv, 15, nfo_text.HISTORY, DESK - 1)
+    paragraphs(cv, 15, nfo_text.HISTORY, DESK - 2)
     desk(cv, DESK)
     heading(cv, HEAD_COL, 57, nfo_text.APPLY_HEADING, ICE_RAMP, MARGIN)
     y = 59
