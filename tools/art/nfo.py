@@ -17,14 +17,32 @@ MARGIN = 75  # the text's right margin
 TIMELINE_COL = 7
 
 
-def paragraphs(cv, y, paras, last):
+def ornament(cv, y):
+    """A small break in the text's middle: the headings' bar of ice
+    mirrored about a light middle, fading out into the black either side,
+    the set's dashes running on from it."""
+    mid = (BODY_COL + MARGIN) // 2
+    cv.put(mid, y, FULL, LCYAN)
+    out = [(FULL, CYAN), (SHADE3, CYAN), (SHADE2, BLUE), (SHADE1, BLUE), (None, 0), (HLINE, DGREY),
+           (HLINE, DGREY), (None, 0), (HLINE, DGREY)]
+    for k, (ch, fg) in enumerate(out, 1):
+        if ch is not None:
+            cv.put(mid - k, y, ch, fg)
+            cv.put(mid + k, y, ch, fg)
+
+
+def paragraphs(cv, y, paras, last, breaks=()):
     """Paragraphs with a blank line between them, each with its note in
     the margin beside its first line. The notes hang on a thin dark grey
     line down the margin, a small square at each, like a timeline: the
-    years, then now, then what we look for."""
+    years, then now, then what we look for. breaks: the notes whose
+    paragraph has the ornament on the blank line over it, where the story
+    turns."""
     first = end = y
     for k, (note, text) in enumerate(paras):
         if k:
+            if note in breaks:
+                ornament(cv, y)
             y += 1
         if note:
             cv.text(NOTE_COL + 4 - len(note), y, note, LGREY)
@@ -172,7 +190,8 @@ def nfo():
     tag(cv, 10, CYAN)
 
     heading(cv, HEAD_COL, 13, nfo_text.HISTORY_HEADING, ICE_RAMP, MARGIN)
-    paragraphs(cv, 15, nfo_text.HISTORY, DESK - 2)
+    # The story turns from the years to now.
+    paragraphs(cv, 15, nfo_text.HISTORY, DESK - 2, breaks=("now",))
     desk(cv, DESK)
     heading(cv, HEAD_COL, 57, nfo_text.APPLY_HEADING, ICE_RAMP, MARGIN)
     y = 59
