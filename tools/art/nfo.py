@@ -34,8 +34,8 @@ def ornament(cv, y):
 def paragraphs(cv, y, paras, last, breaks=()):
     """Paragraphs with a blank line between them, each with its note in
     the margin beside its first line. The notes hang on a thin dark grey
-    line down the margin, a small square at each, like a timeline: the
-    years, then now, then what we look for. breaks: the notes whose
+    line down the margin, a small square of ice at each, like a timeline:
+    the years, then now, then what we look for. breaks: the notes whose
     paragraph has the ornament on the blank line over it, where the story
     turns."""
     first = end = y
@@ -46,7 +46,7 @@ def paragraphs(cv, y, paras, last, breaks=()):
             y += 1
         if note:
             cv.text(NOTE_COL + 4 - len(note), y, note, LGREY)
-            cv.put(TIMELINE_COL, y, 0xFE, LGREY)
+            cv.put(TIMELINE_COL, y, 0xFE, CYAN)
             end = y
         for line in textwrap.wrap(text, BODY_WIDTH):
             assert y <= last, "text runs past row %d" % last
