@@ -67,8 +67,8 @@ def reflection(cv, col, tones, s_face):
 
 # The moon, small, at the upper left off the q's shoulder, a cell clear of
 # the screen's top and of its left edge: lit on its left in yellow, more
-# than half of it (its edge bulging into the dark), the rest of its disc a dim blue against the night, its
-# corners cut round.
+# than half of it (its edge bulging into the dark), the rest of its disc a
+# dim blue against the night, its corners cut round.
 MOON = [
     ".YYb.",
     "YYYbb",
