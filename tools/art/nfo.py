@@ -160,7 +160,7 @@ def labelled_rule(cv, y, label):
 # the q (its heart: column, pixel row).
 STARS = [(14, 3, 0xFA, DGREY), (23, 4, 0xF9, DGREY), (55, 3, 0xFA, DGREY), (64, 3, 0xF9, DGREY),
          (59, 4, 0xFA, LGREY), (79, 4, 0xFA, DGREY), (2, 9, 0xFA, DGREY)]
-CROSS = (2, 5)
+CROSS = (4, 5)  # two columns in from the screen's edge
 
 
 # The q's tail one pixel row, kicking out, ending over the rule.
