@@ -35,11 +35,16 @@ def paragraphs(cv, y, paras, last, breaks=()):
     """Paragraphs with a blank line between them, each with its note in
     the margin beside its first line. The notes hang on a thin dark grey
     line down the margin, a small square of ice at each, like a timeline:
-    the years, then now, then what we look for. breaks: the notes whose
-    paragraph has the ornament on the blank line over it, where the story
-    turns."""
+    the years, then now, then what we look for; where the last paragraph
+    has no note, the line runs on down to it and turns into its first
+    line. breaks: the notes whose paragraph has the ornament on the blank
+    line over it, where the story turns."""
     first = end = y
     for k, (note, text) in enumerate(paras):
+        if k == len(paras) - 1 and not note:
+            cv.put(TIMELINE_COL, y + 1, 0xC0, DGREY)
+            cv.put(TIMELINE_COL + 1, y + 1, HLINE, DGREY)
+            end = y
         if k:
             if note in breaks:
                 ornament(cv, y)
