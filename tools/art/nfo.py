@@ -81,8 +81,8 @@ def emphasise(cv, rows, words, fg):
 
 
 # Between the story and how to apply, where it began: the attic desk, its
-# top lit and its front edge dark, and on it a monitor with lines of a
-# drawing on its screen and the cursor after them, the keyboard, and a
+# top lit and its front edge dark, and on it a monitor with a few lines
+# of a text on its screen and the cursor after them, the keyboard, and a
 # mug of coffee still steaming; lit from the upper left like everything in
 # the set; they stand on the desk, so they cast no shadow into the night
 # round it. Pixels from the lower half of the desk's first row (the
@@ -100,14 +100,15 @@ MONITOR = [
     ".KKKKKKwwwwKKKKKKKK",
     ".....wwwwwwwwK.....",
 ]
-# What the screen shows, over its black: lines of a drawing in solid
-# strokes of ice, the cursor blinking after them. The first and last
-# share their cells with the dark rim of the glass, so they are in cyan.
+# What the screen shows, over its black: an info file being written, a
+# line of ice over lines of light grey words, the cursor after the last.
+# The first and last share their cells with the dark grey rim of the
+# glass, so they are in dark colours, and so is the cursor.
 SCREEN = [
-    "ccccccc.cccc.",
-    "CCCCC.CCC....",
-    ".........W...",
-    "cccccc.cc....",
+    "ccccc.cccc...",
+    "wwww.wwwww.w.",
+    ".............",
+    "www.wwwww.c..",
 ]
 MUG = [
     "WwwwwK..",
