@@ -41,8 +41,15 @@ class Metal:
     the foot begins, in x-heights from the top of the x-height."""
 
     def __init__(self, wall, ground, light, edge=WHITE, horizon=0.66, foot=1.0,
-                 broad_edges=False, horizon_line=False):
+                 broad_edges=False, horizon_line=False, tail=None, drips=None):
         self.wall, self.ground, self.light, self.edge = wall, ground, light, edge
+        # The descender's colours, pixel row by pixel row down from the
+        # foot (the last holds to its end); without them the descender
+        # takes the light colour again.
+        self.tail = tail
+        # How far the light runs down under the horizon, column by column
+        # (Logo.DRIPS unless given).
+        self.drips = drips
         self.horizon, self.foot = horizon, foot
         self.horizon_line = horizon_line
         # Where a lit top edge falls in the upper half of a cell, the light
@@ -149,7 +156,8 @@ class Logo:
         """Whether a drip of the light reaches the ground pixel: it hangs
         from the sky straight above it and stops at least a pixel over the
         bottom of the x-height, so every drip ends in the ground."""
-        d = self.DRIPS[x % len(self.DRIPS)]
+        drips = metal.drips or self.DRIPS
+        d = drips[x % len(drips)]
         k = 1
         while k <= d and (x, y - k) in self.face and not self.sky(metal, x, y - k, tilt):
             k += 1
@@ -160,6 +168,11 @@ class Logo:
     def tone(self, metal, x, y, tilt=0.0):
         """A face pixel's colour."""
         yy = (y - self.xt + 0.5) / self.xh
+        below = y - (self.xt + self.xh)
+        if metal.tail and below >= 0:
+            # The descender hangs under the ground, out of the light: it
+            # darkens down its length.
+            return metal.tail[min(below, len(metal.tail) - 1)]
         sky = self.sky(metal, x, y, tilt)
         if not sky and y < self.xt + self.xh and self.drips_to(metal, x, y, tilt):
             # The light runs down over the horizon in drips of uneven
@@ -214,6 +227,18 @@ class Logo:
         return tones
 
 
+def set_tail(w, face, tail):
+    """Draws tail (rows of "#" and ".") in the word w instead of its first
+    letter's descender."""
+    top = face.asc + face.xh
+    for y in range(top, w.h):
+        w.p[y] = [None] * w.w
+    for k, line in enumerate(tail):
+        for x, ch in enumerate(line):
+            if ch == "#":
+                w.set(x, top + k, 11)
+
+
 def put_logo(cv, text, face, metal, y0, tilt=0.0, col=None, kern=None, touches=None, tail=None,
              depth=1, floor=None):
     """Sets text in face as a metal logo on the canvas, its top pixel row at
@@ -225,13 +250,7 @@ def put_logo(cv, text, face, metal, y0, tilt=0.0, col=None, kern=None, touches=N
     there)."""
     w = font.word(text, face, kern)
     if tail is not None:
-        top = face.asc + face.xh
-        for y in range(top, w.h):
-            w.p[y] = [None] * w.w
-        for k, line in enumerate(tail):
-            for x, ch in enumerate(line):
-                if ch == "#":
-                    w.set(x, top + k, 11)
+        set_tail(w, face, tail)
     s = Logo(w, face.asc, face.xh, depth, shallow={i for i, c in enumerate(text) if c == "x"})
     if col is None:
         col = 41 - s.w // 2
@@ -245,4 +264,14 @@ def put_logo(cv, text, face, metal, y0, tilt=0.0, col=None, kern=None, touches=N
 
 # The ice of the night pictures (the title, the menu, the info screen):
 # white edges, light cyan sky, cyan ground, blue walls.
-ICE = Metal(wall=BLUE, ground=CYAN, light=LCYAN, broad_edges=True, horizon_line=True)
+# white edges, light cyan sky, cyan ground, blue walls; the q's tail cyan
+# darkening to blue.
+ICE = Metal(wall=BLUE, ground=CYAN, light=LCYAN, broad_edges=True, horizon_line=True,
+            tail=(CYAN, BLUE), drips=(0, 0, 0, 2))
+
+# The q's tail on the night pictures: two pixel rows, kicking out a pixel
+# in the last, so that it ends on the row over the horizon's rule.
+Q_TAIL = [
+    ".......####",
+    ".......#####",
+]

@@ -6,14 +6,15 @@ import math
 
 from qbxart import *  # noqa: F403
 import faces
-from logo import ICE, put_logo
+from logo import ICE, Q_TAIL, put_logo
 
 FACE = faces.MID
 LOGO_Y = 3
 TAG_ROW, RULE_ROW = 10, 11
 
 def logo(cv):
-    return put_logo(cv, "quilbex", FACE, ICE, LOGO_Y)
+    # The q's tail ends over the rule, its wall cut there.
+    return put_logo(cv, "quilbex", FACE, ICE, LOGO_Y, tail=Q_TAIL, floor=2 * (RULE_ROW - 1))
 
 
 
@@ -24,9 +25,10 @@ def logo(cv):
 LIGHT = (-0.42, -0.48, 0.77)  # towards the light: left, up and mostly out of the screen
 # The sphere's tones from its night side to its lit face, each over its
 # own range of light: the lines between them are circles around the point
-# the light falls on, so the darker tones lie as crescents along the limb
-# away from the light, the blue only a thin rim.
-SPHERE = [(BLUE, 0.0), (CYAN, 0.34), (LCYAN, 0.62)]
+# the light falls on: the light cyan only a lit cap round it, the body in
+# cyan, the limb away from the light in blue, so the ball stays quieter
+# than the letters and the menu.
+SPHERE = [(BLUE, 0.0), (CYAN, 0.5), (LCYAN, 0.84)]
 # Where one tone gives way to the next, a band a cell or two wide in a
 # medium shade of the two (light: how far either side of the line).
 BAND = 0.045
@@ -37,9 +39,9 @@ class Planet:
     row; a pixel is 9 screen dots wide and 8 tall, so the sphere is 8/9 as
     many columns wide as it is pixels tall). The ring lies in a plane seen
     from a little above: its far half passes behind the sphere, its near
-    half in front of it. The sphere: light cyan on its lit face with one
-    white cell of highlight, a crescent of cyan along its limb away from
-    the light, and a thin rim of dark blue against the sky. The ring: a
+    half in front of it. The sphere: a light cyan cap where the light
+    falls, with one white cell of highlight, its body cyan, and blue along
+    its limb away from the light. The ring: a
     band of ice, light grey, lit along its upper edge on the side towards
     the light, darker where the sphere's shadow falls on it behind."""
 
@@ -97,11 +99,11 @@ class Planet:
             inside = all(q in self.sphere for q in ((x, y + 1), (x + 1, y), (x - 1, y), (x, y + 2)))
             if near and inside and c != SPHERE[-1][0] and sphere[(x, y)] == c:
                 sphere[(x, y)] = SPHERE[[t for t, _ in SPHERE].index(c) + 1][0]
-        # The highlight: a white half cell where the light falls straight
-        # back, a soft grey under it (a cell holds one bright colour).
+        # The highlight: a whole white cell where the light falls straight
+        # back (a cell holds one bright colour, so no half of it is grey).
         best = max(sphere, key=lambda q: self.lum[q])
         hx, hy = best[0], best[1] - best[1] % 2
-        sphere[(hx, hy)], sphere[(hx, hy + 1)] = WHITE, LGREY
+        sphere[(hx, hy)], sphere[(hx, hy + 1)] = WHITE, WHITE
         self.highlight = (hx, hy // 2 + 1)
 
         px = dict(sphere)
@@ -188,31 +190,28 @@ CAPTION_COL, CAPTION_ROW = 54, 17
 
 
 def panel(cv, x0, y0, x1, y1):
-    """A raised grey frame around the menu's black well, cast like the
-    logo: its outer top and left edges lit in white, its face light grey
-    and as wide on every side, and its walls, the outer right and bottom
-    edges, in the ice's blue like the letters' walls. Its top bar is two
-    rows deep, the caption sunk into a slot in its lower row, as a window
-    carries its title, cut clean with no inner bevel; the well under it
-    is left to the menu."""
+    """The menu's frame in the set's plate of dark ice, as the title's
+    plate under its words: its top and left edges catching the light in
+    cyan, its face and its bottom and right edges blue, and on the black
+    the set's soft shadow down its right side. Its top bar is two rows
+    deep, the caption sunk into a slot in its lower row, as a window
+    carries its title; the well under it is left to the menu."""
     for x in range(x0, x1 + 1):
-        cv.put(x, y0, UPPER, WHITE, LGREY)  # the top bar: its lit edge over the face
-        cv.put(x, y0 + 1, FULL, LGREY)
-        cv.put(x, y1, UPPER, LGREY, BLUE)  # the bottom: the face over the wall
-    cv.put(x0, y1, UPPER, WHITE)  # the lit edge ends where the wall begins
-    cv.put(x1, y1, FULL, BLUE)  # the walls meet round the corner
+        cv.put(x, y0, UPPER, CYAN, BLUE)  # the lit edge over the face
+        cv.put(x, y0 + 1, FULL, BLUE)
+        cv.put(x, y1, UPPER, BLUE)  # the bottom, half a row, as the lit top
     for y in range(y0 + 1, y1):
-        cv.put(x0, y, LEFT, WHITE, LGREY)  # the outer edge lit, the face
-        cv.put(x0 + 1, y, FULL, LGREY)
-        cv.put(x1 - 1, y, FULL, LGREY)  # the face
-        cv.put(x1, y, RIGHT, BLUE, LGREY)  # the face, the wall in the ice's blue
-    # The caption's slot, cut clean into the bar's lower row (the bevel
-    # is the frame's outer one only), its shoulders either side as wide.
-    slot0 = CAPTION_COL - 1
-    slot1 = x1 - (slot0 - x0)
-    cv.blank(slot0, y0 + 1, slot1, y0 + 1)
+        cv.put(x0, y, LEFT, CYAN, BLUE)  # the outer edge lit, the face
+        cv.put(x0 + 1, y, FULL, BLUE)
+        cv.put(x1 - 1, y, FULL, BLUE)
+        cv.put(x1, y, FULL, BLUE)
+    cv.put(x0, y1, UPPER, CYAN)  # the lit edge ends with the bottom
+    # The caption's slot, cut clean into the bar's lower row, a cell clear
+    # either side of the caption.
+    cv.blank(CAPTION_COL - 1, y0 + 1, CAPTION_COL + len(CAPTION), y0 + 1)
     cv.text(CAPTION_COL, y0 + 1, CAPTION, LGREY)
-    # It stands off the sky: the set's soft shadow down its right side.
+    # It stands off the sky: the set's soft shadow down its right side,
+    # clear of the screen's edge.
     soft_shadow(cv, box_shadow(x0, y0, x1, y1, fringe=True))
 
 
@@ -235,7 +234,7 @@ def touches(p):
     in the cyan of its shade."""
     for y in range(32, 36):
         if p.get(14, y) is None:
-            p.set(14, y, LCYAN)
+            p.set(14, y, p.get(15, y))
     for x in range(18, 24):
         if p.get(x, 40) == LGREY:
             p.set(x, 41, LGREY)
@@ -256,5 +255,5 @@ def menu():
     logo(cv)
     dashed_rule(cv, RULE_ROW)
     tag(cv, TAG_ROW, CYAN)
-    panel(cv, 50, CAPTION_ROW - 1, 78, 23)
+    panel(cv, 50, CAPTION_ROW - 1, 77, 23)
     return cv

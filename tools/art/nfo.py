@@ -17,18 +17,41 @@ MARGIN = 75  # the text's right margin
 TIMELINE_COL = 7
 
 
-def paragraphs(cv, y, paras, last):
+def ornament(cv, y):
+    """A small break in the text's middle: the headings' bar of ice
+    mirrored about a light middle, fading out into the black either side,
+    the set's dashes running on from it."""
+    mid = (BODY_COL + MARGIN) // 2
+    cv.put(mid, y, FULL, LCYAN)
+    out = [(FULL, CYAN), (SHADE3, CYAN), (SHADE2, BLUE), (SHADE1, BLUE), (None, 0), (HLINE, DGREY),
+           (HLINE, DGREY), (None, 0), (HLINE, DGREY)]
+    for k, (ch, fg) in enumerate(out, 1):
+        if ch is not None:
+            cv.put(mid - k, y, ch, fg)
+            cv.put(mid + k, y, ch, fg)
+
+
+def paragraphs(cv, y, paras, last, breaks=()):
     """Paragraphs with a blank line between them, each with its note in
     the margin beside its first line. The notes hang on a thin dark grey
-    line down the margin, a small square at each, like a timeline: the
-    years, then now, then what we look for."""
+    line down the margin, a small square of ice at each, like a timeline:
+    the years, then now, then what we look for; where the last paragraph
+    has no note, the line runs on down to it and turns into its first
+    line. breaks: the notes whose paragraph has the ornament on the blank
+    line over it, where the story turns."""
     first = end = y
     for k, (note, text) in enumerate(paras):
+        if k == len(paras) - 1 and not note:
+            cv.put(TIMELINE_COL, y + 1, 0xC0, DGREY)
+            cv.put(TIMELINE_COL + 1, y + 1, HLINE, DGREY)
+            end = y
         if k:
+            if note in breaks:
+                ornament(cv, y)
             y += 1
         if note:
             cv.text(NOTE_COL + 4 - len(note), y, note, LGREY)
-            cv.put(TIMELINE_COL, y, 0xFE, LGREY)
+            cv.put(TIMELINE_COL, y, 0xFE, CYAN)
             end = y
         for line in textwrap.wrap(text, BODY_WIDTH):
             assert y <= last, "text runs past row %d" % last
@@ -58,13 +81,13 @@ def emphasise(cv, rows, words, fg):
 
 
 # Between the story and how to apply, where it began: the attic desk, its
-# top lit, and on it a monitor with lines of
-# a drawing on its screen and the cursor after them, the keyboard, and a
+# top lit and its front edge dark, and on it a monitor with a few lines
+# of a text on its screen and the cursor after them, the keyboard, and a
 # mug of coffee still steaming; lit from the upper left like everything in
 # the set; they stand on the desk, so they cast no shadow into the night
-# round it. Pixels from the lower half of the desk's first row, with a
-# blank row over it and one under its lit top, as between two paragraphs;
-# . is black.
+# round it. Pixels from the lower half of the desk's first row (the
+# steam's), with a blank row over it and one under its front edge; . is
+# black.
 MONITOR = [
     ".WWWWWWWWWWWWWWWWw.",
     "WwKKKKKKKKKKKKKKwwK",
@@ -77,14 +100,15 @@ MONITOR = [
     ".KKKKKKwwwwKKKKKKKK",
     ".....wwwwwwwwK.....",
 ]
-# What the screen shows, over its black: lines of a drawing in solid
-# strokes of ice, the cursor blinking after them. The first and last
-# share their cells with the dark rim of the glass, so they are in cyan.
+# What the screen shows, over its black: an info file being written, a
+# line of ice over lines of light grey words, the cursor after the last.
+# The first and last share their cells with the dark grey rim of the
+# glass, so they are in dark colours, and so is the cursor.
 SCREEN = [
-    "ccccccc.cccc.",
-    "CCCCC.CCC....",
-    ".........W...",
-    "cccccc.cc....",
+    "ccccc.cccc...",
+    "wwww.wwwww.w.",
+    ".............",
+    "www.wwwww.c..",
 ]
 MUG = [
     "WwwwwK..",
@@ -95,7 +119,7 @@ MUG = [
     ".KKKK...",
 ]
 KEYBOARD_W = 18
-DESK = 50  # the desk's first row, a blank row under the story's last line
+DESK = 49  # the desk's first row: the steam's, a blank row under the story's last line
 MONITOR_AT, KEYBOARD_AT, MUG_AT = 18, 41, 63
 DESK_FROM, DESK_TO = 15, 73
 # The steam: a thin dark grey wisp curling up from the mug's rim in an S:
@@ -120,6 +144,9 @@ def desk(cv, y):
             p.set(x, surface, LGREY)
     for x in range(KEYBOARD_AT, KEYBOARD_AT + KEYBOARD_W):
         p.set(x, surface - 1, DGREY)
+    # The desk's front edge under its lit top, turned from the light.
+    for x in range(DESK_FROM, DESK_TO + 1):
+        p.set(x, surface + 1, DGREY)
     p.resolve(cv, "desk")
     row = (surface - 2) // 2 + 1  # the keys' row, over the keyboard's front
     cv.put(KEYBOARD_AT, row, LEFT, WHITE, LGREY)
@@ -139,24 +166,21 @@ def labelled_rule(cv, y, label):
 # the q (its heart: column, pixel row).
 STARS = [(14, 3, 0xFA, DGREY), (23, 4, 0xF9, DGREY), (55, 3, 0xFA, DGREY), (64, 3, 0xF9, DGREY),
          (59, 4, 0xFA, LGREY), (79, 4, 0xFA, DGREY), (2, 9, 0xFA, DGREY)]
-CROSS = (2, 5)
+CROSS = (4, 5)  # two columns in from the screen's edge
 
 
-# The q's tail three pixels long, kicking out in the last, on the rule's
-# row; the row under it is left clear over the first heading.
+# The q's tail one pixel row, kicking out, ending over the rule.
 TAIL = [
-    ".......####",
     ".......#####",
-    "........####",
 ]
 
 
-# The small q's tail a row shorter than its face's, so it ends on the row
-# over the closing remarks.
+# The small q's tail three pixel rows, kicking out in the last, down into
+# the closing remarks' row, well right of the left one.
 QBX_TAIL = [
     ".....###",
+    ".....###",
     ".....####",
-    "......###",
 ]
 
 
@@ -167,13 +191,14 @@ def nfo():
     p = Paint(cv.rows)
     cross_star(p, *CROSS)
     p.resolve(cv, "stars")
-    put_logo(cv, "quilbex", faces.MID, ICE, 4, tail=TAIL, floor=2 * 11)
+    put_logo(cv, "quilbex", faces.MID, ICE, 4, tail=TAIL, floor=2 * 10)
     dot_stars(cv, STARS)
     labelled_rule(cv, 11, "apply v1.0")
     tag(cv, 10, CYAN)
 
     heading(cv, HEAD_COL, 13, nfo_text.HISTORY_HEADING, ICE_RAMP, MARGIN)
-    paragraphs(cv, 15, nfo_text.HISTORY, DESK - 1)
+    # The story turns from the years to now.
+    paragraphs(cv, 15, nfo_text.HISTORY, DESK - 2, breaks=("now",))
     desk(cv, DESK)
     heading(cv, HEAD_COL, 57, nfo_text.APPLY_HEADING, ICE_RAMP, MARGIN)
     y = 59
@@ -192,10 +217,10 @@ def nfo():
             for x in range(at + 1, len(line.rstrip()) + 1):
                 cv.put(x, y, cv.get(x, y)[0], LCYAN)
 
-    # The closing rule and the small logo standing on the last rows, the b
-    # breaking the rule, the bottom row left to the two closing remarks.
+    # The closing rule and the small logo standing under it, the b's top
+    # clear of it, the closing remarks either side of the q's tail.
     dashed_rule(cv, 66)
-    put_logo(cv, "qbx", faces.SMALL, ICE, 2 * 65, kern={1: 1, 2: 1}, tail=QBX_TAIL, floor=2 * 72)
+    put_logo(cv, "qbx", faces.SMALL, ICE, 2 * 66, kern={1: 1, 2: 1}, tail=QBX_TAIL, floor=2 * 73)
     cv.text(3, 73, nfo_text.CLOSING_LEFT, DGREY)
     cv.text(78 - len(nfo_text.CLOSING_RIGHT), 73, nfo_text.CLOSING_RIGHT, DGREY)
     return cv

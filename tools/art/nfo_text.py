@@ -46,13 +46,10 @@ HISTORY = [
      "of our best members sent us one small logo and a lot of "
      "enthusiasm."),
     ("bbs",
-     "sysops are welcome too. a good board is where a group lives: the "
-     "packs go out from it, the members meet on it, new talent finds it. "
-     "if you run one and want our releases, there is a form for "
-     "you too."),
+     "sysops are welcome too: a board is where a group lives, where packs "
+     "go out and members meet. run one? there is a form for you too."),
     ("",
-     "and if you have read this far, you are one of us already. grab a "
-     "cup of something hot, run the form, and see you on the board."),
+     "if you have read this far, you are one of us. see you on the board."),
 ]
 
 APPLY_HEADING = "how to apply"

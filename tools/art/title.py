@@ -6,7 +6,7 @@ left, where the light comes from, the one warm thing in the picture."""
 from qbxart import *  # noqa: F403
 import faces
 import font
-from logo import ICE, Logo
+from logo import ICE, Q_TAIL, Logo, set_tail
 
 TAG = "ozk"
 FACE = faces.MID
@@ -22,23 +22,25 @@ WATER_ROW = 11
 
 
 def word():
-    return Logo(font.word("quilbex", FACE), XT, FACE.xh)
+    w = font.word("quilbex", FACE)
+    set_tail(w, FACE, Q_TAIL)
+    return Logo(w, XT, FACE.xh)
 
 
 # The reflection: the letters upside down from their feet, right under the
-# water line, stems as stems, the counters and the gaps between letters
-# open (the walls give nothing back, so the letters stay apart). Seen at a
-# slant, it is squashed, each pixel row under the line giving back a row
-# further up the letters, and it darkens with depth, its last rows shades
-# only, fading out into the night. Per pixel row under the line: the
-# letters' row it gives back (counted up from their feet) and its colour.
-REFLECT = [(0, CYAN), (1, CYAN), (3, BLUE), (4, BLUE)]
+# water line, pixel row for pixel row, stems as stems, the counters and the
+# gaps between letters open (the walls give nothing back, so the letters
+# stay apart), and the q's tail, which hangs nearest the water, given back
+# first. It darkens with depth, its last rows shades only, fading out into
+# the night. Per pixel row under the line: the letters' row it gives back
+# (counted up from their feet) and its colour.
+REFLECT = [(0, CYAN), (1, CYAN), (2, BLUE), (3, BLUE), (4, BLUE), (5, BLUE)]
 # The shaded rows under it: (screen row, the letters' rows it gives back,
 # shade, colour).
-FADE_ROWS = [(14, (6, 7), SHADE2, BLUE), (15, (9, 10), SHADE1, DGREY)]
+FADE_ROWS = [(15, (6, 7), SHADE2, BLUE), (16, (8, 9), SHADE1, BLUE)]
 
 
-def reflection(cv, col, tones):
+def reflection(cv, col, tones, s_face):
     """Paints the reflection under the water line."""
     p = Paint(cv.rows)
     first = 2 * WATER_ROW  # the first pixel row under the rule's row
@@ -50,11 +52,12 @@ def reflection(cv, col, tones):
         for x in range(1, WIDTH + 1):
             if gives_back(x, d):
                 p.set(x, first + k, colour)
-    # The q's tail kicks out on the line; the water gives its kick back.
-    tail_row = XT + FACE.xh + FACE.desc - 1
-    for x in range(1, WIDTH + 1):
-        if tones.get((x - col, tail_row)) not in (None, ICE.wall):
-            p.set(x, first, CYAN)
+    # The q's tail, its kick nearest the line, in the blue of its end.
+    foot = XT + FACE.xh
+    for k in range(len(Q_TAIL)):
+        for x in range(1, WIDTH + 1):
+            if (x - col, foot + k) in tones and (x - col, foot + k) in s_face:
+                p.set(x, first + len(Q_TAIL) - 1 - k, BLUE)
     p.resolve(cv, "reflection")
     for row, ds, shade, fg in FADE_ROWS:
         for x in range(1, WIDTH + 1):
@@ -62,40 +65,38 @@ def reflection(cv, col, tones):
                 cv.put(x, row, shade, fg)
 
 
-# The moon, small, in the upper left corner off the q's shoulder: a
-# crescent lit on its left in yellow, the rest of its disc a dim blue
-# against the night.
+# The moon, small, at the upper left off the q's shoulder, a cell clear of
+# the screen's top and of its left edge: lit on its left in yellow, more
+# than half of it (its edge bulging into the dark), the rest of its disc a
+# dim blue against the night, its corners cut round.
 MOON = [
     ".YYb.",
-    "YYbbb",
-    "YYbbb",
-    "YYbbb",
+    "YYYbb",
+    "YYYYb",
+    "YYYbb",
     ".YYb.",
 ]
-MOON_AT = (2, 1)  # its first column and pixel row
+MOON_AT = (2, 2)  # its first column and pixel row
 
 
 def plate(cv, y, x0, x1, text):
     """A plate of dark ice set under the water, so that it stays quieter
     than the letters: its top and left edges catch the light in cyan, its
-    face blue with the words in white, its bottom and right edges turned
-    from the light in dark grey, and under it on the black the set's soft
-    shadow."""
+    face and its bottom and right edges blue, the words on it in white,
+    and under it on the black the set's soft shadow, its only shadow."""
     p = Paint(cv.rows)
     top = 2 * (y - 2)  # the upper half of the row above the words
     for x in range(x0, x1 + 1):
         p.set(x, top, CYAN)
-        p.set(x, top + 1, BLUE if x < x1 else DGREY)
-        p.set(x, top + 4, BLUE if x < x1 else DGREY)
-        p.set(x, top + 5, DGREY)
+        p.set(x, top + 1, BLUE)
+        p.set(x, top + 4, BLUE)
+        p.set(x, top + 5, BLUE)
     p.set(x0, top + 1, CYAN)
     p.set(x0, top + 4, CYAN)
-    p.set(x0, top + 5, DGREY)
     p.resolve(cv, "plate")
     cv.put(x0, y, FULL, CYAN)
-    for x in range(x0 + 1, x1):
+    for x in range(x0 + 1, x1 + 1):
         cv.put(x, y, 0x20, BLUE, BLUE)
-    cv.put(x1, y, FULL, DGREY)
     cv.text((x0 + x1 + 1) // 2 - len(text) // 2, y, text, WHITE, BLUE)
     soft_shadow(cv, box_shadow(x0, y - 1, x1, y + 1), near=SHADE1)
 
@@ -124,9 +125,11 @@ def title():
     p = Paint(24)
     p.sprite(*MOON_AT, MOON)
     tones = s.paint(p, col, LOGO_Y, ICE)
+    # The tail ends over the water line: its wall is cut there.
+    p.px = {k: v for k, v in p.px.items() if k[1] < 2 * (WATER_ROW - 1)}
     cross_star(p, *CROSS)
     p.resolve(cv, "title")
-    reflection(cv, col, tones)
+    reflection(cv, col, tones, s.face)
     dashed_rule(cv, WATER_ROW)
     tag(cv, TAG_ROW, CYAN)
     dot_stars(cv, STARS)
