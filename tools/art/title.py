@@ -66,17 +66,18 @@ def reflection(cv, col, tones, s_face):
 
 
 # The moon, small, at the upper left off the q's shoulder, a cell clear of
-# the screen's top and of its left edge: lit on its left in yellow, more
-# than half of it (its edge bulging into the dark), the rest of its disc a
-# dim blue against the night, its corners cut round.
+# the screen's left edge, half a row under its top: a full moon, round with its corners
+# cut, yellow, lit from the upper left as everything is, its far limb and a
+# crater or two in brown.
 MOON = [
-    ".YYb.",
-    "YYYbb",
-    "YYYYb",
-    "YYYbb",
-    ".YYb.",
+    ".YYYY.",
+    "YYYYYY",
+    "YyYYYY",
+    "YYYYYy",
+    "YYYyYy",
+    ".yyyy.",
 ]
-MOON_AT = (2, 2)  # its first column and pixel row
+MOON_AT = (2, 1)  # its first column and pixel row: half a row under the top, a pixel row over the q
 
 
 def plate(cv, y, x0, x1, text):
