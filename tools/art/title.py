@@ -66,9 +66,9 @@ def reflection(cv, col, tones, s_face):
 
 
 # The moon, small, at the upper left off the q's shoulder, a cell clear of
-# the screen's left edge, half a row under its top: a full moon, round with its corners
-# cut, yellow, lit from the upper left as everything is, its far limb and a
-# crater or two in brown.
+# the screen's left edge, half a row under its top: a full moon, round with
+# its corners cut, yellow, lit from the upper left as everything is, its far
+# limb and a crater or two in brown.
 MOON = [
     ".YYYY.",
     "YYYYYY",
