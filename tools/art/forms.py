@@ -406,8 +406,9 @@ def caption_motif(cv, kind, page):
 
 
 # The page pips at the right end of the caption row, one a page, the last
-# at columns 73 to 75: a light shade between dark grey brackets, lit green
-# for the pages reached, dim for those to come.
+# at columns 73 to 75: a light shade between dark grey brackets, the page
+# on screen lit (light green on green), the pages done in a dim green, the
+# pages to come in dark grey.
 PIPS_END = 75
 
 
@@ -415,7 +416,10 @@ def pips(cv, pages, page):
     for k in range(pages):
         x = PIPS_END - 2 - 4 * (pages - 1 - k)
         cv.put_raw(x, 22, ord("["), DIM)
-        cv.put(x + 1, 22, SHADE1, LGREEN, GREEN) if k < page else cv.put(x + 1, 22, SHADE1, DGREY)
+        if k + 1 == page:
+            cv.put(x + 1, 22, SHADE1, LGREEN, GREEN)
+        else:
+            cv.put(x + 1, 22, SHADE1, GREEN if k + 1 < page else DGREY)
         cv.put_raw(x + 2, 22, ord("]"), DIM)
         if k:
             cv.put(x - 1, 22, HLINE, DGREY)  # the rule between two pips
