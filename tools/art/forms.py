@@ -114,22 +114,23 @@ def box(cv, x, y, w):
 # page pips.
 
 # A green pencil lying on its side, pointing left at the fields, lit from
-# above like the logo: the sharpened wood tapering in a long cone (the gold
-# of the title: yellow on its lit upper side, brown below, its steps
-# mirrored about its axis, its underside in dark grey) to the graphite, lit
-# on top, and its dark point; the painted body, its lit top facet in
+# above like the logo: the sharpened wood tapering in a cone (the gold of
+# the title: yellow on its lit upper side, brown below), its two edges
+# stepping in alike towards its axis, to the graphite, lit on top, and its
+# dark point half a cell wide; the painted body, its lit top facet in
 # light green, the front in green with the print in gold, its underside in
 # dark grey; the ribbed ferrule and a red eraser rounded off at its end.
 # Pixels (one column by half a row) in CODES; its first pixel row is the
 # upper half of a text row, so the print falls on the next text row.
-CONE = [  # the point's twelve columns: graphite (K, w), the wood (Y, y)
-    ".........YYY",
-    ".....YYYYYYY",
-    "KwwYYYYYYYYY",
-    "KKKyyyyyyyyy",
-    ".....KKKKyyy",
-    ".........KKK",
+CONE = [  # the point's twelve columns: the graphite (w, K), the wood (Y, y)
+    "........YYYY",
+    "....YYYYYYYY",
+    ".wwYYYYYYYYY",
+    ".KKyyyyyyyyy",
+    "....yyyyyyyy",
+    "........yyyy",
 ]
+POINT = (RIGHT, DGREY)  # the graphite's point, in the cone's first column on its axis
 BODY = ["G", "G", "g", "g", "g", "K"]  # the painted body's pixel rows
 FERRULE = ["WwWw", "WwWw", "wKwK", "wKwK", "wKwK", "KKKK"]
 ERASER = ["RR.", "RRR", "rrr", "rrr", "rrr", "rr."]
@@ -154,6 +155,7 @@ def pencil(cv, y, body, print_, heap=None):
         p.sprite(x - 6, 2 * (y + 2) - 1, heap)
     p.sprite(x, 2 * (y - 1), sprite)
     p.resolve(cv, "pencil")
+    cv.put(x, y + 1, *POINT)
     start = x + len(CONE[0])
     cv.text(start + (body - len(print_) + 1) // 2, y + 1, print_, YELLOW, GREEN)
     return x
