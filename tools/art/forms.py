@@ -146,13 +146,13 @@ def pencil_sprite(body):
 def pencil(cv, y, body, print_, heap=None):
     """The pencil with a body `body` columns long, its eraser's end at
     PENCIL_END; print_: what is left of its print; heap: shavings lying
-    under its point, from six columns left of it and the lower half of
-    the pencil's last text row, a black pixel row under the cone."""
+    flat under its point, from four columns left of it, on the text row
+    under the pencil."""
     sprite = pencil_sprite(body)
     x = PENCIL_END + 1 - len(sprite[0])
     p = Paint(cv.rows)
     if heap:
-        p.sprite(x - 6, 2 * (y + 2) - 1, heap)
+        p.sprite(x - 4, 2 * (y + 2), heap)
     p.sprite(x, 2 * (y - 1), sprite)
     p.resolve(cv, "pencil")
     cv.put(x, y + 1, *POINT)
@@ -186,12 +186,13 @@ SHAVINGS = [
 ]
 
 
-# The heap under the worn pencil's point, black between it and the cone,
-# a curl or two on top of it.
+# The shavings under the worn pencil's point, lying flat: two thin
+# ribbons of the wood, each curled over at one end (brown, lit on the
+# crown of its curl) and running out flat to the green paint on its rim,
+# and a crumb of graphite between them.
 WORN_SHAVINGS = [
-    "..Y...Y.....",
-    ".yYy.yYyg...",
-    "yyyyKyyyGy.y",
+    ".Yy.......Yy",
+    "y.yyG.K.gy.y",
 ]
 
 
