@@ -370,18 +370,20 @@ def motif(cv, kind, page):
 
 # On the last artist page the pencil is worn down to a stub on the
 # heading's row (the row under it stays clear for the lines below), its
-# eraser's end at PENCIL_END: its dark point a thin line on its axis, the
-# graphite lit on top and dark underneath, the sharpened wood lit on its
-# upper side, the body lit on top, the ferrule and the eraser; left of it
-# its shavings in one small heap on the same ground.
+# eraser's end at PENCIL_END: the graphite's dark point half a cell wide,
+# the graphite lit on top and dark underneath, the sharpened wood lit on
+# its upper side, the body lit on top with the last letter of its print,
+# the ferrule and the eraser; left of its point, lying flat on the same
+# ground, the shavings of its sharpenings heaped up, curled like those on
+# page 2.
 STUB = [
-    ".wYYYGGGWwWwRR.",
-    ".KyyygggwKwKrrr",
+    "..wYYYG.GWwWwRR.",
+    "..KyyygggwKwKrrr",
 ]
-STUB_POINT = ((HLINE, DGREY),)  # the point's cells, left to right
+STUB_PRINT = (7, "q")  # the print's column in the stub and what is left of it
 STUB_HEAP = [
-    ".Y..",
-    "yyKy",
+    "..Yy.Yy.",
+    "Gyy.yyKy",
 ]
 
 
@@ -389,10 +391,11 @@ def stub(cv):
     x = PENCIL_END + 1 - len(STUB[0])
     p = Paint(cv.rows)
     p.sprite(x, 2 * (HEADING_ROW - 1), STUB)
-    p.sprite(x - 6, 2 * (HEADING_ROW - 1), STUB_HEAP)
+    p.sprite(x - len(STUB_HEAP[0]), 2 * (HEADING_ROW - 1), STUB_HEAP)
     p.resolve(cv, "stub")
-    for k, (ch, c) in enumerate(STUB_POINT):
-        cv.put(x + k, HEADING_ROW, ch, c)
+    cv.put(x + 1, HEADING_ROW, *POINT)
+    at, print_ = STUB_PRINT
+    cv.text(x + at, HEADING_ROW, print_, YELLOW, GREEN)
 
 
 def caption_motif(cv, kind, page):
@@ -400,10 +403,8 @@ def caption_motif(cv, kind, page):
     and the motif tells how far the form has come: the pencil wears down
     page by page, the modem's lights come on."""
     if kind == "artist":
-        # The last page's pencil is the stub over the fields.
-        if page < 3:
-            body = {1: 7, 2: 5}[page]
-            small_pencil(cv, 63 - (body + 4), 22, body)
+        body = {1: 7, 2: 5, 3: 1}[page]
+        small_pencil(cv, 63 - (body + 4), 22, body)
     else:
         mini_modem(cv, 59, 22, 3 if page == 1 else 5)
 
