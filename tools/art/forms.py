@@ -206,8 +206,9 @@ def shavings(cv, x, y, heap=SHAVINGS):
 # at its left, the front in light grey plastic, its lights (the ones that
 # are off in dark grey) behind a dark window, the speaker's slots and its
 # badge in the page's green, the left end lit, the right end and the
-# underside in dark grey, the plastic's own shadow, on two feet; its phone
-# cord, lit along its top, droops from its back off the edge of the screen.
+# underside in dark grey, its shadow a thin dark grey line on the desk
+# under it; its phone cord, a thin dark grey line kinked once, runs from
+# its back off the edge of the screen.
 MODEM_W = 26
 DESK_W = 24  # the desk modem, a little shorter than the rack's
 MODEM_COL = 50
@@ -216,8 +217,9 @@ LIGHTS = (LGREEN, LGREEN, YELLOW, LRED, LGREEN, DGREY, DGREY)
 # The desk modem's lights, each over its name printed on the front.
 DESK_LIGHTS = [("HS", LGREEN), ("AA", LGREEN), ("CD", YELLOW), ("OH", LRED), ("RD", DGREY)]
 CORD = [  # pixels from the back of the modem, from its front's upper half:
-    "wwww...",  # a light grey line half a row thick, stepping down once,
-    "...wwww",  # running off the right edge of the screen
+    "KK.....",  # a thin dark grey line, kinked once where it bends,
+    "..K.KKK",  # running off the right edge of the screen
+    "...K...",
 ]
 
 
@@ -254,11 +256,12 @@ def lights(cv, x, row, on):
 def modem(cv, x0, y0, label):
     """The desk modem: its lid, a front two rows deep, the lights behind
     their dark window over their names, the speaker's slots, its speed in
-    green on a small dark display, its underside on two feet."""
+    dim green on a small dark display, its underside's shadow on the
+    desk."""
     w = DESK_W
     p = Paint(cv.rows)
     modem_top(p, x0, 2 * (y0 - 1), w)
-    modem_foot(p, x0, 2 * (y0 + 2), w)
+    modem_foot(p, x0 + 1, 2 * (y0 + 2), w, feet=False)  # its shadow on the desk
     p.sprite(x0 + w, 2 * y0, CORD)
     p.resolve(cv, "modem")
     row = y0 + 1
@@ -275,7 +278,7 @@ def modem(cv, x0, y0, label):
     cv.put(end - 1, row, LEFT, BLACK, LGREY)
     for x in (end + 1, end + 2, end + 3):
         cv.put(x, row, 0xB3, DGREY, LGREY)  # the speaker's slots
-    cv.text(x0 + w - 2 - len(label), row + 1, label, LGREEN, BLACK)  # the speed display
+    cv.text(x0 + w - 2 - len(label), row + 1, label, GREEN, BLACK)  # the speed display, dim
 
 
 # For the board's three nodes, three modems stacked on the board's own
@@ -337,11 +340,12 @@ def rack(cv, x0, labels, on):
 def mini_modem(cv, x, y, on=5):
     """The modem in one row, dark, so it leaves the eye to the pips: the
     phone line coming in at column x, the dark grey ends of its case round
-    a dark window with its first `on` lights lit in dim colours; returns
+    a dark window with its first `on` lights lit in dim colours (the
+    carrier's yellow, which a dim brown would show as dead); returns
     its last column."""
     cv.put(x, y, RIGHT, DGREY)
     for i, c in enumerate(LIGHTS[:5]):
-        cv.put(x + 1 + i, y, 0xFE, twin(c) if i < on else DGREY)
+        cv.put(x + 1 + i, y, 0xFE, (c if c == YELLOW else twin(c)) if i < on else DGREY)
     cv.put(x + 6, y, LEFT, DGREY)
     return x + 6
 
