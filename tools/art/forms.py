@@ -315,24 +315,25 @@ def rack(cv, x0, labels, on):
         cv.put(x0 + w - 2, row, 0xF9, DGREY, LGREY)
         end = lights(cv, x0 + 4, row, lit)
         cv.put(end - 1, row, LEFT, BLACK, LGREY)
-        cv.text(x0 + w - 4 - len(label), row, label, BLACK, LGREY)
-    # The computer's front: two 5.25" drives, each a slot and its light,
-    # the 3.5" drive and its button, the key lock, the turbo display and
-    # the power and turbo lights, the badge, the grille in pairs of slots.
+        cv.text(x0 + w - 4 - len(label), row, label, DGREY, LGREY)
+    # The computer's front: two 5.25" drives, each a dark slot with its
+    # light at its end, the 3.5" drive's slot and its button, the key lock,
+    # the turbo display and the power and turbo lights, the badge, the
+    # grille in pairs of slots.
     x = PC_COL
     for k, row in enumerate((pc + 1, pc + 2)):
         front(cv, x, row, PC_W)
-        for i in range(3, 10):
-            cv.put(x + i, row, HLINE, BLACK, LGREY)
-        cv.put(x + 11, row, 0xFE, YELLOW if k == 0 else DGREY, LGREY)
+        for i in range(3, 11):
+            cv.put(x + i, row, LOWER, DGREY, LGREY)
+        cv.put(x + 11, row, LOWER, YELLOW if k == 0 else BLACK, LGREY)
     for i in range(14, 18):
-        cv.put(x + i, pc + 1, HLINE, BLACK, LGREY)
-    cv.put(x + 18, pc + 1, 0xFE, DGREY, LGREY)
+        cv.put(x + i, pc + 1, LOWER, DGREY, LGREY)
+    cv.put(x + 18, pc + 1, LOWER, BLACK, LGREY)
     cv.put(x + 16, pc + 2, 0x09, DGREY, LGREY)  # the key lock
     cv.text(x + 21, pc + 1, "33", LRED, BLACK)  # the turbo display
     cv.put(x + 21, pc + 2, 0xFE, LGREEN, LGREY)
     cv.put(x + 22, pc + 2, 0xFE, YELLOW, LGREY)
-    cv.text(x + 25, pc + 1, "386", BLACK, LGREY)
+    cv.text(x + 25, pc + 1, "386", DGREY, LGREY)
     for k in (24, 25, 27, 28):
         cv.put(x + k, pc + 2, SHADE2, DGREY, LGREY)
 
@@ -367,9 +368,11 @@ def motif(cv, kind, page):
     else:
         off = DGREY
         rack(cv, MODEM_COL, ["node 1", "node 2", "node 3"],
+             # a caller on node 1, node 2 waiting for a ring, node 3
+             # answering one
              [(LGREEN, LGREEN, YELLOW, LRED, LGREEN, off),
-              (LGREEN, LGREEN, off, off, LGREEN, off),
-              (LGREEN, LGREEN, YELLOW, off, LGREEN, off)])
+              (LGREEN, off, off, off, off, off),
+              (LGREEN, LGREEN, off, LRED, off, YELLOW)])
 
 
 # On the last artist page the pencil is worn down to a stub on the
