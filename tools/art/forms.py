@@ -459,7 +459,9 @@ def frame(kind, page):
 # Under the rule, each page's heading over its fields, set as the info
 # screen sets its headings: white words and a short bar in the page's
 # greens fading out into the black (the rule is the one over it). It
-# stands over the boxes, clear of the q's tail.
+# starts at column 19 on every page, the column of the caption's bracket
+# on the rule below and of the boxes' brackets on most pages, clear of
+# the q's tail.
 HEADINGS = {
     ("artist", 1): "about you",
     ("artist", 2): "you and the scene",
@@ -467,7 +469,7 @@ HEADINGS = {
     ("board", 1): "the sysop",
     ("board", 2): "the board",
 }
-HEADING_COL, HEADING_ROW = 22, 12
+HEADING_COL, HEADING_ROW = 19, 12
 GREEN_RAMP = (LGREEN, GREEN, DGREY)
 
 
