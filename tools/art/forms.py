@@ -117,17 +117,18 @@ def box(cv, x, y, w):
 # above like the logo: the sharpened wood tapering in a cone (the gold of
 # the title: yellow on its lit upper side, brown below), its two edges
 # stepping in alike towards its axis, to the graphite, lit on top, and its
-# dark point half a cell wide; the painted body, its lit top facet in
+# dark point half a cell wide; where the knife met the paint, the paint
+# ends in a scallop on each facet; the painted body, its lit top facet in
 # light green, the front in green with the print in gold, its underside in
 # dark grey; the ribbed ferrule and a red eraser rounded off at its end.
 # Pixels (one column by half a row) in CODES; its first pixel row is the
 # upper half of a text row, so the print falls on the next text row.
 CONE = [  # the point's twelve columns: the graphite (w, K), the wood (Y, y)
-    "........YYYY",
-    "....YYYYYYYY",
+    "........YYYG",
+    "....YYYYYYYG",
     ".wwYYYYYYYYY",
-    ".KKyyyyyyyyy",
-    "....yyyyyyyy",
+    ".KKyyyyyyyyg",
+    "....yyyyyyyg",
     "........yyyy",
 ]
 POINT = (RIGHT, DGREY)  # the graphite's point, in the cone's first column on its axis
