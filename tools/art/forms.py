@@ -114,10 +114,10 @@ def box(cv, x, y, w):
 # page pips.
 
 # A green pencil lying on its side, pointing left at the fields, lit from
-# above like the logo: the sharpened wood tapering in a cone (the gold of
-# the title: yellow on its lit upper side, brown below), its two edges
-# stepping in alike towards its axis, to the graphite, lit on top, and its
-# dark point half a cell wide; where the knife met the paint, the paint
+# above like the logo: the sharpened wood tapering in a cone (bare wood:
+# yellow on its lit upper side, brown below), its two edges stepping in
+# alike towards its axis, to the graphite, lit on top, and its dark point
+# half a cell wide; where the knife met the paint, the paint
 # ends in a scallop on each facet; the painted body, its lit top facet in
 # light green, the front in green with the print in gold, its underside in
 # dark grey; the ribbed ferrule and a red eraser rounded off at its end.
