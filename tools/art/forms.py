@@ -116,22 +116,28 @@ def box(cv, x, y, w):
 # A green pencil lying on its side, pointing left at the fields, lit from
 # above like the logo: the sharpened wood tapering in a cone (bare wood:
 # yellow on its lit upper side, brown below), its two edges stepping in
-# alike towards its axis, to the graphite, lit on top, and its dark point
-# half a cell wide; where the knife met the paint, the paint
-# ends in a scallop on each facet; the painted body, its lit top facet in
-# light green, the front in green with the print in gold, its underside in
-# dark grey; the ribbed ferrule and a red eraser rounded off at its end.
+# alike, three columns to a step, towards its axis; near the graphite, where
+# the cone is thinnest, the wood in a light shade of the two; the graphite,
+# lit on top and dark underneath, ending in a point half a row tall; the
+# paint cut off square where the cone begins; the painted body, its lit top
+# facet in light green, the front in green with the print in gold, its
+# underside in dark grey; the ribbed ferrule and a red eraser rounded off
+# at its end.
 # Pixels (one column by half a row) in CODES; its first pixel row is the
 # upper half of a text row, so the print falls on the next text row.
 CONE = [  # the point's twelve columns: the graphite (w, K), the wood (Y, y)
-    "........YYYG",
-    "....YYYYYYYG",
-    ".wwYYYYYYYYY",
-    ".KKyyyyyyyyg",
-    "....yyyyyyyg",
-    "........yyyy",
+    ".........YYY",
+    "......YYYYYY",
+    "wwwYYYYYYYYY",
+    ".KKyyyyyyyyy",
+    "......yyyyyy",
+    ".........yyy",
 ]
-POINT = (RIGHT, DGREY)  # the graphite's point, in the cone's first column on its axis
+# The columns of the cone (from its point) where the wood is only its
+# middle row, shaded: two, as a wider band of the shade would stripe in
+# 9-dot letters.
+CONE_MID = (3, 5)
+POINT = (RIGHT, DGREY)  # the stub's graphite point, half a cell wide
 BODY = ["G", "G", "g", "g", "g", "K"]  # the painted body's pixel rows
 FERRULE = ["WwWw", "WwWw", "wKwK", "wKwK", "wKwK", "KKKK"]
 ERASER = ["RR.", "RRR", "rrr", "rrr", "rrr", "rr."]
@@ -156,7 +162,9 @@ def pencil(cv, y, body, print_, heap=None):
         p.sprite(x - 4, 2 * (y + 2), heap)
     p.sprite(x, 2 * (y - 1), sprite)
     p.resolve(cv, "pencil")
-    cv.put(x, y + 1, *POINT)
+    a, b = CONE_MID
+    for i in range(a, b):
+        cv.put(x + i, y + 1, SHADE1, YELLOW, BROWN)
     start = x + len(CONE[0])
     cv.text(start + (body - len(print_) + 1) // 2, y + 1, print_, YELLOW, GREEN)
     return x
