@@ -162,6 +162,12 @@ def pencil(cv, y, body, print_, heap=None):
         p.sprite(x - 4, 2 * (y + 2), heap)
     p.sprite(x, 2 * (y - 1), sprite)
     p.resolve(cv, "pencil")
+    # Its shadow on the desk, cast down and to the right: a light shade
+    # along the eraser's end and under the body, from a few columns into
+    # the paint, where the pencil is thick enough to throw one.
+    cells = {(PENCIL_END + 1, r): 0 for r in (y + 1, y + 2)}
+    cells.update({(c, y + 3): 0 for c in range(x + len(CONE[0]) + 3, PENCIL_END + 2)})
+    soft_shadow(cv, cells, near=SHADE1)
     a, b = CONE_MID
     for i in range(a, b):
         cv.put(x + i, y + 1, SHADE1, YELLOW, BROWN)
