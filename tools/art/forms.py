@@ -177,18 +177,18 @@ def pencil(cv, y, body, print_, heap=None):
 
 
 def small_pencil(cv, x, y, body):
-    """The pencil as a line half a row thick, lying in the lower half of
-    row y under the rule, in the page's dim colours so it leaves the eye to
-    the pips: its dark point at column x, the sharpened wood, the body,
-    the ferrule and the eraser; body: the length of its painted part.
+    """The pencil drawn small, one row tall, the rule of row y running into
+    its point, lit on top like the big one: its graphite point half a row
+    tall at column x, the sharpened wood, the body, the ferrule and the
+    eraser's end half a cell wide; body: the length of its painted part.
     Returns its last column."""
-    cv.put(x, y, LOWER, DGREY)  # the point
-    cv.put(x + 1, y, LOWER, BROWN)  # the wood
+    cv.put(x, y, UPPER, LGREY)  # the point
+    cv.put(x + 1, y, UPPER, YELLOW, BROWN)  # the wood
     for i in range(2, 2 + body):
-        cv.put(x + i, y, LOWER, GREEN)
+        cv.put(x + i, y, UPPER, LGREEN, GREEN)
     end = x + 2 + body
-    cv.put(end, y, LOWER, LGREY)  # the ferrule
-    cv.put(end + 1, y, LOWER, RED)
+    cv.put(end, y, UPPER, WHITE, LGREY)  # the ferrule
+    cv.put(end + 1, y, LEFT, RED)
     return end + 1
 
 
