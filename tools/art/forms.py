@@ -153,13 +153,13 @@ def pencil_sprite(body):
 def pencil(cv, y, body, print_, heap=None):
     """The pencil with a body `body` columns long, its eraser's end at
     PENCIL_END; print_: what is left of its print; heap: shavings lying
-    flat under its point, from four columns left of it, on the text row
-    under the pencil."""
+    flat under its point, from HEAP_LEFT columns left of it, on the two
+    text rows under the point."""
     sprite = pencil_sprite(body)
     x = PENCIL_END + 1 - len(sprite[0])
     p = Paint(cv.rows)
     if heap:
-        p.sprite(x - 4, 2 * (y + 2), heap)
+        p.sprite(x - HEAP_LEFT, 2 * (y + 1), heap)
     p.sprite(x, 2 * (y - 1), sprite)
     p.resolve(cv, "pencil")
     # Its shadow on the desk, cast down and to the right: a light shade
@@ -201,15 +201,18 @@ SHAVINGS = [
 ]
 
 
-# The shavings under the worn pencil's point, lying flat: two thin
-# ribbons of the wood, each curled over at one end (brown, lit on the
-# crown of its curl) and running out flat to the green paint on its rim,
-# and a crumb of graphite between them.
-WORN_SHAVINGS = [
-    ".Yy.......Yy",
-    "y.yyG.K.gy.y",
+# The shavings under the worn pencil's point, lying on the desk in front
+# of it: three curls of the wood, each a ring seen from its side, the
+# green paint on its upper rim, lit in the middle, its opening dark, the
+# wood lit inside where the light falls in and brown round its foot; the
+# biggest under the point, the smaller ones rolled off to the right.
+WORN_SHAVINGS = [  # four pixel rows, from the upper half of the text row under the point
+    ".gGg........",
+    "Yy.yy..gGg..",
+    ".yyy..Yy.yy.",
+    ".......yyy.Yy",
 ]
-
+HEAP_LEFT = 6  # the heap's first column, left of the point
 
 def shavings(cv, x, y, heap=SHAVINGS):
     p = Paint(cv.rows)
