@@ -137,7 +137,6 @@ CONE = [  # the point's twelve columns: the graphite (w, K), the wood (Y, y)
 # middle row, shaded: two, as a wider band of the shade would stripe in
 # 9-dot letters.
 CONE_MID = (3, 5)
-POINT = (RIGHT, DGREY)  # the stub's graphite point, half a cell wide
 BODY = ["G", "G", "g", "g", "g", "K"]  # the painted body's pixel rows
 FERRULE = ["WwWw", "WwWw", "wKwK", "wKwK", "wKwK", "KKKK"]
 ERASER = ["RR.", "RRR", "rrr", "rrr", "rrr", "rr."]
@@ -395,20 +394,20 @@ def motif(cv, kind, page):
 
 # On the last artist page the pencil is worn down to a stub on the
 # heading's row (the row under it stays clear for the lines below), its
-# eraser's end at PENCIL_END: the graphite's dark point half a cell wide,
-# the graphite lit on top and dark underneath, the sharpened wood lit on
-# its upper side, the body lit on top with the last letter of its print,
-# the ferrule and the eraser; left of its point, lying flat on the same
-# ground, the shavings of its sharpenings heaped up, curled like those on
-# page 2.
+# eraser's end at PENCIL_END, drawn as the big pencil is at its point: the
+# graphite's point half a row tall and lit, the graphite lit on top and
+# dark underneath, the wood by the graphite in a light shade of its two
+# tones and then lit on its upper side, what is left of the body lit on
+# top, the ribbed ferrule and the eraser; left of its point, lying flat
+# on the same ground, the shavings of its sharpenings, two curls of bare
+# wood.
 STUB = [
-    "..wYYYG.GWwWwRR.",
-    "..KyyygggwKwKrrr",
+    ".wwYYYGGGGWwWwRR",
+    "..KyyyggggwKwKrr",
 ]
-STUB_PRINT = (7, "q")  # the print's column in the stub and what is left of it
 STUB_HEAP = [
-    "..Yy.Yy.",
-    "Gyy.yyKy",
+    ".Yy..yY.",
+    "y..y.y.y",
 ]
 
 
@@ -416,11 +415,14 @@ def stub(cv):
     x = PENCIL_END + 1 - len(STUB[0])
     p = Paint(cv.rows)
     p.sprite(x, 2 * (HEADING_ROW - 1), STUB)
-    p.sprite(x - len(STUB_HEAP[0]), 2 * (HEADING_ROW - 1), STUB_HEAP)
+    p.sprite(x - len(STUB_HEAP[0]) - 1, 2 * (HEADING_ROW - 1), STUB_HEAP)
     p.resolve(cv, "stub")
-    cv.put(x + 1, HEADING_ROW, *POINT)
-    at, print_ = STUB_PRINT
-    cv.text(x + at, HEADING_ROW, print_, YELLOW, GREEN)
+    a, b = CONE_MID
+    for i in range(a, b):
+        cv.put(x + i, HEADING_ROW, SHADE1, YELLOW, BROWN)
+    # Its shadow, as the big pencil's, only by the eraser's end: the row
+    # under it is the lines'.
+    soft_shadow(cv, {(PENCIL_END + 1, HEADING_ROW): 0}, near=SHADE1)
 
 
 def caption_motif(cv, kind, page):
