@@ -222,10 +222,10 @@ def shavings(cv, x, y, heap=SHAVINGS):
 # A desk modem lying flat: its lid lit along its top and round the corner
 # at its left, the front in light grey plastic, its lights (the ones that
 # are off in dark grey) behind a dark window, the speaker's slots and its
-# badge in the page's green, the left end lit, the right end and the
-# underside in dark grey, its shadow a thin dark grey line on the desk
-# under it; its phone cord, a thin dark grey line kinked once, runs from
-# its back off the edge of the screen.
+# badge in the page's green, the left end lit, the right end in dark grey;
+# its shadow a light shade on the desk, cast down and to the right; its
+# phone cord, a thin dark grey line, droops from its back to its plug on
+# the desk, two columns short of the edge of the screen.
 MODEM_W = 26
 DESK_W = 24  # the desk modem, a little shorter than the rack's
 MODEM_COL = 50
@@ -234,10 +234,12 @@ LIGHTS = (LGREEN, LGREEN, YELLOW, LRED, LGREEN, DGREY, DGREY)
 # The desk modem's lights, each over its name printed on the front.
 DESK_LIGHTS = [("HS", LGREEN), ("AA", LGREEN), ("CD", YELLOW), ("OH", LRED), ("RD", DGREY)]
 CORD = [  # pixels from the back of the modem, from its front's upper half:
-    "KK.....",  # a thin dark grey line, kinked once where it bends,
-    "..K.KKK",  # running off the right edge of the screen
-    "...K...",
+    "K...",  # a thin dark grey line drooping from its back
+    ".K..",  # down to the desk
+    "..K.",
+    "...K",
 ]
+PLUG = 77  # the column of the plug at the cord's end, on the desk
 
 
 def modem_top(p, x0, y, w=MODEM_W):
@@ -273,17 +275,22 @@ def lights(cv, x, row, on):
 def modem(cv, x0, y0, label):
     """The desk modem: its lid, a front two rows deep, the lights behind
     their dark window over their names, the speaker's slots, its speed in
-    dim green on a small dark display, its underside's shadow on the
-    desk."""
+    dim green on a small dark display, its shadow on the desk, its cord
+    and plug."""
     w = DESK_W
     p = Paint(cv.rows)
     modem_top(p, x0, 2 * (y0 - 1), w)
-    modem_foot(p, x0 + 1, 2 * (y0 + 2), w, feet=False)  # its shadow on the desk
     p.sprite(x0 + w, 2 * y0, CORD)
     p.resolve(cv, "modem")
+    cv.put(PLUG, y0 + 3, RIGHT, LGREY)  # the plug, lit on its left
+    cv.put(PLUG + 1, y0 + 3, LEFT, DGREY)
     row = y0 + 1
     front(cv, x0, row, w)
     front(cv, x0, row + 1, w)
+    # Its shadow on the desk, a light shade cast down and to the right.
+    cells = {(x0 + w, row + 1): 0}
+    cells.update({(x, y0 + 3): 0 for x in range(x0 + 2, x0 + w + 2)})
+    soft_shadow(cv, cells, near=SHADE1)
     cv.put(x0 + 2, row, RIGHT, BLACK, LGREY)
     for i, (name, c) in enumerate(DESK_LIGHTS):
         x = x0 + 3 + 3 * i
