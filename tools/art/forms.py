@@ -274,9 +274,10 @@ def lights(cv, x, row, on):
 
 def modem(cv, x0, y0, label):
     """The desk modem: its lid, a front two rows deep, the lights behind
-    their dark window over their names, the speaker's slots, its speed in
-    dim green on a small dark display, its shadow on the desk, its cord
-    and plug."""
+    their dark window framed in dark grey over their names, the speaker's
+    slots, the front's right end shading off into its dark end, its speed
+    in bright green on a small dark display, its shadow on the desk, its
+    cord and plug."""
     w = DESK_W
     p = Paint(cv.rows)
     modem_top(p, x0, 2 * (y0 - 1), w)
@@ -291,7 +292,10 @@ def modem(cv, x0, y0, label):
     cells = {(x0 + w, row + 1): 0}
     cells.update({(x, y0 + 3): 0 for x in range(x0 + 2, x0 + w + 2)})
     soft_shadow(cv, cells, near=SHADE1)
-    cv.put(x0 + 2, row, RIGHT, BLACK, LGREY)
+    for r in (row, row + 1):  # its right end turning into the shade
+        cv.put(x0 + w - 2, r, SHADE2, DGREY, LGREY)
+        cv.put(x0 + w - 1, r, FULL, DGREY)
+    cv.put(x0 + 2, row, RIGHT, DGREY, LGREY)  # the window's frame
     for i, (name, c) in enumerate(DESK_LIGHTS):
         x = x0 + 3 + 3 * i
         cv.put(x, row, 0xFE, c, BLACK)
@@ -299,10 +303,10 @@ def modem(cv, x0, y0, label):
         cv.put(x + 2, row, 0x20, BLACK, BLACK)
         cv.text(x, row + 1, name, DGREY, LGREY)
     end = x0 + 3 + 3 * len(DESK_LIGHTS)
-    cv.put(end - 1, row, LEFT, BLACK, LGREY)
+    cv.put(end - 1, row, LEFT, DGREY, LGREY)
     for x in (end + 1, end + 2, end + 3):
         cv.put(x, row, 0xB3, DGREY, LGREY)  # the speaker's slots
-    cv.text(x0 + w - 2 - len(label), row + 1, label, GREEN, BLACK)  # the speed display, dim
+    cv.text(x0 + w - 2 - len(label), row + 1, label, LGREEN, BLACK)  # the speed display
 
 
 # For the board's three nodes, three modems stacked on the board's own
