@@ -326,14 +326,13 @@ def rack(cv, x0, labels, on):
     y = RACK_ROW
     p.sprite(x0, 2 * (y - 1) - 1, ["W" * (w - 1) + "."])  # the top one's lid, lit round its corner
     pc = y + len(labels)  # the row between the modems and the computer
-    # The last modem's underside, and under it the computer's top, lit
-    # but where the modems stand on it; its underside on its feet two
-    # rows lower.
-    top = ["." * (x0 - PC_COL + 1) + "K" * (w - 1), ""]
-    for x in range(PC_COL, PC_COL + PC_W):
-        shaded = x0 <= x < x0 + w + 1
-        top[1] += "W" if x == PC_COL else "K" if x == PC_COL + PC_W - 1 else "w" if shaded else "W"
-    p.sprite(PC_COL, 2 * (pc - 1), top)
+    # Under the last modem the computer's lid, its top lit white in front
+    # of the modems standing on it, rounded at its corners, over its
+    # front edge; its underside on its feet two rows lower.
+    p.sprite(PC_COL, 2 * (pc - 1), [
+        "." + "W" * (PC_W - 2) + ".",
+        "W" + "w" * (PC_W - 2) + "K",
+    ])
     modem_foot(p, PC_COL, 2 * (pc + 2), PC_W)
     p.resolve(cv, "rack")
     for k, (label, lit) in enumerate(zip(labels, on)):
