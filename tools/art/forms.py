@@ -343,19 +343,23 @@ def rack(cv, x0, labels, on):
         end = lights(cv, x0 + 4, row, lit)
         cv.put(end - 1, row, LEFT, BLACK, LGREY)
         cv.text(x0 + w - 4 - len(label), row, label, DGREY, LGREY)
-    # The computer's front: two 5.25" drives, each a dark slot with its
-    # light at its end, the 3.5" drive's slot and its button, the key lock,
+    # The computer's front: two 5.25" drives in their bay, each a thin
+    # dark slot with its light at its end, the 3.5" drive's slot and its
+    # button in the bay beside them, the key lock,
     # the turbo display and the power and turbo lights, the badge, the
     # grille in pairs of slots.
     x = PC_COL
     for k, row in enumerate((pc + 1, pc + 2)):
         front(cv, x, row, PC_W)
         for i in range(3, 11):
-            cv.put(x + i, row, LOWER, DGREY, LGREY)
-        cv.put(x + 11, row, LOWER, YELLOW if k == 0 else BLACK, LGREY)
+            cv.put(x + i, row, HLINE, BLACK, LGREY)
+        cv.put(x + 11, row, 0xFE, YELLOW if k == 0 else DGREY, LGREY)
+        cv.put(x + 2, row, 0xB3, DGREY, LGREY)
+        cv.put(x + 12, row, 0xB3, DGREY, LGREY)
     for i in range(14, 18):
-        cv.put(x + i, pc + 1, LOWER, DGREY, LGREY)
-    cv.put(x + 18, pc + 1, LOWER, BLACK, LGREY)
+        cv.put(x + i, pc + 1, HLINE, BLACK, LGREY)
+    cv.put(x + 18, pc + 1, 0xFE, DGREY, LGREY)
+    cv.put(x + 19, pc + 1, 0xB3, DGREY, LGREY)
     cv.put(x + 16, pc + 2, 0x09, DGREY, LGREY)  # the key lock
     cv.text(x + 21, pc + 1, "33", LRED, BLACK)  # the turbo display
     cv.put(x + 21, pc + 2, 0xFE, LGREEN, LGREY)
