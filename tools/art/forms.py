@@ -264,11 +264,12 @@ def front(cv, x0, row, w=MODEM_W):
 
 
 def lights(cv, x, row, on):
-    """A row of lights behind a dark window, from column x."""
+    """A row of lights behind a dark window framed in dark grey, from
+    column x; returns the column after the last light's cell."""
     for i, c in enumerate(on):
         cv.put(x + 2 * i, row, 0xFE, c, BLACK)
         cv.put(x + 2 * i + 1, row, 0x20, BLACK, BLACK)
-    cv.put(x - 1, row, RIGHT, BLACK, LGREY)
+    cv.put(x - 1, row, RIGHT, DGREY, LGREY)
     return x + 2 * len(on)
 
 
@@ -341,7 +342,7 @@ def rack(cv, x0, labels, on):
         cv.put(x0 + 1, row, 0xF9, DGREY, LGREY)  # the rails' screws
         cv.put(x0 + w - 2, row, 0xF9, DGREY, LGREY)
         end = lights(cv, x0 + 4, row, lit)
-        cv.put(end - 1, row, LEFT, BLACK, LGREY)
+        cv.put(end - 1, row, LEFT, DGREY, LGREY)
         cv.text(x0 + w - 4 - len(label), row, label, DGREY, LGREY)
     # The computer's front: two 5.25" drives in their bay, each a thin
     # dark slot with its light at its end, the 3.5" drive's slot and its
