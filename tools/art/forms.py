@@ -249,12 +249,6 @@ def modem_top(p, x0, y, w=MODEM_W):
     ])
 
 
-def modem_foot(p, x0, y, w=MODEM_W, feet=True):
-    p.sprite(x0, y, ["K" * w])
-    if feet:
-        p.sprite(x0, y + 1, [".KK" + "." * (w - 6) + "KK."])
-
-
 def front(cv, x0, row, w=MODEM_W):
     """A light grey front, its left end lit, its right end in shadow."""
     cv.put(x0, row, LEFT, WHITE, LGREY)
@@ -314,9 +308,9 @@ def modem(cv, x0, y0, label):
 # computer, each beside the phone number it answers: their fronts on the
 # rows of those fields, the stack's rails down either side with a screw for
 # each, the lid of the top one lit. Under them the computer, a desktop
-# case much wider than the modems, its top lit where the stack does not
-# shade it, its front with the drive bays, the turbo display, its lights
-# and its grille, on its feet.
+# case much wider than the modems, its top lit in front of the stack, its
+# front with the drive bays, the turbo display, its lights and its grille,
+# standing flat on the desk.
 RACK_ROW = 14  # the first modem's front: the row of the first node's number
 PC_COL, PC_W = 48, 30  # a desktop case, clear of the short boxes beside it
 
@@ -329,13 +323,18 @@ def rack(cv, x0, labels, on):
     pc = y + len(labels)  # the row between the modems and the computer
     # Under the last modem the computer's lid, its top lit white in front
     # of the modems standing on it, rounded at its corners, over its
-    # front edge; its underside on its feet two rows lower.
+    # front edge.
     p.sprite(PC_COL, 2 * (pc - 1), [
         "." + "W" * (PC_W - 2) + ".",
         "W" + "w" * (PC_W - 2) + "K",
     ])
-    modem_foot(p, PC_COL, 2 * (pc + 2), PC_W)
     p.resolve(cv, "rack")
+    # The shadows, light shades cast down and to the right: the modems'
+    # on the wall behind them, the computer's on the desk; it stands flat
+    # on the desk, clear of the caption row's modem under it.
+    cells = {(x0 + w, r): 0 for r in range(y, pc)}
+    cells.update({(PC_COL + PC_W, r): 0 for r in (pc + 1, pc + 2)})
+    cells.update({(c, pc + 3): 0 for c in range(PC_COL + 2, PC_COL + PC_W + 1)})
     for k, (label, lit) in enumerate(zip(labels, on)):
         row = y + k
         front(cv, x0, row)
@@ -368,6 +367,7 @@ def rack(cv, x0, labels, on):
     cv.text(x + 25, pc + 1, "386", DGREY, LGREY)
     for k in (24, 25, 27, 28):
         cv.put(x + k, pc + 2, SHADE2, DGREY, LGREY)
+    soft_shadow(cv, cells, near=SHADE1)
 
 
 def mini_modem(cv, x, y, on=5):
