@@ -367,6 +367,12 @@ def rack(cv, x0, labels, on):
     cv.text(x + 25, pc + 1, "386", DGREY, LGREY)
     for k in (24, 25, 27, 28):
         cv.put(x + k, pc + 2, SHADE2, DGREY, LGREY)
+    # The case's ends bevelled: the lit left end softened into the front
+    # in a light shade of white, the right end dark.
+    for row in (pc + 1, pc + 2):
+        cv.put(x, row, FULL, WHITE)
+        cv.put(x + 1, row, SHADE1, WHITE, LGREY)
+        cv.put(x + PC_W - 1, row, FULL, DGREY)
     soft_shadow(cv, cells, near=SHADE1)
 
 
