@@ -287,7 +287,9 @@ def modem(cv, x0, y0, label):
     cells = {(x0 + w, row + 1): 0}
     cells.update({(x, y0 + 3): 0 for x in range(x0 + 2, x0 + w + 2)})
     soft_shadow(cv, cells, near=SHADE1)
-    for r in (row, row + 1):  # its right end turning into the shade
+    for r in (row, row + 1):  # its ends bevelled, the lit one and the dark one
+        cv.put(x0, r, FULL, WHITE)
+        cv.put(x0 + 1, r, SHADE1, WHITE, LGREY)
         cv.put(x0 + w - 2, r, SHADE2, DGREY, LGREY)
         cv.put(x0 + w - 1, r, FULL, DGREY)
     cv.put(x0 + 2, row, RIGHT, DGREY, LGREY)  # the window's frame
