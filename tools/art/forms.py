@@ -191,20 +191,12 @@ def small_pencil(cv, x, y, body):
     return end + 1
 
 
-# The shavings of a sharpening in a small heap: curls of the wood lit on
-# their tops, a rim of the green paint, a crumb of graphite; pixels from
-# the upper half of one text row.
-SHAVINGS = [
-    "..Y.YY..G.",
-    ".yyKyYygg.",
-]
-
-
 # The shavings under the worn pencil's point, lying on the desk in front
-# of it: three curls of the wood, each a ring seen from its side, the
-# green paint on its upper rim, lit in the middle, its opening dark, the
-# wood lit inside where the light falls in and brown round its foot; the
-# biggest under the point, the smaller ones rolled off to the right.
+# of it: two curls of the wood, each a ring seen from its side, the green
+# paint on its upper rim, lit in the middle, its opening dark, the wood
+# lit where the light falls on its left and brown round its foot; the
+# bigger under the point, the smaller rolled off to the right, trailing a
+# short ribbon lit on top.
 WORN_SHAVINGS = [  # four pixel rows, from the upper half of the text row under the point
     ".gGg........",
     "Yy.yy..gGg..",
@@ -212,11 +204,6 @@ WORN_SHAVINGS = [  # four pixel rows, from the upper half of the text row under 
     ".......yyy.Yy",
 ]
 HEAP_LEFT = 6  # the heap's first column, left of the point
-
-def shavings(cv, x, y, heap=SHAVINGS):
-    p = Paint(cv.rows)
-    p.sprite(x, 2 * (y - 1), heap)
-    p.resolve(cv, "shavings")
 
 
 # A desk modem lying flat: its lid lit along its top and round the corner
