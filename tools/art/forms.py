@@ -327,8 +327,13 @@ def rack(cv, x0, labels, on):
     for k, (label, lit) in enumerate(zip(labels, on)):
         row = y + k
         front(cv, x0, row)
-        cv.put(x0 + 1, row, 0xF9, DGREY, LGREY)  # the rails' screws
-        cv.put(x0 + w - 2, row, 0xF9, DGREY, LGREY)
+        # Its ends bevelled as the computer's, the rails' screws inside them.
+        cv.put(x0, row, FULL, WHITE)
+        cv.put(x0 + 1, row, SHADE1, WHITE, LGREY)
+        cv.put(x0 + w - 2, row, SHADE2, DGREY, LGREY)
+        cv.put(x0 + w - 1, row, FULL, DGREY)
+        cv.put(x0 + 2, row, 0xF9, DGREY, LGREY)
+        cv.put(x0 + w - 3, row, 0xF9, DGREY, LGREY)
         end = lights(cv, x0 + 4, row, lit)
         cv.put(end - 1, row, LEFT, DGREY, LGREY)
         cv.text(x0 + w - 4 - len(label), row, label, DGREY, LGREY)
