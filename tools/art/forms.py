@@ -114,22 +114,29 @@ def box(cv, x, y, w):
 # page pips.
 
 # A green pencil lying on its side, pointing left at the fields, lit from
-# above like the logo: the sharpened wood tapering in a long cone (the gold
-# of the title: yellow on its lit upper side, brown below, its steps
-# mirrored about its axis, its underside in dark grey) to the graphite, lit
-# on top, and its dark point; the painted body, its lit top facet in
-# light green, the front in green with the print in gold, its underside in
-# dark grey; the ribbed ferrule and a red eraser rounded off at its end.
+# above like the logo: the sharpened wood tapering in a cone (bare wood:
+# yellow on its lit upper side, brown below), its two edges stepping in
+# alike, three columns to a step, towards its axis; near the graphite, where
+# the cone is thinnest, the wood in a light shade of the two; the graphite,
+# lit on top and dark underneath, ending in a point half a row tall; the
+# paint cut off square where the cone begins; the painted body, its lit top
+# facet in light green, the front in green with the print in gold, its
+# underside in dark grey; the ribbed ferrule and a red eraser rounded off
+# at its end.
 # Pixels (one column by half a row) in CODES; its first pixel row is the
 # upper half of a text row, so the print falls on the next text row.
-CONE = [  # the point's twelve columns: graphite (K, w), the wood (Y, y)
+CONE = [  # the point's twelve columns: the graphite (w, K), the wood (Y, y)
     ".........YYY",
-    ".....YYYYYYY",
-    "KwwYYYYYYYYY",
-    "KKKyyyyyyyyy",
-    ".....KKKKyyy",
-    ".........KKK",
+    "......YYYYYY",
+    "wwwYYYYYYYYY",
+    ".KKyyyyyyyyy",
+    "......yyyyyy",
+    ".........yyy",
 ]
+# The columns of the cone (from its point) where the wood is only its
+# middle row, shaded: two, as a wider band of the shade would stripe in
+# 9-dot letters.
+CONE_MID = (3, 5)
 BODY = ["G", "G", "g", "g", "g", "K"]  # the painted body's pixel rows
 FERRULE = ["WwWw", "WwWw", "wKwK", "wKwK", "wKwK", "KKKK"]
 ERASER = ["RR.", "RRR", "rrr", "rrr", "rrr", "rr."]
@@ -145,66 +152,67 @@ def pencil_sprite(body):
 def pencil(cv, y, body, print_, heap=None):
     """The pencil with a body `body` columns long, its eraser's end at
     PENCIL_END; print_: what is left of its print; heap: shavings lying
-    under its point, from six columns left of it and the lower half of
-    the pencil's last text row, a black pixel row under the cone."""
+    flat under its point, from HEAP_LEFT columns left of it, on the two
+    text rows under the point."""
     sprite = pencil_sprite(body)
     x = PENCIL_END + 1 - len(sprite[0])
     p = Paint(cv.rows)
     if heap:
-        p.sprite(x - 6, 2 * (y + 2) - 1, heap)
+        p.sprite(x - HEAP_LEFT, 2 * (y + 1), heap)
     p.sprite(x, 2 * (y - 1), sprite)
     p.resolve(cv, "pencil")
+    # Its shadow on the desk, cast down and to the right: a light shade
+    # along the eraser's end and under the body, from a few columns into
+    # the paint, where the pencil is thick enough to throw one.
+    cells = {(PENCIL_END + 1, r): 0 for r in (y + 1, y + 2)}
+    cells.update({(c, y + 3): 0 for c in range(x + len(CONE[0]) + 3, PENCIL_END + 2)})
+    soft_shadow(cv, cells, near=SHADE1)
+    a, b = CONE_MID
+    for i in range(a, b):
+        cv.put(x + i, y + 1, SHADE1, YELLOW, BROWN)
     start = x + len(CONE[0])
     cv.text(start + (body - len(print_) + 1) // 2, y + 1, print_, YELLOW, GREEN)
     return x
 
 
 def small_pencil(cv, x, y, body):
-    """The pencil as a line half a row thick, lying in the lower half of
-    row y under the rule, in the page's dim colours so it leaves the eye to
-    the pips: its dark point at column x, the sharpened wood, the body,
-    the ferrule and the eraser; body: the length of its painted part.
+    """The pencil drawn small, one row tall, the rule of row y running into
+    its point, lit on top like the big one: its graphite point half a row
+    tall at column x, the sharpened wood, the body, the ferrule and the
+    eraser's end half a cell wide; body: the length of its painted part.
     Returns its last column."""
-    cv.put(x, y, LOWER, DGREY)  # the point
-    cv.put(x + 1, y, LOWER, BROWN)  # the wood
+    cv.put(x, y, UPPER, LGREY)  # the point
+    cv.put(x + 1, y, UPPER, YELLOW, BROWN)  # the wood
     for i in range(2, 2 + body):
-        cv.put(x + i, y, LOWER, GREEN)
+        cv.put(x + i, y, UPPER, LGREEN, GREEN)
     end = x + 2 + body
-    cv.put(end, y, LOWER, LGREY)  # the ferrule
-    cv.put(end + 1, y, LOWER, RED)
+    cv.put(end, y, UPPER, WHITE, LGREY)  # the ferrule
+    cv.put(end + 1, y, LEFT, RED)
     return end + 1
 
 
-# The shavings of a sharpening in a small heap: curls of the wood lit on
-# their tops, a rim of the green paint, a crumb of graphite; pixels from
-# the upper half of one text row.
-SHAVINGS = [
-    "..Y.YY..G.",
-    ".yyKyYygg.",
+# The shavings under the worn pencil's point, lying on the desk in front
+# of it: two curls of the wood, each a ring seen from its side, the green
+# paint on its upper rim, lit in the middle, its opening dark, the wood
+# lit where the light falls on its left and brown round its foot; the
+# bigger under the point, the smaller rolled off to the right, trailing a
+# short ribbon lit on top.
+WORN_SHAVINGS = [  # four pixel rows, from the upper half of the text row under the point
+    ".gGg........",
+    "Yy.yy..gGg..",
+    ".yyy..Yy.yy.",
+    ".......yyy.Yy",
 ]
-
-
-# The heap under the worn pencil's point, black between it and the cone,
-# a curl or two on top of it.
-WORN_SHAVINGS = [
-    "..Y...Y.....",
-    ".yYy.yYyg...",
-    "yyyyKyyyGy.y",
-]
-
-
-def shavings(cv, x, y, heap=SHAVINGS):
-    p = Paint(cv.rows)
-    p.sprite(x, 2 * (y - 1), heap)
-    p.resolve(cv, "shavings")
+HEAP_LEFT = 6  # the heap's first column, left of the point
 
 
 # A desk modem lying flat: its lid lit along its top and round the corner
 # at its left, the front in light grey plastic, its lights (the ones that
 # are off in dark grey) behind a dark window, the speaker's slots and its
-# badge in the page's green, the left end lit, the right end and the
-# underside in dark grey, the plastic's own shadow, on two feet; its phone
-# cord, lit along its top, droops from its back off the edge of the screen.
+# badge in the page's green, the left end lit, the right end in dark grey;
+# its shadow a light shade on the desk, cast down and to the right; its
+# phone cord, a thin dark grey line, droops from its back to its plug on
+# the desk, two columns short of the edge of the screen.
 MODEM_W = 26
 DESK_W = 24  # the desk modem, a little shorter than the rack's
 MODEM_COL = 50
@@ -213,9 +221,12 @@ LIGHTS = (LGREEN, LGREEN, YELLOW, LRED, LGREEN, DGREY, DGREY)
 # The desk modem's lights, each over its name printed on the front.
 DESK_LIGHTS = [("HS", LGREEN), ("AA", LGREEN), ("CD", YELLOW), ("OH", LRED), ("RD", DGREY)]
 CORD = [  # pixels from the back of the modem, from its front's upper half:
-    "wwww...",  # a light grey line half a row thick, stepping down once,
-    "...wwww",  # running off the right edge of the screen
+    "K...",  # a thin dark grey line drooping from its back
+    ".K..",  # down to the desk
+    "..K.",
+    "...K",
 ]
+PLUG = 77  # the column of the plug at the cord's end, on the desk
 
 
 def modem_top(p, x0, y, w=MODEM_W):
@@ -223,12 +234,6 @@ def modem_top(p, x0, y, w=MODEM_W):
         "." + "W" * (w - 3) + "w.",
         "W" + "w" * (w - 2) + "K",
     ])
-
-
-def modem_foot(p, x0, y, w=MODEM_W, feet=True):
-    p.sprite(x0, y, ["K" * w])
-    if feet:
-        p.sprite(x0, y + 1, [".KK" + "." * (w - 6) + "KK."])
 
 
 def front(cv, x0, row, w=MODEM_W):
@@ -240,28 +245,41 @@ def front(cv, x0, row, w=MODEM_W):
 
 
 def lights(cv, x, row, on):
-    """A row of lights behind a dark window, from column x."""
+    """A row of lights behind a dark window framed in dark grey, from
+    column x; returns the column after the last light's cell."""
     for i, c in enumerate(on):
         cv.put(x + 2 * i, row, 0xFE, c, BLACK)
         cv.put(x + 2 * i + 1, row, 0x20, BLACK, BLACK)
-    cv.put(x - 1, row, RIGHT, BLACK, LGREY)
+    cv.put(x - 1, row, RIGHT, DGREY, LGREY)
     return x + 2 * len(on)
 
 
 def modem(cv, x0, y0, label):
     """The desk modem: its lid, a front two rows deep, the lights behind
-    their dark window over their names, the speaker's slots, its speed in
-    green on a small dark display, its underside on two feet."""
+    their dark window framed in dark grey over their names, the speaker's
+    slots, the front's right end shading off into its dark end, its speed
+    in bright green on a small dark display, its shadow on the desk, its
+    cord and plug."""
     w = DESK_W
     p = Paint(cv.rows)
     modem_top(p, x0, 2 * (y0 - 1), w)
-    modem_foot(p, x0, 2 * (y0 + 2), w)
     p.sprite(x0 + w, 2 * y0, CORD)
     p.resolve(cv, "modem")
+    cv.put(PLUG, y0 + 3, RIGHT, LGREY)  # the plug, lit on its left
+    cv.put(PLUG + 1, y0 + 3, LEFT, DGREY)
     row = y0 + 1
     front(cv, x0, row, w)
     front(cv, x0, row + 1, w)
-    cv.put(x0 + 2, row, RIGHT, BLACK, LGREY)
+    # Its shadow on the desk, a light shade cast down and to the right.
+    cells = {(x0 + w, row + 1): 0}
+    cells.update({(x, y0 + 3): 0 for x in range(x0 + 2, x0 + w + 2)})
+    soft_shadow(cv, cells, near=SHADE1)
+    for r in (row, row + 1):  # its ends bevelled, the lit one and the dark one
+        cv.put(x0, r, FULL, WHITE)
+        cv.put(x0 + 1, r, SHADE1, WHITE, LGREY)
+        cv.put(x0 + w - 2, r, SHADE2, DGREY, LGREY)
+        cv.put(x0 + w - 1, r, FULL, DGREY)
+    cv.put(x0 + 2, row, RIGHT, DGREY, LGREY)  # the window's frame
     for i, (name, c) in enumerate(DESK_LIGHTS):
         x = x0 + 3 + 3 * i
         cv.put(x, row, 0xFE, c, BLACK)
@@ -269,7 +287,7 @@ def modem(cv, x0, y0, label):
         cv.put(x + 2, row, 0x20, BLACK, BLACK)
         cv.text(x, row + 1, name, DGREY, LGREY)
     end = x0 + 3 + 3 * len(DESK_LIGHTS)
-    cv.put(end - 1, row, LEFT, BLACK, LGREY)
+    cv.put(end - 1, row, LEFT, DGREY, LGREY)
     for x in (end + 1, end + 2, end + 3):
         cv.put(x, row, 0xB3, DGREY, LGREY)  # the speaker's slots
     cv.text(x0 + w - 2 - len(label), row + 1, label, LGREEN, BLACK)  # the speed display
@@ -279,9 +297,9 @@ def modem(cv, x0, y0, label):
 # computer, each beside the phone number it answers: their fronts on the
 # rows of those fields, the stack's rails down either side with a screw for
 # each, the lid of the top one lit. Under them the computer, a desktop
-# case much wider than the modems, its top lit where the stack does not
-# shade it, its front with the drive bays, the turbo display, its lights
-# and its grille, on its feet.
+# case much wider than the modems, its top lit in front of the stack, its
+# front with the drive bays, the turbo display, its lights and its grille,
+# standing flat on the desk.
 RACK_ROW = 14  # the first modem's front: the row of the first node's number
 PC_COL, PC_W = 48, 30  # a desktop case, clear of the short boxes beside it
 
@@ -292,53 +310,75 @@ def rack(cv, x0, labels, on):
     y = RACK_ROW
     p.sprite(x0, 2 * (y - 1) - 1, ["W" * (w - 1) + "."])  # the top one's lid, lit round its corner
     pc = y + len(labels)  # the row between the modems and the computer
-    # The last modem's underside, and under it the computer's top, lit
-    # but where the modems stand on it; its underside on its feet two
-    # rows lower.
-    top = ["." * (x0 - PC_COL + 1) + "K" * (w - 1), ""]
-    for x in range(PC_COL, PC_COL + PC_W):
-        shaded = x0 <= x < x0 + w + 1
-        top[1] += "W" if x == PC_COL else "K" if x == PC_COL + PC_W - 1 else "w" if shaded else "W"
-    p.sprite(PC_COL, 2 * (pc - 1), top)
-    modem_foot(p, PC_COL, 2 * (pc + 2), PC_W)
+    # Under the last modem the computer's lid, its top lit white in front
+    # of the modems standing on it, rounded at its corners, over its
+    # front edge.
+    p.sprite(PC_COL, 2 * (pc - 1), [
+        "." + "W" * (PC_W - 2) + ".",
+        "W" + "w" * (PC_W - 2) + "K",
+    ])
     p.resolve(cv, "rack")
+    # The shadows, light shades cast down and to the right: the modems'
+    # on the wall behind them, the computer's on the desk; it stands flat
+    # on the desk, clear of the caption row's modem under it.
+    cells = {(x0 + w, r): 0 for r in range(y, pc)}
+    cells.update({(PC_COL + PC_W, r): 0 for r in (pc + 1, pc + 2)})
+    cells.update({(c, pc + 3): 0 for c in range(PC_COL + 2, PC_COL + PC_W + 1)})
     for k, (label, lit) in enumerate(zip(labels, on)):
         row = y + k
         front(cv, x0, row)
-        cv.put(x0 + 1, row, 0xF9, DGREY, LGREY)  # the rails' screws
-        cv.put(x0 + w - 2, row, 0xF9, DGREY, LGREY)
+        # Its ends bevelled as the computer's, the rails' screws inside them.
+        cv.put(x0, row, FULL, WHITE)
+        cv.put(x0 + 1, row, SHADE1, WHITE, LGREY)
+        cv.put(x0 + w - 2, row, SHADE2, DGREY, LGREY)
+        cv.put(x0 + w - 1, row, FULL, DGREY)
+        cv.put(x0 + 2, row, 0xF9, DGREY, LGREY)
+        cv.put(x0 + w - 3, row, 0xF9, DGREY, LGREY)
         end = lights(cv, x0 + 4, row, lit)
-        cv.put(end - 1, row, LEFT, BLACK, LGREY)
-        cv.text(x0 + w - 4 - len(label), row, label, BLACK, LGREY)
-    # The computer's front: two 5.25" drives, each a slot and its light,
-    # the 3.5" drive and its button, the key lock, the turbo display and
-    # the power and turbo lights, the badge, the grille in pairs of slots.
+        cv.put(end - 1, row, LEFT, DGREY, LGREY)
+        cv.text(x0 + w - 4 - len(label), row, label, DGREY, LGREY)
+    # The computer's front: two 5.25" drives in their bay, each a thin
+    # dark slot with its light at its end, the 3.5" drive's slot and its
+    # button in the bay beside them, the key lock,
+    # the turbo display and the power and turbo lights, the badge, the
+    # grille in pairs of slots.
     x = PC_COL
     for k, row in enumerate((pc + 1, pc + 2)):
         front(cv, x, row, PC_W)
-        for i in range(3, 10):
+        for i in range(3, 11):
             cv.put(x + i, row, HLINE, BLACK, LGREY)
         cv.put(x + 11, row, 0xFE, YELLOW if k == 0 else DGREY, LGREY)
+        cv.put(x + 2, row, 0xB3, DGREY, LGREY)
+        cv.put(x + 12, row, 0xB3, DGREY, LGREY)
     for i in range(14, 18):
         cv.put(x + i, pc + 1, HLINE, BLACK, LGREY)
     cv.put(x + 18, pc + 1, 0xFE, DGREY, LGREY)
+    cv.put(x + 19, pc + 1, 0xB3, DGREY, LGREY)
     cv.put(x + 16, pc + 2, 0x09, DGREY, LGREY)  # the key lock
     cv.text(x + 21, pc + 1, "33", LRED, BLACK)  # the turbo display
     cv.put(x + 21, pc + 2, 0xFE, LGREEN, LGREY)
     cv.put(x + 22, pc + 2, 0xFE, YELLOW, LGREY)
-    cv.text(x + 25, pc + 1, "386", BLACK, LGREY)
+    cv.text(x + 25, pc + 1, "386", DGREY, LGREY)
     for k in (24, 25, 27, 28):
         cv.put(x + k, pc + 2, SHADE2, DGREY, LGREY)
+    # The case's ends bevelled: the lit left end softened into the front
+    # in a light shade of white, the right end dark.
+    for row in (pc + 1, pc + 2):
+        cv.put(x, row, FULL, WHITE)
+        cv.put(x + 1, row, SHADE1, WHITE, LGREY)
+        cv.put(x + PC_W - 1, row, FULL, DGREY)
+    soft_shadow(cv, cells, near=SHADE1)
 
 
 def mini_modem(cv, x, y, on=5):
     """The modem in one row, dark, so it leaves the eye to the pips: the
     phone line coming in at column x, the dark grey ends of its case round
-    a dark window with its first `on` lights lit in dim colours; returns
+    a dark window with its first `on` lights lit in dim colours (the
+    carrier's yellow, which a dim brown would show as dead); returns
     its last column."""
     cv.put(x, y, RIGHT, DGREY)
     for i, c in enumerate(LIGHTS[:5]):
-        cv.put(x + 1 + i, y, 0xFE, twin(c) if i < on else DGREY)
+        cv.put(x + 1 + i, y, 0xFE, (c if c == YELLOW else twin(c)) if i < on else DGREY)
     cv.put(x + 6, y, LEFT, DGREY)
     return x + 6
 
@@ -360,25 +400,29 @@ def motif(cv, kind, page):
     else:
         off = DGREY
         rack(cv, MODEM_COL, ["node 1", "node 2", "node 3"],
+             # a caller on node 1, node 2 waiting for a ring, node 3
+             # answering one
              [(LGREEN, LGREEN, YELLOW, LRED, LGREEN, off),
-              (LGREEN, LGREEN, off, off, LGREEN, off),
-              (LGREEN, LGREEN, YELLOW, off, LGREEN, off)])
+              (LGREEN, off, off, off, off, off),
+              (LGREEN, LGREEN, off, LRED, off, YELLOW)])
 
 
 # On the last artist page the pencil is worn down to a stub on the
 # heading's row (the row under it stays clear for the lines below), its
-# eraser's end at PENCIL_END: its dark point a thin line on its axis, the
-# graphite lit on top and dark underneath, the sharpened wood lit on its
-# upper side, the body lit on top, the ferrule and the eraser; left of it
-# its shavings in one small heap on the same ground.
+# eraser's end at PENCIL_END, drawn as the big pencil is at its point: the
+# graphite's point half a row tall and lit, the graphite lit on top and
+# dark underneath, the wood by the graphite in a light shade of its two
+# tones and then lit on its upper side, what is left of the body lit on
+# top, the ribbed ferrule and the eraser; left of its point, lying flat
+# on the same ground, the shavings of its sharpenings, two curls of bare
+# wood.
 STUB = [
-    ".wYYYGGGWwWwRR.",
-    ".KyyygggwKwKrrr",
+    ".wwYYYGGGGWwWwRR",
+    "..KyyyggggwKwKrr",
 ]
-STUB_POINT = ((HLINE, DGREY),)  # the point's cells, left to right
 STUB_HEAP = [
-    ".Y..",
-    "yyKy",
+    ".Yy..yY.",
+    "y..y.y.y",
 ]
 
 
@@ -386,10 +430,14 @@ def stub(cv):
     x = PENCIL_END + 1 - len(STUB[0])
     p = Paint(cv.rows)
     p.sprite(x, 2 * (HEADING_ROW - 1), STUB)
-    p.sprite(x - 6, 2 * (HEADING_ROW - 1), STUB_HEAP)
+    p.sprite(x - len(STUB_HEAP[0]) - 1, 2 * (HEADING_ROW - 1), STUB_HEAP)
     p.resolve(cv, "stub")
-    for k, (ch, c) in enumerate(STUB_POINT):
-        cv.put(x + k, HEADING_ROW, ch, c)
+    a, b = CONE_MID
+    for i in range(a, b):
+        cv.put(x + i, HEADING_ROW, SHADE1, YELLOW, BROWN)
+    # Its shadow, as the big pencil's, only by the eraser's end: the row
+    # under it is the lines'.
+    soft_shadow(cv, {(PENCIL_END + 1, HEADING_ROW): 0}, near=SHADE1)
 
 
 def caption_motif(cv, kind, page):
@@ -397,17 +445,16 @@ def caption_motif(cv, kind, page):
     and the motif tells how far the form has come: the pencil wears down
     page by page, the modem's lights come on."""
     if kind == "artist":
-        # The last page's pencil is the stub over the fields.
-        if page < 3:
-            body = {1: 7, 2: 5}[page]
-            small_pencil(cv, 63 - (body + 4), 22, body)
+        body = {1: 7, 2: 5, 3: 1}[page]
+        small_pencil(cv, 63 - (body + 4), 22, body)
     else:
         mini_modem(cv, 59, 22, 3 if page == 1 else 5)
 
 
 # The page pips at the right end of the caption row, one a page, the last
-# at columns 73 to 75: a light shade between dark grey brackets, lit green
-# for the pages reached, dim for those to come.
+# at columns 73 to 75: a light shade between dark grey brackets, the page
+# on screen lit (light green on green), the pages done in a dim green, the
+# pages to come in dark grey.
 PIPS_END = 75
 
 
@@ -415,7 +462,10 @@ def pips(cv, pages, page):
     for k in range(pages):
         x = PIPS_END - 2 - 4 * (pages - 1 - k)
         cv.put_raw(x, 22, ord("["), DIM)
-        cv.put(x + 1, 22, SHADE1, LGREEN, GREEN) if k < page else cv.put(x + 1, 22, SHADE1, DGREY)
+        if k + 1 == page:
+            cv.put(x + 1, 22, SHADE1, LGREEN, GREEN)
+        else:
+            cv.put(x + 1, 22, SHADE1, GREEN if k + 1 < page else DGREY)
         cv.put_raw(x + 2, 22, ord("]"), DIM)
         if k:
             cv.put(x - 1, 22, HLINE, DGREY)  # the rule between two pips
@@ -444,7 +494,9 @@ def frame(kind, page):
 # Under the rule, each page's heading over its fields, set as the info
 # screen sets its headings: white words and a short bar in the page's
 # greens fading out into the black (the rule is the one over it). It
-# stands over the boxes, clear of the q's tail.
+# starts at column 19 on every page, the column of the caption's bracket
+# on the rule below and of the boxes' brackets on most pages, clear of
+# the q's tail.
 HEADINGS = {
     ("artist", 1): "about you",
     ("artist", 2): "you and the scene",
@@ -452,7 +504,7 @@ HEADINGS = {
     ("board", 1): "the sysop",
     ("board", 2): "the board",
 }
-HEADING_COL, HEADING_ROW = 22, 12
+HEADING_COL, HEADING_ROW = 19, 12
 GREEN_RAMP = (LGREEN, GREEN, DGREY)
 
 
