@@ -1,7 +1,7 @@
 """The title: quilbex in moonlit ice at the edge of dark water, the same
 letters in the same place as on the menu, so that going from the title to
-the menu only changes the light on them; a small warm moon at the upper
-left, where the light comes from, the one warm thing in the picture."""
+the menu only changes the light on them; a small cold moon at the upper
+left, where the light comes from."""
 
 from qbxart import *  # noqa: F403
 import faces
@@ -66,18 +66,17 @@ def reflection(cv, col, tones, s_face):
 
 
 # The moon, small, at the upper left off the q's shoulder, a cell clear of
-# the screen's left edge, half a row under its top: a full moon, round with
-# its corners cut, yellow, lit from the upper left as everything is, its far
-# limb and a crater or two in brown.
+# the screen's left edge, half a row under its top, a row over the q: a
+# full moon as cold as the ice it lights, white, lit from the upper left as
+# everything is, its far limb and a crater or two in light grey.
 MOON = [
-    ".YYYY.",
-    "YYYYYY",
-    "YyYYYY",
-    "YYYYYy",
-    "YYYyYy",
-    ".yyyy.",
+    ".WWW.",
+    "WWWWW",
+    "WwWWW",
+    "WWWWw",
+    ".www.",
 ]
-MOON_AT = (2, 1)  # its first column and pixel row: half a row under the top, a pixel row over the q
+MOON_AT = (2, 1)  # its first column and pixel row
 
 
 def plate(cv, y, x0, x1, text):
