@@ -95,6 +95,20 @@ def logo(cv):
     return put_logo(cv, "quilbex", faces.MID, GREEN_METAL, LOGO_Y, tail=TAIL, depth=2)
 
 
+def ground_shadow(cv, x0, x1, row, side=()):
+    """A prop's shadow on the desk, cast down and to the right: a dark grey
+    band half a row thick along the upper half of `row`, from column x0 to
+    x1, that it stands on (a half block does not stripe in 9-dot letters as
+    the shades do); side: the rows where a dark grey half column stands by
+    its right end, at x1. Only black cells take it."""
+    for x in range(x0, x1 + 1):
+        if cv.inside(x, row) and cv.is_empty(x, row):
+            cv.put(x, row, UPPER, DGREY)
+    for r in side:
+        if cv.inside(x1, r) and cv.is_empty(x1, r):
+            cv.put(x1, r, LEFT, DGREY)
+
+
 def label(cv, x, y, text):
     cv.text(x, y, text, LABEL & 15)
 
@@ -120,9 +134,9 @@ def box(cv, x, y, w):
 # the cone is thinnest, the wood in a light shade of the two; the graphite,
 # lit on top and dark underneath, ending in a point half a row tall; the
 # paint cut off square where the cone begins; the painted body, its lit top
-# facet in light green, the front in green with the print in gold, its
-# underside in dark grey; the ribbed ferrule and a red eraser rounded off
-# at its end.
+# facet in light green, the front in green with the print in gold down to
+# its underside, which meets its shadow; the ribbed ferrule and a red
+# eraser rounded off at its end.
 # Pixels (one column by half a row) in CODES; its first pixel row is the
 # upper half of a text row, so the print falls on the next text row.
 CONE = [  # the point's twelve columns: the graphite (w, K), the wood (Y, y)
@@ -137,7 +151,7 @@ CONE = [  # the point's twelve columns: the graphite (w, K), the wood (Y, y)
 # middle row, shaded: two, as a wider band of the shade would stripe in
 # 9-dot letters.
 CONE_MID = (3, 5)
-BODY = ["G", "G", "g", "g", "g", "K"]  # the painted body's pixel rows
+BODY = ["G", "G", "g", "g", "g", "g"]  # the painted body's pixel rows
 FERRULE = ["WwWw", "WwWw", "wKwK", "wKwK", "wKwK", "KKKK"]
 ERASER = ["RR.", "RRR", "rrr", "rrr", "rrr", "rr."]
 PENCIL_ROW = 12  # the text row of its top
@@ -160,13 +174,15 @@ def pencil(cv, y, body, print_, heap=None):
     if heap:
         p.sprite(x - HEAP_LEFT, 2 * (y + 1), heap)
     p.sprite(x, 2 * (y - 1), sprite)
+    # Its shadow on the desk, cast down and to the right, tapering with the
+    # cone: under the cone's last step it hugs the wood half a row up,
+    # from there on it lies flat under the body and past the eraser's end.
+    taper = len(CONE[0]) // 2
+    for c in range(x + taper, x + taper + 3):
+        p.set(c, 2 * (y + 1) + 1, DGREY)
+    p.set(PENCIL_END, 2 * (y + 1) + 1, DGREY)  # in the eraser's round corner
     p.resolve(cv, "pencil")
-    # Its shadow on the desk, cast down and to the right: a light shade
-    # along the eraser's end and under the body, from a few columns into
-    # the paint, where the pencil is thick enough to throw one.
-    cells = {(PENCIL_END + 1, r): 0 for r in (y + 1, y + 2)}
-    cells.update({(c, y + 3): 0 for c in range(x + len(CONE[0]) + 3, PENCIL_END + 2)})
-    soft_shadow(cv, cells, near=SHADE1)
+    ground_shadow(cv, x + taper + 3, PENCIL_END + 1, y + 3, side=(y + 1, y + 2))
     a, b = CONE_MID
     for i in range(a, b):
         cv.put(x + i, y + 1, SHADE1, YELLOW, BROWN)
@@ -210,7 +226,7 @@ HEAP_LEFT = 6  # the heap's first column, left of the point
 # at its left, the front in light grey plastic, its lights (the ones that
 # are off in dark grey) behind a dark window, the speaker's slots and its
 # badge in the page's green, the left end lit, the right end in dark grey;
-# its shadow a light shade on the desk, cast down and to the right; its
+# its shadow on the desk a dark grey band, cast down and to the right; its
 # phone cord, a thin dark grey line, droops from its back to its plug on
 # the desk, two columns short of the edge of the screen.
 MODEM_W = 26
@@ -270,10 +286,6 @@ def modem(cv, x0, y0, label):
     row = y0 + 1
     front(cv, x0, row, w)
     front(cv, x0, row + 1, w)
-    # Its shadow on the desk, a light shade cast down and to the right.
-    cells = {(x0 + w, row + 1): 0}
-    cells.update({(x, y0 + 3): 0 for x in range(x0 + 2, x0 + w + 2)})
-    soft_shadow(cv, cells, near=SHADE1)
     for r in (row, row + 1):  # its ends bevelled, the lit one and the dark one
         cv.put(x0, r, FULL, WHITE)
         cv.put(x0 + 1, r, SHADE1, WHITE, LGREY)
@@ -291,6 +303,9 @@ def modem(cv, x0, y0, label):
     for x in (end + 1, end + 2, end + 3):
         cv.put(x, row, 0xB3, DGREY, LGREY)  # the speaker's slots
     cv.text(x0 + w - 2 - len(label), row + 1, label, LGREEN, BLACK)  # the speed display
+    # Its shadow on the desk, cast down and to the right, the cord's plug
+    # lying in it.
+    ground_shadow(cv, x0 + 1, PLUG + 1, y0 + 3)
 
 
 # For the board's three nodes, three modems stacked on the board's own
@@ -318,12 +333,6 @@ def rack(cv, x0, labels, on):
         "W" + "w" * (PC_W - 2) + "K",
     ])
     p.resolve(cv, "rack")
-    # The shadows, light shades cast down and to the right: the modems'
-    # on the wall behind them, the computer's on the desk; it stands flat
-    # on the desk, clear of the caption row's modem under it.
-    cells = {(x0 + w, r): 0 for r in range(y, pc)}
-    cells.update({(PC_COL + PC_W, r): 0 for r in (pc + 1, pc + 2)})
-    cells.update({(c, pc + 3): 0 for c in range(PC_COL + 2, PC_COL + PC_W + 1)})
     for k, (label, lit) in enumerate(zip(labels, on)):
         row = y + k
         front(cv, x0, row)
@@ -367,7 +376,9 @@ def rack(cv, x0, labels, on):
         cv.put(x, row, FULL, WHITE)
         cv.put(x + 1, row, SHADE1, WHITE, LGREY)
         cv.put(x + PC_W - 1, row, FULL, DGREY)
-    soft_shadow(cv, cells, near=SHADE1)
+    # The computer's shadow on the desk, down and to the right, clear of
+    # the caption row's modem under it.
+    ground_shadow(cv, PC_COL + 1, PC_COL + PC_W, pc + 3)
 
 
 def mini_modem(cv, x, y, on=5):
