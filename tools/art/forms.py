@@ -208,18 +208,17 @@ def small_pencil(cv, x, y, body):
 
 
 # The shavings under the worn pencil's point, lying on the desk in front
-# of it: two curls of the wood, each a ring seen from its side, the green
-# paint on its upper rim, lit in the middle, its opening dark, the wood
-# lit where the light falls on its left and brown round its foot; the
-# bigger under the point, the smaller rolled off to the right, trailing a
-# short ribbon lit on top.
+# of it, clear of the graphite: thin ribbons of the wood, the green paint
+# on their edges; the bigger curled up in a loose open spiral, lit on its
+# right and at the inner end of its curl, the smaller a short ribbon
+# twisting once, green at its end.
 WORN_SHAVINGS = [  # four pixel rows, from the upper half of the text row under the point
-    ".gGg........",
-    "Yy.yy..gGg..",
-    ".yyy..Yy.yy.",
-    ".......yyy.Yy",
+    "..gGGg..",
+    ".y....Y.",
+    "y..Yy..y.gGy.Y",
+    ".y..yyy....yy.y",
 ]
-HEAP_LEFT = 6  # the heap's first column, left of the point
+HEAP_LEFT = 7  # the heap's first column, left of the point
 
 
 # A desk modem lying flat: its lid lit along its top and round the corner
