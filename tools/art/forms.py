@@ -418,21 +418,21 @@ def motif(cv, kind, page):
 
 
 # On the last artist page the pencil is worn down to a stub on the
-# heading's row (the row under it stays clear for the lines below), its
-# eraser's end at PENCIL_END, drawn as the big pencil is at its point: the
-# graphite's point half a row tall and lit, the graphite lit on top and
-# dark underneath, the wood by the graphite in a light shade of its two
-# tones and then lit on its upper side, what is left of the body lit on
-# top, the ribbed ferrule and the eraser; left of its point, lying flat
-# on the same ground, the shavings of its sharpenings, two curls of bare
-# wood.
+# heading's row (the row under it stays clear for the lines below), a
+# third as long as page 2's, its eraser's end at PENCIL_END, drawn as the
+# big pencil is at its point: the graphite's point half a row tall and
+# lit, the graphite lit on top and dark underneath, a cell of the wood
+# lit on its upper side, what is left of the body lit on top, the ferrule
+# lit above and dark below, and the eraser; left of its point, lying flat
+# on the same ground, the shavings of its sharpenings, two short ribbons
+# of wood twisting down from the green paint on their edges, as page 2's.
 STUB = [
-    ".wwYYYGGGGWwWwRR",
-    "..KyyyggggwKwKrr",
+    "wwYGGWwR",
+    ".KyggwKr",
 ]
 STUB_HEAP = [
-    ".Yy..yY.",
-    "y..y.y.y",
+    "gGy.Y...gGy.",
+    "..yy.y....yY",
 ]
 
 
@@ -442,12 +442,8 @@ def stub(cv):
     p.sprite(x, 2 * (HEADING_ROW - 1), STUB)
     p.sprite(x - len(STUB_HEAP[0]) - 1, 2 * (HEADING_ROW - 1), STUB_HEAP)
     p.resolve(cv, "stub")
-    a, b = CONE_MID
-    for i in range(a, b):
-        cv.put(x + i, HEADING_ROW, SHADE1, YELLOW, BROWN)
-    # Its shadow, as the big pencil's, only by the eraser's end: the row
-    # under it is the lines'.
-    soft_shadow(cv, {(PENCIL_END + 1, HEADING_ROW): 0}, near=SHADE1)
+    # Its shadow, only by the eraser's end: the row under it is the lines'.
+    cv.put(PENCIL_END + 1, HEADING_ROW, LEFT, DGREY)
 
 
 def caption_motif(cv, kind, page):
