@@ -236,12 +236,11 @@ LIGHTS = (LGREEN, LGREEN, YELLOW, LRED, LGREEN, DGREY, DGREY)
 # The desk modem's lights, each over its name printed on the front.
 DESK_LIGHTS = [("HS", LGREEN), ("AA", LGREEN), ("CD", YELLOW), ("OH", LRED), ("RD", DGREY)]
 CORD = [  # pixels from the back of the modem, from its front's upper half:
-    "K...",  # a thin dark grey line drooping from its back
-    ".K..",  # down to the desk
-    "..K.",
-    "...K",
+    "K..",  # a thin dark grey line drooping from its back
+    ".K.",  # down into its plug
+    "..K",
 ]
-PLUG = 77  # the column of the plug at the cord's end, on the desk
+PLUG = 77  # the column of the plug at the cord's end, standing on the desk
 
 
 def modem_top(p, x0, y, w=MODEM_W):
@@ -280,8 +279,8 @@ def modem(cv, x0, y0, label):
     modem_top(p, x0, 2 * (y0 - 1), w)
     p.sprite(x0 + w, 2 * y0, CORD)
     p.resolve(cv, "modem")
-    cv.put(PLUG, y0 + 3, RIGHT, LGREY)  # the plug, lit on its left
-    cv.put(PLUG + 1, y0 + 3, LEFT, DGREY)
+    cv.put(PLUG, y0 + 2, RIGHT, LGREY)  # the plug, lit on its left
+    cv.put(PLUG + 1, y0 + 2, LEFT, DGREY)
     row = y0 + 1
     front(cv, x0, row, w)
     front(cv, x0, row + 1, w)
