@@ -284,10 +284,12 @@ def modem(cv, x0, y0, label):
     row = y0 + 1
     front(cv, x0, row, w)
     front(cv, x0, row + 1, w)
-    for r in (row, row + 1):  # its ends bevelled, the lit one and the dark one
-        cv.put(x0, r, FULL, WHITE)
-        cv.put(x0 + 1, r, SHADE1, WHITE, LGREY)
-        cv.put(x0 + w - 2, r, SHADE2, DGREY, LGREY)
+    cv.put(x0, y0, 0x20, BLACK, BLACK)  # the lid's corner rounded
+    for r in (row, row + 1):
+        # Its ends bevelled: the lit one a thin white edge, the dark one a
+        # half column of dark grey before its dark end.
+        cv.put(x0, r, RIGHT, WHITE)
+        cv.put(x0 + w - 2, r, RIGHT, DGREY, LGREY)
         cv.put(x0 + w - 1, r, FULL, DGREY)
     cv.put(x0 + 2, row, RIGHT, DGREY, LGREY)  # the window's frame
     for i, (name, c) in enumerate(DESK_LIGHTS):
