@@ -325,11 +325,13 @@ def rack(cv, x0, labels, on):
     y = RACK_ROW
     p.sprite(x0, 2 * (y - 1) - 1, ["W" * (w - 1) + "."])  # the top one's lid, lit round its corner
     pc = y + len(labels)  # the row between the modems and the computer
-    # Under the last modem the computer's lid, its top lit white in front
-    # of the modems standing on it, rounded at its corners, over its
-    # front edge.
+    # Under the last modem the computer's lid, rounded at its corners,
+    # over its front edge: its top lit white where the modems standing on
+    # it leave it in the light, in front of them the shadow they cast on
+    # it, down and to the right, in dark grey.
+    lit = x0 + 1 - PC_COL  # the lid's columns left of the shadow
     p.sprite(PC_COL, 2 * (pc - 1), [
-        "." + "W" * (PC_W - 2) + ".",
+        "." + "W" * (lit - 1) + "K" * (w - 1) + "W" * (PC_W - 1 - lit - (w - 1)) + ".",
         "W" + "w" * (PC_W - 2) + "K",
     ])
     p.resolve(cv, "rack")
