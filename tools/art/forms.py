@@ -323,7 +323,7 @@ def rack(cv, x0, labels, on):
     w = MODEM_W
     p = Paint(cv.rows)
     y = RACK_ROW
-    p.sprite(x0, 2 * (y - 1) - 1, ["W" * (w - 1) + "."])  # the top one's lid, lit round its corner
+    p.sprite(x0, 2 * (y - 1) - 1, ["." + "W" * (w - 2) + "."])  # the top one's lid, its corners rounded
     pc = y + len(labels)  # the row between the modems and the computer
     # Under the last modem the computer's lid, rounded at its corners,
     # over its front edge: its top lit white where the modems standing on
@@ -332,16 +332,16 @@ def rack(cv, x0, labels, on):
     lit = x0 + 1 - PC_COL  # the lid's columns left of the shadow
     p.sprite(PC_COL, 2 * (pc - 1), [
         "." + "W" * (lit - 1) + "K" * (w - 1) + "W" * (PC_W - 1 - lit - (w - 1)) + ".",
-        "W" + "w" * (PC_W - 2) + "K",
+        "." + "w" * (PC_W - 2) + "K",
     ])
     p.resolve(cv, "rack")
     for k, (label, lit) in enumerate(zip(labels, on)):
         row = y + k
         front(cv, x0, row)
-        # Its ends bevelled as the computer's, the rails' screws inside them.
-        cv.put(x0, row, FULL, WHITE)
-        cv.put(x0 + 1, row, SHADE1, WHITE, LGREY)
-        cv.put(x0 + w - 2, row, SHADE2, DGREY, LGREY)
+        # Its ends bevelled as the computer's and the desk modem's, the
+        # rails' screws inside them.
+        cv.put(x0, row, RIGHT, WHITE)
+        cv.put(x0 + w - 2, row, RIGHT, DGREY, LGREY)
         cv.put(x0 + w - 1, row, FULL, DGREY)
         cv.put(x0 + 2, row, 0xF9, DGREY, LGREY)
         cv.put(x0 + w - 3, row, 0xF9, DGREY, LGREY)
@@ -372,11 +372,11 @@ def rack(cv, x0, labels, on):
     cv.text(x + 25, pc + 1, "386", DGREY, LGREY)
     for k in (24, 25, 27, 28):
         cv.put(x + k, pc + 2, SHADE2, DGREY, LGREY)
-    # The case's ends bevelled: the lit left end softened into the front
-    # in a light shade of white, the right end dark.
+    # The case's ends bevelled: the lit left end a thin white edge, the
+    # right end a half column of dark grey before its dark end.
     for row in (pc + 1, pc + 2):
-        cv.put(x, row, FULL, WHITE)
-        cv.put(x + 1, row, SHADE1, WHITE, LGREY)
+        cv.put(x, row, RIGHT, WHITE)
+        cv.put(x + PC_W - 2, row, RIGHT, DGREY, LGREY)
         cv.put(x + PC_W - 1, row, FULL, DGREY)
     # The computer's shadow on the desk, down and to the right, clear of
     # the caption row's modem under it.
