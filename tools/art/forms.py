@@ -352,7 +352,7 @@ def rack(cv, x0, labels, on):
     # dark slot with its light at its end, the 3.5" drive's slot and its
     # button in the bay beside them, the key lock,
     # the turbo display and the power and turbo lights, the badge, the
-    # grille in pairs of slots.
+    # grille's slots under it.
     x = PC_COL
     for k, row in enumerate((pc + 1, pc + 2)):
         front(cv, x, row, PC_W)
@@ -370,8 +370,8 @@ def rack(cv, x0, labels, on):
     cv.put(x + 21, pc + 2, 0xFE, LGREEN, LGREY)
     cv.put(x + 22, pc + 2, 0xFE, YELLOW, LGREY)
     cv.text(x + 25, pc + 1, "386", DGREY, LGREY)
-    for k in (24, 25, 27, 28):
-        cv.put(x + k, pc + 2, SHADE2, DGREY, LGREY)
+    for k in (24, 25, 26):  # the grille, slots as the desk modem's speaker's
+        cv.put(x + k, pc + 2, 0xB3, DGREY, LGREY)
     # The case's ends bevelled: the lit left end a thin white edge, the
     # right end a half column of dark grey before its dark end.
     for row in (pc + 1, pc + 2):
