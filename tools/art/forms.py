@@ -130,9 +130,8 @@ def box(cv, x, y, w):
 # A green pencil lying on its side, pointing left at the fields, lit from
 # above like the logo: the sharpened wood tapering in a cone (bare wood:
 # yellow on its lit upper side, brown below), its two edges stepping in
-# alike, three columns to a step, towards its axis; near the graphite, where
-# the cone is thinnest, the wood in a light shade of the two; the graphite,
-# lit on top and dark underneath, ending in a point half a row tall; the
+# alike, three columns to a step, towards its axis; the graphite dark
+# grey, two columns long, its point half a row tall glinting light grey; the
 # paint cut off square where the cone begins; the painted body, its lit top
 # facet in light green, the front in green with the print in gold down to
 # its underside, which meets its shadow; the ribbed ferrule and a red
@@ -142,15 +141,11 @@ def box(cv, x, y, w):
 CONE = [  # the point's twelve columns: the graphite (w, K), the wood (Y, y)
     ".........YYY",
     "......YYYYYY",
-    "wwwYYYYYYYYY",
-    ".KKyyyyyyyyy",
+    ".wKYYYYYYYYY",
+    "..Kyyyyyyyyy",
     "......yyyyyy",
     ".........yyy",
 ]
-# The columns of the cone (from its point) where the wood is only its
-# middle row, shaded: two, as a wider band of the shade would stripe in
-# 9-dot letters.
-CONE_MID = (3, 5)
 BODY = ["G", "G", "g", "g", "g", "g"]  # the painted body's pixel rows
 FERRULE = ["WwWw", "WwWw", "wKwK", "wKwK", "wKwK", "KKKK"]
 ERASER = ["RR.", "RRR", "rrr", "rrr", "rrr", "rr."]
@@ -183,9 +178,6 @@ def pencil(cv, y, body, print_, heap=None):
     p.set(PENCIL_END, 2 * (y + 1) + 1, DGREY)  # in the eraser's round corner
     p.resolve(cv, "pencil")
     ground_shadow(cv, x + taper + 3, PENCIL_END + 1, y + 3, side=(y + 1, y + 2))
-    a, b = CONE_MID
-    for i in range(a, b):
-        cv.put(x + i, y + 1, SHADE1, YELLOW, BROWN)
     start = x + len(CONE[0])
     cv.text(start + (body - len(print_) + 1) // 2, y + 1, print_, YELLOW, GREEN)
     return x
