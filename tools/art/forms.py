@@ -210,7 +210,7 @@ WORN_SHAVINGS = [  # four pixel rows, from the upper half of the text row under 
     "y..Yy..y.gGy.Y",
     ".y..yyy....yy.y",
 ]
-HEAP_LEFT = 7  # the heap's first column, left of the point
+HEAP_LEFT = 7  # the shavings' first column, left of the point
 
 
 # A desk modem lying flat: its lid lit along its top and round the corner
@@ -394,11 +394,11 @@ def motif(cv, kind, page):
             pencil(cv, PENCIL_ROW, 12, PENCIL_PRINT)
         if page == 2:
             # Worn down to two thirds, its print the short form of the
-            # name, the shavings of its last sharpening heaped up under
-            # its cone.
+            # name, the shavings of its last sharpening lying under its
+            # point.
             pencil(cv, PENCIL_ROW, 4, "qbx", WORN_SHAVINGS)
         if page == 3:
-            # Worn down to a stub, lying by the heap of its shavings.
+            # Worn down to a stub, lying by its last shavings.
             stub(cv)
     elif page == 1:
         modem(cv, MODEM_COL, MODEM_ROW, "14k4")
