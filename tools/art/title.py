@@ -81,9 +81,11 @@ MOON_AT = (2, 1)  # its first column and pixel row
 
 def plate(cv, y, x0, x1, text):
     """A plate of dark ice set under the water, so that it stays quieter
-    than the letters: its top and left edges catch the light in cyan, its
-    face and its bottom and right edges blue, the words on it in white,
-    and under it on the black the set's soft shadow, its only shadow."""
+    than the letters, built as the menu's frame: its top edge and its left
+    edge a whole column wide catch the light in cyan and meet in a solid
+    corner, its face and its right side blue, its bottom a whole row of
+    blue that the lit edge stops at; the words on it in white, and under
+    it on the black the set's light shadow, its only shadow."""
     p = Paint(cv.rows)
     top = 2 * (y - 2)  # the upper half of the row above the words
     for x in range(x0, x1 + 1):
@@ -92,7 +94,6 @@ def plate(cv, y, x0, x1, text):
         p.set(x, top + 4, BLUE)
         p.set(x, top + 5, BLUE)
     p.set(x0, top + 1, CYAN)
-    p.set(x0, top + 4, CYAN)
     p.resolve(cv, "plate")
     cv.put(x0, y, FULL, CYAN)
     for x in range(x0 + 1, x1 + 1):
