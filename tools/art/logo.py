@@ -263,15 +263,16 @@ def put_logo(cv, text, face, metal, y0, tilt=0.0, col=None, kern=None, touches=N
 
 
 # The ice of the night pictures (the title, the menu, the info screen):
-# white edges, light cyan sky, cyan ground, blue walls.
-# white edges, light cyan sky, cyan ground, blue walls; the q's tail cyan
-# darkening to blue.
+# white edges, light cyan sky, cyan ground, blue walls; the q's tail the
+# ground's cyan down its whole length, so that it reads as the stem going
+# on under the letters' feet, not as their blue walls.
 ICE = Metal(wall=BLUE, ground=CYAN, light=LCYAN, broad_edges=True, horizon_line=True,
-            tail=(CYAN, BLUE), drips=(0, 0, 0, 2))
+            tail=(CYAN,), drips=(0, 0, 0, 2))
 
-# The q's tail on the night pictures: two pixel rows, kicking out a pixel
-# in the last, so that it ends on the row over the horizon's rule.
+# The q's tail on the night pictures: the stem run straight down two pixel
+# rows, a whole row under the other letters' feet, its blue wall beside it,
+# so that it ends on the row over the horizon's rule.
 Q_TAIL = [
     ".......####",
-    ".......#####",
+    ".......####",
 ]

@@ -169,9 +169,11 @@ STARS = [(14, 3, 0xFA, DGREY), (23, 4, 0xF9, DGREY), (55, 3, 0xFA, DGREY), (64, 
 CROSS = (4, 5)  # two columns in from the screen's edge
 
 
-# The q's tail one pixel row, kicking out, ending over the rule.
+# The q's tail one pixel row, the stem run straight down under the other
+# letters' feet with its blue wall beside it, as on the title and the
+# menu, ending over the rule.
 TAIL = [
-    ".......#####",
+    ".......####",
 ]
 
 
