@@ -14,7 +14,8 @@ TAG_ROW, RULE_ROW = 10, 11
 
 def logo(cv):
     # The q's tail ends over the rule, its wall cut there.
-    return put_logo(cv, "quilbex", FACE, ICE, LOGO_Y, tail=Q_TAIL, floor=2 * (RULE_ROW - 1))
+    return put_logo(cv, "quilbex", FACE, ICE, LOGO_Y, tail=Q_TAIL, floor=2 * (RULE_ROW - 1),
+                    notch=True)
 
 
 

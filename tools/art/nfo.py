@@ -192,7 +192,7 @@ def nfo():
     p = Paint(cv.rows)
     cross_star(p, *CROSS)
     p.resolve(cv, "stars")
-    put_logo(cv, "quilbex", faces.MID, ICE, 4, tail=TAIL, floor=2 * 10)
+    put_logo(cv, "quilbex", faces.MID, ICE, 4, tail=TAIL, floor=2 * 10, notch=True)
     dot_stars(cv, STARS)
     labelled_rule(cv, 11, "apply v1.0")
     tag(cv, 10, CYAN)

@@ -6,7 +6,7 @@ left, where the light comes from."""
 from qbxart import *  # noqa: F403
 import faces
 import font
-from logo import ICE, Q_TAIL, Logo, set_tail
+from logo import ICE, Q_TAIL, Logo, notch_x, set_tail
 
 TAG = "ozk"
 FACE = faces.MID
@@ -24,6 +24,7 @@ WATER_ROW = 11
 def word():
     w = font.word("quilbex", FACE)
     set_tail(w, FACE, Q_TAIL)
+    notch_x(w, FACE, "quilbex")
     return Logo(w, XT, FACE.xh)
 
 
