@@ -32,13 +32,25 @@ def word():
 # water line, pixel row for pixel row, stems as stems, the counters and the
 # gaps between letters open (the walls give nothing back, so the letters
 # stay apart), and the q's tail, which hangs nearest the water, given back
-# first. It darkens with depth, its last rows shades only, fading out into
-# the night. Per pixel row under the line: the letters' row it gives back
-# (counted up from their feet) and its colour.
-REFLECT = [(0, CYAN), (1, CYAN), (2, BLUE), (3, BLUE), (4, BLUE), (5, BLUE)]
+# first. The water moves: its rows sway a column either way, and thin
+# black ripples run through them here and there, so it reads as water and
+# not as a second logo. It darkens with depth, its last rows shades only,
+# fading out into the night. Per pixel row under the line: the letters'
+# row it gives back (counted up from their feet), its colour, how far it
+# sways to the right, and its ripples: (period, phase, length) for a gap
+# of length columns every period columns.
+REFLECT = [(0, CYAN, 0, None), (1, CYAN, 0, None), (2, BLUE, 1, (17, 6, 2)), (3, BLUE, 0, None),
+           (4, BLUE, -1, (11, 2, 3)), (5, BLUE, 1, None)]
 # The shaded rows under it: (screen row, the letters' rows it gives back,
-# shade, colour).
-FADE_ROWS = [(15, (6, 7), SHADE2, BLUE), (16, (8, 9), SHADE1, BLUE)]
+# shade, colour, sway).
+FADE_ROWS = [(15, (6, 7), SHADE2, BLUE, -1), (16, (8, 9), SHADE1, BLUE, 1)]
+
+
+def rippled(x, ripple):
+    if ripple is None:
+        return False
+    period, phase, length = ripple
+    return (x + phase) % period < length
 
 
 def reflection(cv, col, tones, s_face):
@@ -49,20 +61,20 @@ def reflection(cv, col, tones, s_face):
     def gives_back(x, d):
         return tones.get((x - col, FEET - d)) not in (None, ICE.wall)
 
-    for k, (d, colour) in enumerate(REFLECT):
+    for k, (d, colour, sway, ripple) in enumerate(REFLECT):
         for x in range(1, WIDTH + 1):
-            if gives_back(x, d):
+            if gives_back(x - sway, d) and not rippled(x, ripple):
                 p.set(x, first + k, colour)
-    # The q's tail, its kick nearest the line, in the blue of its end.
+    # The q's tail, nearest the line, in its own cyan.
     foot = XT + FACE.xh
     for k in range(len(Q_TAIL)):
         for x in range(1, WIDTH + 1):
             if (x - col, foot + k) in tones and (x - col, foot + k) in s_face:
-                p.set(x, first + len(Q_TAIL) - 1 - k, BLUE)
+                p.set(x, first + len(Q_TAIL) - 1 - k, CYAN)
     p.resolve(cv, "reflection")
-    for row, ds, shade, fg in FADE_ROWS:
+    for row, ds, shade, fg, sway in FADE_ROWS:
         for x in range(1, WIDTH + 1):
-            if any(gives_back(x, d) for d in ds):
+            if any(gives_back(x - sway, d) for d in ds):
                 cv.put(x, row, shade, fg)
 
 
