@@ -176,12 +176,11 @@ TAIL = [
 ]
 
 
-# The small q's tail three pixel rows, kicking out in the last, down into
-# the closing remarks' row, well right of the left one.
+# The small q's tail two pixel rows, the stem run straight down into the
+# closing remarks' row, well right of the left one.
 QBX_TAIL = [
     ".....###",
     ".....###",
-    ".....####",
 ]
 
 
@@ -221,7 +220,7 @@ def nfo():
     # The closing rule and the small logo standing under it, the b's top
     # clear of it, the closing remarks either side of the q's tail.
     dashed_rule(cv, 66)
-    put_logo(cv, "qbx", faces.SMALL, ICE, 2 * 66, kern={1: 1, 2: 1}, tail=QBX_TAIL, floor=2 * 73)
+    put_logo(cv, "qbx", faces.SMALL, ICE, 2 * 66 + 1, kern={1: 1, 2: 1}, tail=QBX_TAIL, floor=2 * 73)
     cv.text(3, 73, nfo_text.CLOSING_LEFT, DGREY)
     cv.text(78 - len(nfo_text.CLOSING_RIGHT), 73, nfo_text.CLOSING_RIGHT, DGREY)
     return cv
