@@ -18,13 +18,12 @@ TIMELINE_COL = 7
 
 
 def ornament(cv, y):
-    """A small break in the text's middle: the headings' bar of ice
-    mirrored about a light middle, fading out into the black either side,
-    the set's dashes running on from it."""
+    """A small break in the text's middle, quieter than the text round it:
+    a blue shade fading out either side of a denser middle, the set's dark
+    grey dashes running on from it."""
     mid = (BODY_COL + MARGIN) // 2
-    cv.put(mid, y, FULL, LCYAN)
-    out = [(FULL, CYAN), (SHADE3, CYAN), (SHADE2, BLUE), (SHADE1, BLUE), (None, 0), (HLINE, DGREY),
-           (HLINE, DGREY), (None, 0), (HLINE, DGREY)]
+    cv.put(mid, y, SHADE2, BLUE)
+    out = [(SHADE1, BLUE), (None, 0), (HLINE, DGREY), (HLINE, DGREY), (None, 0), (HLINE, DGREY)]
     for k, (ch, fg) in enumerate(out, 1):
         if ch is not None:
             cv.put(mid - k, y, ch, fg)
