@@ -128,8 +128,12 @@ def footer(cv, y, text):
 STARS = [(19, 1, 0xFA, DGREY), (27, 2, 0xFA, LGREY), (46, 1, 0xFA, DGREY),
          (58, 1, 0xF9, LGREY), (68, 2, 0xFA, DGREY), (79, 3, 0xF9, LGREY),
          (2, 6, 0xFA, DGREY), (3, 14, 0xFA, DGREY), (78, 17, 0xFA, DGREY), (8, 21, 0xF9, DGREY),
-         (72, 22, 0xFA, DGREY)]
+         (72, 22, 0xFA, DGREY),
+         # the sky carried down round the plate, a few a step brighter
+         (6, 18, 0xF9, LGREY), (15, 23, 0xFA, LGREY), (66, 18, 0xFA, DGREY), (77, 21, 0xF9, LGREY)]
 CROSS = (62, 1)
+# A second, dimmer cross of light low in the sky right of the plate.
+LOW_CROSS = (71, 39)
 
 
 def title():
@@ -142,6 +146,7 @@ def title():
     # The tail ends over the water line: its wall is cut there.
     p.px = {k: v for k, v in p.px.items() if k[1] < 2 * (WATER_ROW - 1)}
     cross_star(p, *CROSS)
+    cross_star(p, *LOW_CROSS, heart=LGREY, arms=DGREY)
     p.resolve(cv, "title")
     reflection(cv, col, tones, s.face)
     dashed_rule(cv, WATER_ROW)
