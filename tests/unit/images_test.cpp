@@ -255,6 +255,32 @@ TEST(ImagesTest, InfoScreenLayout) {
   }
 }
 
+// The viewer pages the info screen in windows of 24 rows whose tops are
+// rows 1, 26 and 50 (the last clamped to the picture's end). A drawing
+// (rows of block characters standing together) must fit in one of those
+// windows, or paging through the screen cuts it in two.
+TEST(ImagesTest, InfoScreenDrawingsStandWhollyOnOnePage) {
+  const ScreenImage& nfo = NfoImage;
+  const auto drawn = [&](int row) {
+    for (int col = 1; col <= kScreenColumns; ++col) {
+      const uint8_t ch = nfo.At(col, row).ch;
+      if (ch >= 0xDB && ch <= 0xDF) return true;
+    }
+    return false;
+  };
+  constexpr int kWindow = 24;
+  const int tops[] = {1, 26, nfo.rows - kWindow + 1};
+  for (int first = 1; first <= nfo.rows; ++first) {
+    if (!drawn(first)) continue;
+    int last = first;
+    while (last < nfo.rows && drawn(last + 1)) ++last;
+    bool fits = false;
+    for (int top : tops) fits = fits || (first >= top && last < top + kWindow);
+    EXPECT_TRUE(fits) << "the drawing on rows " << first << " to " << last << " is cut by a page";
+    first = last;
+  }
+}
+
 // The info screen tells where to send the file: the same board, number and
 // address as the lines printed at exit.
 TEST(ImagesTest, InfoScreenNamesTheExitAddresses) {

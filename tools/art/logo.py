@@ -239,18 +239,34 @@ def set_tail(w, face, tail):
                 w.set(x, top + k, 11)
 
 
+# The ice's x (the face's middle size): its right flank cut in a shallow
+# black V at the waist, as its left flank is, so that it reads as two arms
+# and not as a straight wall; (column, x-height row) in the letter of the
+# pixels taken out. The green of the form pages keeps the face's x.
+X_NOTCH = [(8, 4), (7, 5), (8, 5), (8, 6)]
+
+
+def notch_x(w, face, text):
+    """Cuts X_NOTCH into the word w's x."""
+    x0 = w.starts[text.index("x")]
+    for gx, gy in X_NOTCH:
+        w.set(x0 + gx, face.asc + gy, None)
+
+
 def put_logo(cv, text, face, metal, y0, tilt=0.0, col=None, kern=None, touches=None, tail=None,
-             depth=1, floor=None):
+             depth=1, floor=None, notch=False):
     """Sets text in face as a metal logo on the canvas, its top pixel row at
     screen pixel row y0, centred unless col is given; returns the Logo and
     its first column. tail, if given, is drawn instead of the first
     letter's descender (rows of "#" and "."), where the picture has less
     room under the logo; depth: how many pixels deep its walls are; floor:
     the first screen pixel row it leaves alone (the tail's wall is cut
-    there)."""
+    there); notch: cut X_NOTCH into the x."""
     w = font.word(text, face, kern)
     if tail is not None:
         set_tail(w, face, tail)
+    if notch:
+        notch_x(w, face, text)
     s = Logo(w, face.asc, face.xh, depth, shallow={i for i, c in enumerate(text) if c == "x"})
     if col is None:
         col = 41 - s.w // 2
@@ -263,15 +279,16 @@ def put_logo(cv, text, face, metal, y0, tilt=0.0, col=None, kern=None, touches=N
 
 
 # The ice of the night pictures (the title, the menu, the info screen):
-# white edges, light cyan sky, cyan ground, blue walls.
-# white edges, light cyan sky, cyan ground, blue walls; the q's tail cyan
-# darkening to blue.
+# white edges, light cyan sky, cyan ground, blue walls; the q's tail the
+# ground's cyan down its whole length, so that it reads as the stem going
+# on under the letters' feet, not as their blue walls.
 ICE = Metal(wall=BLUE, ground=CYAN, light=LCYAN, broad_edges=True, horizon_line=True,
-            tail=(CYAN, BLUE), drips=(0, 0, 0, 2))
+            tail=(CYAN,), drips=(0, 0, 0, 2))
 
-# The q's tail on the night pictures: two pixel rows, kicking out a pixel
-# in the last, so that it ends on the row over the horizon's rule.
+# The q's tail on the night pictures: the stem run straight down two pixel
+# rows, a whole row under the other letters' feet, its blue wall beside it,
+# so that it ends on the row over the horizon's rule.
 Q_TAIL = [
     ".......####",
-    ".......#####",
+    ".......####",
 ]

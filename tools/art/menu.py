@@ -14,7 +14,8 @@ TAG_ROW, RULE_ROW = 10, 11
 
 def logo(cv):
     # The q's tail ends over the rule, its wall cut there.
-    return put_logo(cv, "quilbex", FACE, ICE, LOGO_Y, tail=Q_TAIL, floor=2 * (RULE_ROW - 1))
+    return put_logo(cv, "quilbex", FACE, ICE, LOGO_Y, tail=Q_TAIL, floor=2 * (RULE_ROW - 1),
+                    notch=True)
 
 
 
@@ -190,29 +191,30 @@ CAPTION_COL, CAPTION_ROW = 54, 17
 
 
 def panel(cv, x0, y0, x1, y1):
-    """The menu's frame in the set's plate of dark ice, as the title's
-    plate under its words: its top and left edges catching the light in
-    cyan, its face and its bottom and right edges blue, and on the black
-    the set's soft shadow down its right side. Its top bar is two rows
-    deep, the caption sunk into a slot in its lower row, as a window
-    carries its title; the well under it is left to the menu."""
+    """The menu's frame built as the title's plate, in the set's dark ice:
+    its top edge and its left edge a whole column wide catch the light in
+    cyan and meet in a solid corner, its face, its right wall two columns
+    wide and its bottom a whole row deep blue, the lit edge stopping where
+    the bottom begins; on the black the set's light shadow, one column down
+    its right side. Its top bar is two rows deep, the caption sunk into a
+    slot in its lower row, as a window carries its title, the slot's
+    inside flush with the well's; the well under it is left to the menu."""
     for x in range(x0, x1 + 1):
         cv.put(x, y0, UPPER, CYAN, BLUE)  # the lit edge over the face
         cv.put(x, y0 + 1, FULL, BLUE)
-        cv.put(x, y1, UPPER, BLUE)  # the bottom, half a row, as the lit top
+        cv.put(x, y1, FULL, BLUE)
+    cv.put(x0, y0, FULL, CYAN)  # the corner where the lit edges meet
     for y in range(y0 + 1, y1):
-        cv.put(x0, y, LEFT, CYAN, BLUE)  # the outer edge lit, the face
+        cv.put(x0, y, FULL, CYAN)
         cv.put(x0 + 1, y, FULL, BLUE)
         cv.put(x1 - 1, y, FULL, BLUE)
         cv.put(x1, y, FULL, BLUE)
-    cv.put(x0, y1, UPPER, CYAN)  # the lit edge ends with the bottom
-    # The caption's slot, cut clean into the bar's lower row, a cell clear
-    # either side of the caption.
-    cv.blank(CAPTION_COL - 1, y0 + 1, CAPTION_COL + len(CAPTION), y0 + 1)
+    # The caption's slot, cut into the bar's lower row from the well's
+    # left side, a cell clear after the caption.
+    cv.blank(x0 + 2, y0 + 1, CAPTION_COL + len(CAPTION), y0 + 1)
     cv.text(CAPTION_COL, y0 + 1, CAPTION, LGREY)
-    # It stands off the sky: the set's soft shadow down its right side,
-    # clear of the screen's edge.
-    soft_shadow(cv, box_shadow(x0, y0, x1, y1, fringe=True))
+    # It stands off the sky as the title's plate does.
+    soft_shadow(cv, box_shadow(x0, y0, x1, y1), near=SHADE1)
 
 
 STARS = [(3, 12, 0xFA, DGREY), (62, 13, 0xFA, DGREY), (44, 22, 0xFA, BLUE),

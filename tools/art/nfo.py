@@ -18,13 +18,12 @@ TIMELINE_COL = 7
 
 
 def ornament(cv, y):
-    """A small break in the text's middle: the headings' bar of ice
-    mirrored about a light middle, fading out into the black either side,
-    the set's dashes running on from it."""
+    """A small break in the text's middle, quieter than the text round it:
+    a blue shade fading out either side of a denser middle, the set's dark
+    grey dashes running on from it."""
     mid = (BODY_COL + MARGIN) // 2
-    cv.put(mid, y, FULL, LCYAN)
-    out = [(FULL, CYAN), (SHADE3, CYAN), (SHADE2, BLUE), (SHADE1, BLUE), (None, 0), (HLINE, DGREY),
-           (HLINE, DGREY), (None, 0), (HLINE, DGREY)]
+    cv.put(mid, y, SHADE2, BLUE)
+    out = [(SHADE1, BLUE), (None, 0), (HLINE, DGREY), (HLINE, DGREY), (None, 0), (HLINE, DGREY)]
     for k, (ch, fg) in enumerate(out, 1):
         if ch is not None:
             cv.put(mid - k, y, ch, fg)
@@ -81,37 +80,32 @@ def emphasise(cv, rows, words, fg):
 
 
 # Between the story and how to apply, where it began: the attic desk, its
-# top lit and its front edge dark, and on it a monitor with a few lines
-# of a text on its screen and the cursor after them, the keyboard, and a
-# mug of coffee still steaming; lit from the upper left like everything in
-# the set; they stand on the desk, so they cast no shadow into the night
-# round it. Pixels from the lower half of the desk's first row (the
-# steam's), with a blank row over it and one under its front edge; . is
-# black.
+# top lit and its front edge dark, and on it a monitor with a text being
+# written on its screen, the keyboard, and a mug of coffee still steaming;
+# lit from the upper left like everything in the set; they stand on the
+# desk, so they cast no shadow into the night round it. The viewer pages
+# the screen 25 rows at a time, its last page starting on row 50, so the
+# whole scene stands on that page, in the five rows over how to apply,
+# a blank row over it and the story's page ending in blank rows. Pixels
+# from the lower half of the scene's first row (the monitor's top edge);
+# . is black, s the screen's, filled in from SCREEN.
 MONITOR = [
     ".WWWWWWWWWWWWWWWWw.",
     "WwKKKKKKKKKKKKKKwwK",
-    "WwKkkkkkkkkkkkkKwwK",
-    "WwKkkkkkkkkkkkkKwwK",
-    "WwKkkkkkkkkkkkkKwwK",
-    "WwKkkkkkkkkkkkkKwwK",
-    "WwKKKKKKKKKKKKKKGwK",
+    "WwKssssssssssssKwwK",
+    "WwKssssssssssssKwwK",
+    "WwKssssssssssssKGwK",
     "WwwwwwwwwwwwwwwwwwK",
     ".KKKKKKwwwwKKKKKKKK",
-    ".....wwwwwwwwK.....",
 ]
-# What the screen shows, over its black: an info file being written, a
-# line of ice over lines of light grey words, the cursor after the last.
-# The first and last share their cells with the dark grey rim of the
-# glass, so they are in dark colours, and so is the cursor.
+# The screen: a blue editor, its cyan bar along the top, under it a line
+# of light grey words and the light cyan cursor after them.
 SCREEN = [
-    "ccccc.cccc...",
-    "wwww.wwwww.w.",
-    ".............",
-    "www.wwwww.c..",
+    "cccccccccccc",
+    "ww.www.wwC..",
+    "............",
 ]
 MUG = [
-    "WwwwwK..",
     "WyyyyK..",
     "WwwwwKKK",
     "WwwwwK.K",
@@ -119,39 +113,43 @@ MUG = [
     ".KKKK...",
 ]
 KEYBOARD_W = 18
-DESK = 49  # the desk's first row: the steam's, a blank row under the story's last line
+SCENE_ROW = 51  # the scene's first row, the last page's second
+STORY_END = 49  # the story's page ends here
 MONITOR_AT, KEYBOARD_AT, MUG_AT = 18, 41, 63
 DESK_FROM, DESK_TO = 15, 73
-# The steam: a thin dark grey wisp curling up from the mug's rim in an S:
+# The steam: a thin dark grey wisp curling up from the mug's rim:
 # (pixel rows over the rim, column from the mug's).
-STEAM = [(1, 3), (2, 2), (3, 2), (4, 3), (5, 4), (6, 4), (7, 3)]
+STEAM = [(1, 2), (2, 3), (3, 2)]
 
 
 def desk(cv, y):
     p = Paint(cv.rows)
     top = 2 * (y - 1) + 1
-    p.sprite(MONITOR_AT, top, MONITOR)
-    p.sprite(MONITOR_AT + 3, top + 2, SCREEN)
-    p.sprite(MUG_AT, top + 4, MUG)
-    for up, dx in STEAM:
-        p.set(MUG_AT + dx, top + 4 - up, DGREY)
-    # The keyboard stands on the desk: its lit top edge, the row of keys,
-    # and its dark front edge over the desk's lit top.
-    p.sprite(KEYBOARD_AT, top + 6, ["W" * (KEYBOARD_W - 1) + "w"])
+    p.sprite(MONITOR_AT, top, MONITOR, {"s": BLUE})
+    p.sprite(MONITOR_AT + 3, top + 2, SCREEN, {".": BLUE})
     surface = top + len(MONITOR)
+    p.sprite(MUG_AT, surface - len(MUG), MUG)
+    for up, dx in STEAM:
+        p.set(MUG_AT + dx, surface - len(MUG) - up, DGREY)
+    # The keyboard, its back edge lit and half a row higher than its
+    # front, which is dark over the desk's lit top.
+    keys = surface - 2  # the keys' pixel row pair
+    p.sprite(KEYBOARD_AT, keys - 2, ["W" * (KEYBOARD_W - 1) + "w", "w" * KEYBOARD_W])
     for x in range(DESK_FROM, DESK_TO + 1):
         if p.get(x, surface) is None:
             p.set(x, surface, LGREY)
     for x in range(KEYBOARD_AT, KEYBOARD_AT + KEYBOARD_W):
-        p.set(x, surface - 1, DGREY)
+        p.set(x, surface, DGREY)
     # The desk's front edge under its lit top, turned from the light.
     for x in range(DESK_FROM, DESK_TO + 1):
         p.set(x, surface + 1, DGREY)
     p.resolve(cv, "desk")
-    row = (surface - 2) // 2 + 1  # the keys' row, over the keyboard's front
+    # Two rows of keys in one row of cells, staggered, each key half a
+    # cell of dark grey; the keyboard's left end lit, its right end dark.
+    row = keys // 2 + 1
     cv.put(KEYBOARD_AT, row, LEFT, WHITE, LGREY)
     for x in range(KEYBOARD_AT + 1, KEYBOARD_AT + KEYBOARD_W - 1):
-        cv.put(x, row, 0xFE, DGREY, LGREY)
+        cv.put(x, row, UPPER if x % 2 else LOWER, DGREY, LGREY)
     cv.put(KEYBOARD_AT + KEYBOARD_W - 1, row, RIGHT, DGREY, LGREY)
 
 
@@ -169,18 +167,19 @@ STARS = [(14, 3, 0xFA, DGREY), (23, 4, 0xF9, DGREY), (55, 3, 0xFA, DGREY), (64, 
 CROSS = (4, 5)  # two columns in from the screen's edge
 
 
-# The q's tail one pixel row, kicking out, ending over the rule.
+# The q's tail one pixel row, the stem run straight down under the other
+# letters' feet with its blue wall beside it, as on the title and the
+# menu, ending over the rule.
 TAIL = [
-    ".......#####",
+    ".......####",
 ]
 
 
-# The small q's tail three pixel rows, kicking out in the last, down into
-# the closing remarks' row, well right of the left one.
+# The small q's tail two pixel rows, the stem run straight down into the
+# closing remarks' row, well right of the left one.
 QBX_TAIL = [
     ".....###",
     ".....###",
-    ".....####",
 ]
 
 
@@ -191,15 +190,15 @@ def nfo():
     p = Paint(cv.rows)
     cross_star(p, *CROSS)
     p.resolve(cv, "stars")
-    put_logo(cv, "quilbex", faces.MID, ICE, 4, tail=TAIL, floor=2 * 10)
+    put_logo(cv, "quilbex", faces.MID, ICE, 4, tail=TAIL, floor=2 * 10, notch=True)
     dot_stars(cv, STARS)
     labelled_rule(cv, 11, "apply v1.0")
     tag(cv, 10, CYAN)
 
     heading(cv, HEAD_COL, 13, nfo_text.HISTORY_HEADING, ICE_RAMP, MARGIN)
     # The story turns from the years to now.
-    paragraphs(cv, 15, nfo_text.HISTORY, DESK - 2, breaks=("now",))
-    desk(cv, DESK)
+    paragraphs(cv, 15, nfo_text.HISTORY, STORY_END, breaks=("now",))
+    desk(cv, SCENE_ROW)
     heading(cv, HEAD_COL, 57, nfo_text.APPLY_HEADING, ICE_RAMP, MARGIN)
     y = 59
     for line in nfo_text.HOW_TO_APPLY:
@@ -220,7 +219,7 @@ def nfo():
     # The closing rule and the small logo standing under it, the b's top
     # clear of it, the closing remarks either side of the q's tail.
     dashed_rule(cv, 66)
-    put_logo(cv, "qbx", faces.SMALL, ICE, 2 * 66, kern={1: 1, 2: 1}, tail=QBX_TAIL, floor=2 * 73)
+    put_logo(cv, "qbx", faces.SMALL, ICE, 2 * 66 + 1, kern={1: 1, 2: 1}, tail=QBX_TAIL, floor=2 * 73)
     cv.text(3, 73, nfo_text.CLOSING_LEFT, DGREY)
     cv.text(78 - len(nfo_text.CLOSING_RIGHT), 73, nfo_text.CLOSING_RIGHT, DGREY)
     return cv

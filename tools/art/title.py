@@ -6,7 +6,7 @@ left, where the light comes from."""
 from qbxart import *  # noqa: F403
 import faces
 import font
-from logo import ICE, Q_TAIL, Logo, set_tail
+from logo import ICE, Q_TAIL, Logo, notch_x, set_tail
 
 TAG = "ozk"
 FACE = faces.MID
@@ -24,6 +24,7 @@ WATER_ROW = 11
 def word():
     w = font.word("quilbex", FACE)
     set_tail(w, FACE, Q_TAIL)
+    notch_x(w, FACE, "quilbex")
     return Logo(w, XT, FACE.xh)
 
 
@@ -31,13 +32,25 @@ def word():
 # water line, pixel row for pixel row, stems as stems, the counters and the
 # gaps between letters open (the walls give nothing back, so the letters
 # stay apart), and the q's tail, which hangs nearest the water, given back
-# first. It darkens with depth, its last rows shades only, fading out into
-# the night. Per pixel row under the line: the letters' row it gives back
-# (counted up from their feet) and its colour.
-REFLECT = [(0, CYAN), (1, CYAN), (2, BLUE), (3, BLUE), (4, BLUE), (5, BLUE)]
+# first. The water moves: its rows sway a column either way, and thin
+# black ripples run through them here and there, so it reads as water and
+# not as a second logo. It darkens with depth, its last rows shades only,
+# fading out into the night. Per pixel row under the line: the letters'
+# row it gives back (counted up from their feet), its colour, how far it
+# sways to the right, and its ripples: (period, phase, length) for a gap
+# of length columns every period columns.
+REFLECT = [(0, CYAN, 0, None), (1, CYAN, 0, None), (2, BLUE, 1, (17, 6, 2)), (3, BLUE, 0, None),
+           (4, BLUE, -1, (11, 2, 3)), (5, BLUE, 1, None)]
 # The shaded rows under it: (screen row, the letters' rows it gives back,
-# shade, colour).
-FADE_ROWS = [(15, (6, 7), SHADE2, BLUE), (16, (8, 9), SHADE1, BLUE)]
+# shade, colour, sway).
+FADE_ROWS = [(15, (6, 7), SHADE2, BLUE, -1), (16, (8, 9), SHADE1, BLUE, 1)]
+
+
+def rippled(x, ripple):
+    if ripple is None:
+        return False
+    period, phase, length = ripple
+    return (x + phase) % period < length
 
 
 def reflection(cv, col, tones, s_face):
@@ -48,20 +61,20 @@ def reflection(cv, col, tones, s_face):
     def gives_back(x, d):
         return tones.get((x - col, FEET - d)) not in (None, ICE.wall)
 
-    for k, (d, colour) in enumerate(REFLECT):
+    for k, (d, colour, sway, ripple) in enumerate(REFLECT):
         for x in range(1, WIDTH + 1):
-            if gives_back(x, d):
+            if gives_back(x - sway, d) and not rippled(x, ripple):
                 p.set(x, first + k, colour)
-    # The q's tail, its kick nearest the line, in the blue of its end.
+    # The q's tail, nearest the line, in its own cyan.
     foot = XT + FACE.xh
     for k in range(len(Q_TAIL)):
         for x in range(1, WIDTH + 1):
             if (x - col, foot + k) in tones and (x - col, foot + k) in s_face:
-                p.set(x, first + len(Q_TAIL) - 1 - k, BLUE)
+                p.set(x, first + len(Q_TAIL) - 1 - k, CYAN)
     p.resolve(cv, "reflection")
-    for row, ds, shade, fg in FADE_ROWS:
+    for row, ds, shade, fg, sway in FADE_ROWS:
         for x in range(1, WIDTH + 1):
-            if any(gives_back(x, d) for d in ds):
+            if any(gives_back(x - sway, d) for d in ds):
                 cv.put(x, row, shade, fg)
 
 
@@ -81,9 +94,11 @@ MOON_AT = (2, 1)  # its first column and pixel row
 
 def plate(cv, y, x0, x1, text):
     """A plate of dark ice set under the water, so that it stays quieter
-    than the letters: its top and left edges catch the light in cyan, its
-    face and its bottom and right edges blue, the words on it in white,
-    and under it on the black the set's soft shadow, its only shadow."""
+    than the letters, built as the menu's frame: its top edge and its left
+    edge a whole column wide catch the light in cyan and meet in a solid
+    corner, its face and its right side blue, its bottom a whole row of
+    blue that the lit edge stops at; the words on it in white, and under
+    it on the black the set's light shadow, its only shadow."""
     p = Paint(cv.rows)
     top = 2 * (y - 2)  # the upper half of the row above the words
     for x in range(x0, x1 + 1):
@@ -92,7 +107,6 @@ def plate(cv, y, x0, x1, text):
         p.set(x, top + 4, BLUE)
         p.set(x, top + 5, BLUE)
     p.set(x0, top + 1, CYAN)
-    p.set(x0, top + 4, CYAN)
     p.resolve(cv, "plate")
     cv.put(x0, y, FULL, CYAN)
     for x in range(x0 + 1, x1 + 1):
@@ -114,8 +128,12 @@ def footer(cv, y, text):
 STARS = [(19, 1, 0xFA, DGREY), (27, 2, 0xFA, LGREY), (46, 1, 0xFA, DGREY),
          (58, 1, 0xF9, LGREY), (68, 2, 0xFA, DGREY), (79, 3, 0xF9, LGREY),
          (2, 6, 0xFA, DGREY), (3, 14, 0xFA, DGREY), (78, 17, 0xFA, DGREY), (8, 21, 0xF9, DGREY),
-         (72, 22, 0xFA, DGREY)]
+         (72, 22, 0xFA, DGREY),
+         # the sky carried down round the plate, a few a step brighter
+         (6, 18, 0xF9, LGREY), (15, 23, 0xFA, LGREY), (66, 18, 0xFA, DGREY), (77, 21, 0xF9, LGREY)]
 CROSS = (62, 1)
+# A second, dimmer cross of light low in the sky right of the plate.
+LOW_CROSS = (71, 39)
 
 
 def title():
@@ -128,6 +146,7 @@ def title():
     # The tail ends over the water line: its wall is cut there.
     p.px = {k: v for k, v in p.px.items() if k[1] < 2 * (WATER_ROW - 1)}
     cross_star(p, *CROSS)
+    cross_star(p, *LOW_CROSS, heart=LGREY, arms=DGREY)
     p.resolve(cv, "title")
     reflection(cv, col, tones, s.face)
     dashed_rule(cv, WATER_ROW)
