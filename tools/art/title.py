@@ -32,18 +32,20 @@ def word():
 # water line, pixel row for pixel row, stems as stems, the counters and the
 # gaps between letters open (the walls give nothing back, so the letters
 # stay apart), and the q's tail, which hangs nearest the water, given back
-# first. The water moves: its rows sway a column either way, and thin
-# black ripples run through them here and there, so it reads as water and
-# not as a second logo. It darkens with depth, its last rows shades only,
-# fading out into the night. Per pixel row under the line: the letters'
-# row it gives back (counted up from their feet), its colour, how far it
-# sways to the right, and its ripples: (period, phase, length) for a gap
-# of length columns every period columns.
-REFLECT = [(0, CYAN, 0, None), (1, CYAN, 0, None), (2, BLUE, 1, (17, 6, 2)), (3, BLUE, 0, None),
-           (4, BLUE, -1, (11, 2, 3)), (5, BLUE, 1, None)]
-# The shaded rows under it: (screen row, the letters' rows it gives back,
-# shade, colour, sway).
-FADE_ROWS = [(15, (6, 7), SHADE2, BLUE, -1), (16, (8, 9), SHADE1, BLUE, 1)]
+# first. The water moves, but gently: thin black ripples a column or two
+# long run through its rows, more of them the deeper it goes, and its
+# deepest rows sway a column, so it reads as water and not as a second
+# logo. It darkens with depth, cyan, then blue, then past a black line of
+# water a blue and a dark grey line broken into short strokes, fading into
+# the night, all of it half blocks (a shade stripes in the ninth column).
+# A colour of None leaves that row black. Per pixel row under the line: the
+# letters' row it gives back (counted up from their feet), its colour, how
+# far it sways to the right, and its ripples: (period, phase, length) for a
+# gap of length columns every period columns.
+REFLECT = [(0, CYAN, 0, None), (1, CYAN, 0, None), (2, BLUE, 0, (23, 6, 1)), (3, BLUE, 0, None),
+           (4, BLUE, 0, (17, 2, 1)), (5, BLUE, 0, None),
+           (6, None, 0, None), (7, BLUE, 1, (7, 0, 2)),
+           (8, DGREY, 0, (9, 1, 1)), (9, None, 0, None)]
 
 
 def rippled(x, ripple):
@@ -63,7 +65,7 @@ def reflection(cv, col, tones, s_face):
 
     for k, (d, colour, sway, ripple) in enumerate(REFLECT):
         for x in range(1, WIDTH + 1):
-            if gives_back(x - sway, d) and not rippled(x, ripple):
+            if colour and gives_back(x - sway, d) and not rippled(x, ripple):
                 p.set(x, first + k, colour)
     # The q's tail, nearest the line, in its own cyan.
     foot = XT + FACE.xh
@@ -72,10 +74,6 @@ def reflection(cv, col, tones, s_face):
             if (x - col, foot + k) in tones and (x - col, foot + k) in s_face:
                 p.set(x, first + len(Q_TAIL) - 1 - k, CYAN)
     p.resolve(cv, "reflection")
-    for row, ds, shade, fg, sway in FADE_ROWS:
-        for x in range(1, WIDTH + 1):
-            if any(gives_back(x - sway, d) for d in ds):
-                cv.put(x, row, shade, fg)
 
 
 # The moon, small, at the upper left off the q's shoulder, a cell clear of
