@@ -94,9 +94,10 @@ def plate(cv, y, x0, x1, text):
     """A plate of dark ice set under the water, so that it stays quieter
     than the letters, built as the menu's frame: its top edge and its left
     edge a whole column wide catch the light in cyan and meet in a solid
-    corner, its face and its right side blue, its bottom a whole row of
-    blue that the lit edge stops at; the words on it in white, and under
-    it on the black the set's light shadow, its only shadow."""
+    corner, the left edge running down its whole height, its face and its
+    right side blue, its bottom a row of blue from the lit edge on; the
+    words on it in white, and under it on the black the set's light
+    shadow, its only shadow."""
     p = Paint(cv.rows)
     top = 2 * (y - 2)  # the upper half of the row above the words
     for x in range(x0, x1 + 1):
@@ -104,7 +105,8 @@ def plate(cv, y, x0, x1, text):
         p.set(x, top + 1, BLUE)
         p.set(x, top + 4, BLUE)
         p.set(x, top + 5, BLUE)
-    p.set(x0, top + 1, CYAN)
+    for k in (1, 4, 5):
+        p.set(x0, top + k, CYAN)
     p.resolve(cv, "plate")
     cv.put(x0, y, FULL, CYAN)
     for x in range(x0 + 1, x1 + 1):
