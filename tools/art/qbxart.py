@@ -194,6 +194,21 @@ def box_shadow(x0, y0, x1, y1, fringe=False):
     return cells
 
 
+def half_shadow(cv, x0, y0, x1, y1):
+    """The set's shadow as half blocks, for a box from (x0, y0) to (x1, y1)
+    too long for shades (a long run of them stripes in the ninth column):
+    the left half of the column right of it, from its second row down, and
+    the upper half of the row under it, from its second column on, in dark
+    grey, so the shadow falls half a cell down and right, its corner cell
+    left black (a whole cell there would jut out past the side's half);
+    only black cells take it."""
+    cells = {(x1 + 1, y): LEFT for y in range(y0 + 1, y1 + 1)}
+    cells.update({(x, y1 + 1): UPPER for x in range(x0 + 1, x1 + 1)})
+    for (x, y), ch in sorted(cells.items()):
+        if cv.inside(x, y) and cv.is_empty(x, y):
+            cv.put(x, y, ch, DGREY)
+
+
 def dot_stars(cv, stars):
     """Small stars: (column, row, character FAh or F9h, colour)."""
     for x, y, ch, c in stars:

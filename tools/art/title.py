@@ -96,8 +96,9 @@ def plate(cv, y, x0, x1, text):
     edge a whole column wide catch the light in cyan and meet in a solid
     corner, the left edge running down its whole height, its face and its
     right side blue, its bottom a row of blue from the lit edge on; the
-    words on it in white, and under it on the black the set's light
-    shadow, its only shadow."""
+    words on it in white, and under it on the black its only shadow, the
+    set's shadow in half blocks (a row of shades as long as the plate
+    stripes)."""
     p = Paint(cv.rows)
     top = 2 * (y - 2)  # the upper half of the row above the words
     for x in range(x0, x1 + 1):
@@ -112,7 +113,7 @@ def plate(cv, y, x0, x1, text):
     for x in range(x0 + 1, x1 + 1):
         cv.put(x, y, 0x20, BLUE, BLUE)
     cv.text((x0 + x1 + 1) // 2 - len(text) // 2, y, text, WHITE, BLUE)
-    soft_shadow(cv, box_shadow(x0, y - 1, x1, y + 1), near=SHADE1)
+    half_shadow(cv, x0, y - 1, x1, y + 1)
 
 
 def footer(cv, y, text):
