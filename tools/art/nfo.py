@@ -183,6 +183,20 @@ QBX_TAIL = [
 ]
 
 
+# The small x's arms slant out, and their white caps, two pixels deep
+# along the slope, stood up off them as horns: the caps' outer tips and the
+# pixel under the left cap's inner end in light cyan, so the white is a
+# square on each arm. Cells (column, row) whose white half turns light cyan.
+QBX_X_TIPS = [(46, 69), (54, 69), (48, 70)]
+
+
+def cool_tips(cv, cells):
+    for x, y in cells:
+        ch, a = cv.get(x, y)
+        assert a & 15 == WHITE, (x, y)
+        cv.put_raw(x, y, ch, a & 0xF0 | LCYAN)
+
+
 def nfo():
     cv = Canvas(73)
     # One pixel row lower than on the other pictures (rows 1 and 2 are
@@ -220,6 +234,7 @@ def nfo():
     # clear of it, the closing remarks either side of the q's tail.
     dashed_rule(cv, 66)
     put_logo(cv, "qbx", faces.SMALL, ICE, 2 * 66 + 1, kern={1: 1, 2: 1}, tail=QBX_TAIL, floor=2 * 73)
+    cool_tips(cv, QBX_X_TIPS)
     cv.text(3, 73, nfo_text.CLOSING_LEFT, DGREY)
     cv.text(78 - len(nfo_text.CLOSING_RIGHT), 73, nfo_text.CLOSING_RIGHT, DGREY)
     return cv
