@@ -195,8 +195,8 @@ def panel(cv, x0, y0, x1, y1):
     its top edge and its left edge a whole column wide catch the light in
     cyan and meet in a solid corner, its face, its right wall two columns
     wide and its bottom a whole row deep blue, the lit edge stopping where
-    the bottom begins; on the black the set's light shadow, one column down
-    its right side. Its top bar is two rows deep, the caption sunk into a
+    the bottom begins; on the black the title's half block shadow, half a
+    column down its right side. Its top bar is two rows deep, the caption sunk into a
     slot in its lower row, as a window carries its title, the slot's
     inside flush with the well's; the well under it is left to the menu."""
     for x in range(x0, x1 + 1):
@@ -213,8 +213,9 @@ def panel(cv, x0, y0, x1, y1):
     # left side, a cell clear after the caption.
     cv.blank(x0 + 2, y0 + 1, CAPTION_COL + len(CAPTION), y0 + 1)
     cv.text(CAPTION_COL, y0 + 1, CAPTION, LGREY)
-    # It stands off the sky as the title's plate does.
-    soft_shadow(cv, box_shadow(x0, y0, x1, y1), near=SHADE1)
+    # It stands off the sky as the title's plate does, with the same half
+    # block shadow (a lone column of light shade all but vanished).
+    half_shadow(cv, x0, y0, x1, y1)
 
 
 STARS = [(3, 12, 0xFA, DGREY), (62, 13, 0xFA, DGREY), (44, 22, 0xFA, BLUE),

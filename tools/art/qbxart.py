@@ -168,35 +168,10 @@ def tag(cv, y, fg, text="ozk"):
     cv.text(WIDTH + 1 - len(text), y, text, fg)
 
 
-def soft_shadow(cv, cells, near=SHADE2, far=SHADE1):
-    """The one shadow of the set: cast down and to the right onto the black,
-    in dark grey shades, whatever casts it. cells: {(x, y): 0 for the near
-    band, 1 for the far fringe}; only black cells take it."""
-    for (x, y), k in sorted(cells.items()):
-        if cv.inside(x, y) and cv.is_empty(x, y):
-            cv.put(x, y, near if k == 0 else far, DGREY)
-
-
-def box_shadow(x0, y0, x1, y1, fringe=False):
-    """The cells of the shadow a box from (x0, y0) to (x1, y1) casts: a
-    band one cell wide along its right side and under it, offset one cell
-    down and right; with fringe, a lighter band outside that."""
-    cells = {}
-    for y in range(y0 + 1, y1 + 2):
-        cells[(x1 + 1, y)] = 0
-    for x in range(x0 + 1, x1 + 2):
-        cells[(x, y1 + 1)] = 0
-    if fringe:
-        for y in range(y0 + 2, y1 + 3):
-            cells.setdefault((x1 + 2, y), 1)
-        for x in range(x0 + 2, x1 + 3):
-            cells.setdefault((x, y1 + 2), 1)
-    return cells
-
-
 def half_shadow(cv, x0, y0, x1, y1):
-    """The set's shadow as half blocks, for a box from (x0, y0) to (x1, y1)
-    too long for shades (a long run of them stripes in the ninth column):
+    """The set's one shadow, cast down and to the right onto the black, in
+    half blocks (a run of shades stripes in the ninth column, a lone
+    column of them all but vanishes), for a box from (x0, y0) to (x1, y1):
     the left half of the column right of it, from its second row down, and
     the upper half of the row under it, from its second column on, in dark
     grey, so the shadow falls half a cell down and right, its corner cell
