@@ -130,21 +130,23 @@ def box(cv, x, y, w):
 # A green pencil lying on its side, pointing left at the fields, lit from
 # above like the logo: the sharpened wood tapering in a cone (bare wood:
 # yellow on its lit upper side, brown below), its two edges stepping in
-# alike, three columns to a step, towards its axis; the graphite dark
-# grey, two columns long, its point half a row tall glinting light grey; the
-# paint cut off square where the cone begins; the painted body, its lit top
+# alike, half a row at a time, towards its axis; the graphite three columns
+# long, lit light grey on top and dark grey underneath, its point a light
+# grey half block; the paint cut off where the cone begins, its front facet
+# reaching a column into the wood where the knife scooped the cone; the
+# painted body, its lit top
 # facet in light green, the front in green with the print in gold down to
 # its underside, which meets its shadow; the ribbed ferrule and a red
 # eraser rounded off at its end.
 # Pixels (one column by half a row) in CODES; its first pixel row is the
 # upper half of a text row, so the print falls on the next text row.
-CONE = [  # the point's twelve columns: the graphite (w, K), the wood (Y, y)
-    ".........YYY",
-    "......YYYYYY",
-    ".wKYYYYYYYYY",
-    "..Kyyyyyyyyy",
-    "......yyyyyy",
-    ".........yyy",
+CONE = [  # the point's twelve columns: the graphite (w, K), the wood (Y, y), the paint (g)
+    "..........YY",
+    ".......YYYYY",
+    ".wwKYYYYYYYY",
+    "..KKyyyyyyyg",
+    ".......yyyyy",
+    "..........yy",
 ]
 BODY = ["G", "G", "g", "g", "g", "g"]  # the painted body's pixel rows
 FERRULE = ["WwWw", "WwWw", "wKwK", "wKwK", "wKwK", "KKKK"]
@@ -172,7 +174,7 @@ def pencil(cv, y, body, print_, heap=None):
     # Its shadow on the desk, cast down and to the right, tapering with the
     # cone: under the cone's last step it hugs the wood half a row up,
     # from there on it lies flat under the body and past the eraser's end.
-    taper = len(CONE[0]) // 2
+    taper = 7  # the cone's last step
     for c in range(x + taper, x + taper + 3):
         p.set(c, 2 * (y + 1) + 1, DGREY)
     p.set(PENCIL_END, 2 * (y + 1) + 1, DGREY)  # in the eraser's round corner
