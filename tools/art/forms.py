@@ -201,18 +201,18 @@ def small_pencil(cv, x, y, body):
     return end + 1
 
 
-# The shavings under the worn pencil's point, lying on the desk in front
-# of it, clear of the graphite: thin ribbons of the wood, the green paint
-# on their edges; the bigger curled up in a loose open spiral, lit on its
-# right and at the inner end of its curl, the smaller a short ribbon
-# twisting once, green at its end.
+# The shavings under the worn pencil's point, lying flat on the desk in
+# front of it, clear of the graphite and of the fields' brackets: ribbons
+# of the wood, the green paint on their edges; the bigger rolled once into
+# a loose curl, its opening dark at its left, lit along its top, the
+# smaller a short ribbon lying flat, green at its left edge.
 WORN_SHAVINGS = [  # four pixel rows, from the upper half of the text row under the point
-    "..gGGg..",
-    ".y....Y.",
-    "y..Yy..y.gGy.Y",
-    ".y..yyy....yy.y",
+    "............",
+    "..YYGg......",
+    ".Y.yyyg.gYy.",
+    "..yy.....yyy",
 ]
-HEAP_LEFT = 7  # the shavings' first column, left of the point
+HEAP_LEFT = 5  # the shavings' first column, left of the point's  # the shavings' first column, left of the point
 
 
 # A desk modem lying flat: its lid lit along its top and round the corner
