@@ -415,21 +415,22 @@ def motif(cv, kind, page):
 
 
 # On the last artist page the pencil is worn down to a stub on the
-# heading's row (the row under it stays clear for the lines below), a
-# third as long as page 2's, its eraser's end at PENCIL_END, drawn as the
-# big pencil is at its point: the graphite's point half a row tall and
-# lit, the graphite lit on top and dark underneath, a cell of the wood
-# lit on its upper side, what is left of the body lit on top, the ferrule
-# lit above and dark below, and the eraser; left of its point, lying flat
-# on the same ground, the shavings of its sharpenings, two short ribbons
-# of wood twisting down from the green paint on their edges, as page 2's.
+# heading's row (the row under it stays clear for the lines below), its
+# eraser's end at PENCIL_END, tapering within the row from the half blocks
+# at its point to the full height of its body, lying on the desk as the
+# big pencil does: the graphite's point a light grey half block on the
+# lower half of the row, the graphite dark grey and a step of the wood in
+# half blocks beside it, then the wood lit on its upper side, what is left
+# of the body lit on top, the ferrule lit above and dark below, and the
+# eraser; two columns left of its point, one shaving of its last
+# sharpening, a short ribbon of wood lying flat, green on its edge.
 STUB = [
-    "wwYGGWwR",
-    ".KyggwKr",
+    "...YGGWwR",
+    "wKyyggwKr",
 ]
 STUB_HEAP = [
-    "gGy.Y...gGy.",
-    "..yy.y....yY",
+    ".gY.",
+    "yyyy",
 ]
 
 
@@ -437,7 +438,7 @@ def stub(cv):
     x = PENCIL_END + 1 - len(STUB[0])
     p = Paint(cv.rows)
     p.sprite(x, 2 * (HEADING_ROW - 1), STUB)
-    p.sprite(x - len(STUB_HEAP[0]) - 1, 2 * (HEADING_ROW - 1), STUB_HEAP)
+    p.sprite(x - len(STUB_HEAP[0]) - 2, 2 * (HEADING_ROW - 1), STUB_HEAP)
     p.resolve(cv, "stub")
     # Its shadow, only by the eraser's end: the row under it is the lines'.
     cv.put(PENCIL_END + 1, HEADING_ROW, LEFT, DGREY)
