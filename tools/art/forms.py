@@ -220,8 +220,9 @@ HEAP_LEFT = 5  # the shavings' first column, left of the point's  # the shavings
 # are off in dark grey) behind a dark window, the speaker's slots and its
 # badge in the page's green, the left end lit, the right end in dark grey;
 # its shadow on the desk a dark grey band, cast down and to the right; its
-# phone cord, a thin dark grey line, droops from its back to its plug on
-# the desk, two columns short of the edge of the screen.
+# right side a plain dark grey face; its phone cord, a thin light grey
+# line clear of that face, leaves its back half way down and droops to its
+# plug lying flat on the desk, two columns short of the edge of the screen.
 MODEM_W = 26
 DESK_W = 24  # the desk modem, a little shorter than the rack's
 MODEM_COL = 50
@@ -230,11 +231,12 @@ LIGHTS = (LGREEN, LGREEN, YELLOW, LRED, LGREEN, DGREY, DGREY)
 # The desk modem's lights, each over its name printed on the front.
 DESK_LIGHTS = [("HS", LGREEN), ("AA", LGREEN), ("CD", YELLOW), ("OH", LRED), ("RD", DGREY)]
 CORD = [  # pixels from the back of the modem, from its front's upper half:
-    "K..",  # a thin dark grey line drooping from its back
-    ".K.",  # down into its plug
-    "..K",
+    "...",
+    "w..",  # a thin light grey line leaving its back half way down its side
+    ".w.",  # and drooping to the desk
+    "..w",  # into its plug
 ]
-PLUG = 77  # the column of the plug at the cord's end, standing on the desk
+PLUG = 77  # the column of the plug at the cord's end, lying on the desk
 
 
 def modem_top(p, x0, y, w=MODEM_W):
@@ -273,8 +275,8 @@ def modem(cv, x0, y0, label):
     modem_top(p, x0, 2 * (y0 - 1), w)
     p.sprite(x0 + w, 2 * y0, CORD)
     p.resolve(cv, "modem")
-    cv.put(PLUG, y0 + 2, RIGHT, LGREY)  # the plug, lit on its left
-    cv.put(PLUG + 1, y0 + 2, LEFT, DGREY)
+    cv.put(PLUG, y0 + 2, LOWER, LGREY)  # the plug lying on the desk, lit at its left
+    cv.put(PLUG + 1, y0 + 2, LOWER, DGREY)
     row = y0 + 1
     front(cv, x0, row, w)
     front(cv, x0, row + 1, w)
@@ -297,8 +299,8 @@ def modem(cv, x0, y0, label):
     for x in (end + 1, end + 2, end + 3):
         cv.put(x, row, 0xB3, DGREY, LGREY)  # the speaker's slots
     cv.text(x0 + w - 2 - len(label), row + 1, label, LGREEN, BLACK)  # the speed display
-    # Its shadow on the desk, cast down and to the right, the cord's plug
-    # lying in it.
+    # Its shadow on the desk, cast down and to the right, under the
+    # cord's plug.
     ground_shadow(cv, x0 + 1, PLUG + 1, y0 + 3)
 
 
