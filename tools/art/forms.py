@@ -328,7 +328,7 @@ def rack(cv, x0, labels, on):
     lit = x0 + 1 - PC_COL  # the lid's columns left of the shadow
     p.sprite(PC_COL, 2 * (pc - 1), [
         "." + "W" * (lit - 1) + "K" * (w - 1) + "W" * (PC_W - 1 - lit - (w - 1)) + ".",
-        "." + "w" * (PC_W - 2) + "K",
+        "." + "W" + "w" * (PC_W - 3) + "K",  # its lit left end white down to the front's lit edge
     ])
     p.resolve(cv, "rack")
     for k, (label, lit) in enumerate(zip(labels, on)):
