@@ -344,20 +344,20 @@ def rack(cv, x0, labels, on):
         end = lights(cv, x0 + 4, row, lit)
         cv.put(end - 1, row, LEFT, DGREY, LGREY)
         cv.text(x0 + w - 4 - len(label), row, label, DGREY, LGREY)
-    # The computer's front: two 5.25" drives in their bay, each a thin
-    # dark slot with its light at its end, the 3.5" drive's slot and its
-    # button in the bay beside them, the key lock,
+    # The computer's front: two 5.25" drives in their bay, each a short
+    # thin dark slot with its light a column clear of its end, the 3.5"
+    # drive's shorter slot and its button in the bay beside them, the key lock,
     # the turbo display and the power and turbo lights, the badge, the
     # grille's slots under it.
     x = PC_COL
     for k, row in enumerate((pc + 1, pc + 2)):
         front(cv, x, row, PC_W)
-        for i in range(3, 11):
+        for i in range(4, 10):
             cv.put(x + i, row, HLINE, BLACK, LGREY)
         cv.put(x + 11, row, 0xFE, YELLOW if k == 0 else DGREY, LGREY)
         cv.put(x + 2, row, 0xB3, DGREY, LGREY)
         cv.put(x + 12, row, 0xB3, DGREY, LGREY)
-    for i in range(14, 18):
+    for i in range(14, 17):
         cv.put(x + i, pc + 1, HLINE, BLACK, LGREY)
     cv.put(x + 18, pc + 1, 0xFE, DGREY, LGREY)
     cv.put(x + 19, pc + 1, 0xB3, DGREY, LGREY)
