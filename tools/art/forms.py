@@ -400,7 +400,7 @@ def motif(cv, kind, page):
             # Worn down to two thirds, its print the short form of the
             # name, the shavings of its last sharpening lying under its
             # point.
-            pencil(cv, PENCIL_ROW, 4, "qbx", WORN_SHAVINGS)
+            pencil(cv, PENCIL_ROW, 5, "qbx", WORN_SHAVINGS)
         if page == 3:
             # Worn down to a stub, lying by its last shavings.
             stub(cv)
