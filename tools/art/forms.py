@@ -242,7 +242,7 @@ PLUG = 77  # the column of the plug at the cord's end, lying on the desk
 def modem_top(p, x0, y, w=MODEM_W):
     p.sprite(x0, y, [
         "." + "W" * (w - 3) + "w.",
-        "W" + "w" * (w - 2) + "K",
+        "WW" + "w" * (w - 3) + "K",  # the lit corner white down to the left end's edge
     ])
 
 
