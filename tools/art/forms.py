@@ -324,10 +324,11 @@ def rack(cv, x0, labels, on):
     # Under the last modem the computer's lid, rounded at its corners,
     # over its front edge: its top lit white where the modems standing on
     # it leave it in the light, in front of them the shadow they cast on
-    # it, down and to the right, in dark grey.
+    # it, down and to the right, in dark grey, a column past their right
+    # end as the computer's on the desk is past its own.
     lit = x0 + 1 - PC_COL  # the lid's columns left of the shadow
     p.sprite(PC_COL, 2 * (pc - 1), [
-        "." + "W" * (lit - 1) + "K" * (w - 1) + "W" * (PC_W - 1 - lit - (w - 1)) + ".",
+        "." + "W" * (lit - 1) + "K" * w + "W" * (PC_W - 1 - lit - w) + ".",
         "." + "W" + "w" * (PC_W - 3) + "K",  # its lit left end white down to the front's lit edge
     ])
     p.resolve(cv, "rack")
