@@ -134,9 +134,9 @@ def box(cv, x, y, w):
 # long, lit light grey on top and dark grey underneath, its point a light
 # grey half block; the paint cut off where the cone begins, its front facet
 # reaching a column into the wood where the knife scooped the cone; the
-# painted body, its lit top
-# facet in light green, the front in green with the print in gold down to
-# its underside, which meets its shadow; the ribbed ferrule and a red
+# painted body, round, lit along its top in a light green line half a row
+# thick, green below with the print in gold down to its underside, which
+# meets its shadow; the ribbed ferrule and a red
 # eraser rounded off at its end.
 # Pixels (one column by half a row) in CODES; its first pixel row is the
 # upper half of a text row, so the print falls on the next text row.
@@ -148,7 +148,7 @@ CONE = [  # the point's twelve columns: the graphite (w, K), the wood (Y, y), th
     ".......yyyyy",
     "..........yy",
 ]
-BODY = ["G", "G", "g", "g", "g", "g"]  # the painted body's pixel rows
+BODY = ["G", "g", "g", "g", "g", "g"]  # the painted body's pixel rows
 FERRULE = ["WwWw", "WwWw", "wKwK", "wKwK", "wKwK", "KKKK"]
 ERASER = ["RR.", "RRR", "rrr", "rrr", "rrr", "rr."]
 PENCIL_ROW = 12  # the text row of its top
