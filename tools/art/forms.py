@@ -130,23 +130,25 @@ def box(cv, x, y, w):
 # A green pencil lying on its side, pointing left at the fields, lit from
 # above like the logo: the sharpened wood tapering in a cone (bare wood:
 # yellow on its lit upper side, brown below), its two edges stepping in
-# alike, three columns to a step, towards its axis; the graphite dark
-# grey, two columns long, its point half a row tall glinting light grey; the
-# paint cut off square where the cone begins; the painted body, its lit top
-# facet in light green, the front in green with the print in gold down to
-# its underside, which meets its shadow; the ribbed ferrule and a red
+# alike, half a row at a time, towards its axis; the graphite three columns
+# long, lit light grey on top and dark grey underneath, its point a light
+# grey half block; the paint cut off where the cone begins, its front facet
+# reaching a column into the wood where the knife scooped the cone; the
+# painted body, round, lit along its top in a light green line half a row
+# thick, green below with the print in gold down to its underside, which
+# meets its shadow; the ribbed ferrule and a red
 # eraser rounded off at its end.
 # Pixels (one column by half a row) in CODES; its first pixel row is the
 # upper half of a text row, so the print falls on the next text row.
-CONE = [  # the point's twelve columns: the graphite (w, K), the wood (Y, y)
-    ".........YYY",
-    "......YYYYYY",
-    ".wKYYYYYYYYY",
-    "..Kyyyyyyyyy",
-    "......yyyyyy",
-    ".........yyy",
+CONE = [  # the point's twelve columns: the graphite (w, K), the wood (Y, y), the paint (g)
+    "..........YY",
+    ".......YYYYY",
+    ".wwKYYYYYYYY",
+    "..KKyyyyyyyg",
+    ".......yyyyy",
+    "..........yy",
 ]
-BODY = ["G", "G", "g", "g", "g", "g"]  # the painted body's pixel rows
+BODY = ["G", "g", "g", "g", "g", "g"]  # the painted body's pixel rows
 FERRULE = ["WwWw", "WwWw", "wKwK", "wKwK", "wKwK", "KKKK"]
 ERASER = ["RR.", "RRR", "rrr", "rrr", "rrr", "rr."]
 PENCIL_ROW = 12  # the text row of its top
@@ -172,7 +174,7 @@ def pencil(cv, y, body, print_, heap=None):
     # Its shadow on the desk, cast down and to the right, tapering with the
     # cone: under the cone's last step it hugs the wood half a row up,
     # from there on it lies flat under the body and past the eraser's end.
-    taper = len(CONE[0]) // 2
+    taper = 7  # the cone's last step
     for c in range(x + taper, x + taper + 3):
         p.set(c, 2 * (y + 1) + 1, DGREY)
     p.set(PENCIL_END, 2 * (y + 1) + 1, DGREY)  # in the eraser's round corner
@@ -199,18 +201,18 @@ def small_pencil(cv, x, y, body):
     return end + 1
 
 
-# The shavings under the worn pencil's point, lying on the desk in front
-# of it, clear of the graphite: thin ribbons of the wood, the green paint
-# on their edges; the bigger curled up in a loose open spiral, lit on its
-# right and at the inner end of its curl, the smaller a short ribbon
-# twisting once, green at its end.
+# The shavings under the worn pencil's point, lying flat on the desk in
+# front of it, clear of the graphite and of the fields' brackets: ribbons
+# of the wood, the green paint on their edges; the bigger rolled once into
+# a loose curl, its opening dark at its left, lit along its top, the
+# smaller a short ribbon lying flat, green at its left edge.
 WORN_SHAVINGS = [  # four pixel rows, from the upper half of the text row under the point
-    "..gGGg..",
-    ".y....Y.",
-    "y..Yy..y.gGy.Y",
-    ".y..yyy....yy.y",
+    "............",
+    "..YYGg......",
+    ".Y.yyyg.gYy.",
+    "..yy.....yyy",
 ]
-HEAP_LEFT = 7  # the shavings' first column, left of the point
+HEAP_LEFT = 5  # the shavings' first column, left of the point's  # the shavings' first column, left of the point
 
 
 # A desk modem lying flat: its lid lit along its top and round the corner
@@ -218,8 +220,9 @@ HEAP_LEFT = 7  # the shavings' first column, left of the point
 # are off in dark grey) behind a dark window, the speaker's slots and its
 # badge in the page's green, the left end lit, the right end in dark grey;
 # its shadow on the desk a dark grey band, cast down and to the right; its
-# phone cord, a thin dark grey line, droops from its back to its plug on
-# the desk, two columns short of the edge of the screen.
+# right side a plain dark grey face; its phone cord, a thin light grey
+# line clear of that face, leaves its back half way down and droops to its
+# plug lying flat on the desk, two columns short of the edge of the screen.
 MODEM_W = 26
 DESK_W = 24  # the desk modem, a little shorter than the rack's
 MODEM_COL = 50
@@ -228,17 +231,18 @@ LIGHTS = (LGREEN, LGREEN, YELLOW, LRED, LGREEN, DGREY, DGREY)
 # The desk modem's lights, each over its name printed on the front.
 DESK_LIGHTS = [("HS", LGREEN), ("AA", LGREEN), ("CD", YELLOW), ("OH", LRED), ("RD", DGREY)]
 CORD = [  # pixels from the back of the modem, from its front's upper half:
-    "K..",  # a thin dark grey line drooping from its back
-    ".K.",  # down into its plug
-    "..K",
+    "...",
+    "w..",  # a thin light grey line leaving its back half way down its side
+    ".w.",  # and drooping to the desk
+    "..w",  # into its plug
 ]
-PLUG = 77  # the column of the plug at the cord's end, standing on the desk
+PLUG = 77  # the column of the plug at the cord's end, lying on the desk
 
 
 def modem_top(p, x0, y, w=MODEM_W):
     p.sprite(x0, y, [
         "." + "W" * (w - 3) + "w.",
-        "W" + "w" * (w - 2) + "K",
+        "WW" + "w" * (w - 3) + "K",  # the lit corner white down to the left end's edge
     ])
 
 
@@ -271,8 +275,8 @@ def modem(cv, x0, y0, label):
     modem_top(p, x0, 2 * (y0 - 1), w)
     p.sprite(x0 + w, 2 * y0, CORD)
     p.resolve(cv, "modem")
-    cv.put(PLUG, y0 + 2, RIGHT, LGREY)  # the plug, lit on its left
-    cv.put(PLUG + 1, y0 + 2, LEFT, DGREY)
+    cv.put(PLUG, y0 + 2, LOWER, LGREY)  # the plug lying on the desk, lit at its left
+    cv.put(PLUG + 1, y0 + 2, LOWER, DGREY)
     row = y0 + 1
     front(cv, x0, row, w)
     front(cv, x0, row + 1, w)
@@ -295,8 +299,8 @@ def modem(cv, x0, y0, label):
     for x in (end + 1, end + 2, end + 3):
         cv.put(x, row, 0xB3, DGREY, LGREY)  # the speaker's slots
     cv.text(x0 + w - 2 - len(label), row + 1, label, LGREEN, BLACK)  # the speed display
-    # Its shadow on the desk, cast down and to the right, the cord's plug
-    # lying in it.
+    # Its shadow on the desk, cast down and to the right, under the
+    # cord's plug.
     ground_shadow(cv, x0 + 1, PLUG + 1, y0 + 3)
 
 
@@ -320,11 +324,12 @@ def rack(cv, x0, labels, on):
     # Under the last modem the computer's lid, rounded at its corners,
     # over its front edge: its top lit white where the modems standing on
     # it leave it in the light, in front of them the shadow they cast on
-    # it, down and to the right, in dark grey.
+    # it, down and to the right, in dark grey, a column past their right
+    # end as the computer's on the desk is past its own.
     lit = x0 + 1 - PC_COL  # the lid's columns left of the shadow
     p.sprite(PC_COL, 2 * (pc - 1), [
-        "." + "W" * (lit - 1) + "K" * (w - 1) + "W" * (PC_W - 1 - lit - (w - 1)) + ".",
-        "." + "w" * (PC_W - 2) + "K",
+        "." + "W" * (lit - 1) + "K" * w + "W" * (PC_W - 1 - lit - w) + ".",
+        "." + "W" + "w" * (PC_W - 3) + "K",  # its lit left end white down to the front's lit edge
     ])
     p.resolve(cv, "rack")
     for k, (label, lit) in enumerate(zip(labels, on)):
@@ -340,20 +345,20 @@ def rack(cv, x0, labels, on):
         end = lights(cv, x0 + 4, row, lit)
         cv.put(end - 1, row, LEFT, DGREY, LGREY)
         cv.text(x0 + w - 4 - len(label), row, label, DGREY, LGREY)
-    # The computer's front: two 5.25" drives in their bay, each a thin
-    # dark slot with its light at its end, the 3.5" drive's slot and its
-    # button in the bay beside them, the key lock,
+    # The computer's front: two 5.25" drives in their bay, each a short
+    # thin dark slot with its light a column clear of its end, the 3.5"
+    # drive's shorter slot and its button in the bay beside them, the key lock,
     # the turbo display and the power and turbo lights, the badge, the
     # grille's slots under it.
     x = PC_COL
     for k, row in enumerate((pc + 1, pc + 2)):
         front(cv, x, row, PC_W)
-        for i in range(3, 11):
+        for i in range(4, 10):
             cv.put(x + i, row, HLINE, BLACK, LGREY)
         cv.put(x + 11, row, 0xFE, YELLOW if k == 0 else DGREY, LGREY)
         cv.put(x + 2, row, 0xB3, DGREY, LGREY)
         cv.put(x + 12, row, 0xB3, DGREY, LGREY)
-    for i in range(14, 18):
+    for i in range(14, 17):
         cv.put(x + i, pc + 1, HLINE, BLACK, LGREY)
     cv.put(x + 18, pc + 1, 0xFE, DGREY, LGREY)
     cv.put(x + 19, pc + 1, 0xB3, DGREY, LGREY)
@@ -396,7 +401,7 @@ def motif(cv, kind, page):
             # Worn down to two thirds, its print the short form of the
             # name, the shavings of its last sharpening lying under its
             # point.
-            pencil(cv, PENCIL_ROW, 4, "qbx", WORN_SHAVINGS)
+            pencil(cv, PENCIL_ROW, 5, "qbx", WORN_SHAVINGS)
         if page == 3:
             # Worn down to a stub, lying by its last shavings.
             stub(cv)
@@ -413,21 +418,22 @@ def motif(cv, kind, page):
 
 
 # On the last artist page the pencil is worn down to a stub on the
-# heading's row (the row under it stays clear for the lines below), a
-# third as long as page 2's, its eraser's end at PENCIL_END, drawn as the
-# big pencil is at its point: the graphite's point half a row tall and
-# lit, the graphite lit on top and dark underneath, a cell of the wood
-# lit on its upper side, what is left of the body lit on top, the ferrule
-# lit above and dark below, and the eraser; left of its point, lying flat
-# on the same ground, the shavings of its sharpenings, two short ribbons
-# of wood twisting down from the green paint on their edges, as page 2's.
+# heading's row (the row under it stays clear for the lines below), its
+# eraser's end at PENCIL_END, tapering within the row from the half blocks
+# at its point to the full height of its body, lying on the desk as the
+# big pencil does: the graphite's point a light grey half block on the
+# lower half of the row, the graphite dark grey and a step of the wood in
+# half blocks beside it, then the wood lit on its upper side, what is left
+# of the body lit on top, the ferrule lit above and dark below, and the
+# eraser; two columns left of its point, one shaving of its last
+# sharpening, a short ribbon of wood lying flat, green on its edge.
 STUB = [
-    "wwYGGWwR",
-    ".KyggwKr",
+    "...YGGWwR",
+    "wKyyggwKr",
 ]
 STUB_HEAP = [
-    "gGy.Y...gGy.",
-    "..yy.y....yY",
+    ".gY.",
+    "yyyy",
 ]
 
 
@@ -435,7 +441,7 @@ def stub(cv):
     x = PENCIL_END + 1 - len(STUB[0])
     p = Paint(cv.rows)
     p.sprite(x, 2 * (HEADING_ROW - 1), STUB)
-    p.sprite(x - len(STUB_HEAP[0]) - 1, 2 * (HEADING_ROW - 1), STUB_HEAP)
+    p.sprite(x - len(STUB_HEAP[0]) - 2, 2 * (HEADING_ROW - 1), STUB_HEAP)
     p.resolve(cv, "stub")
     # Its shadow, only by the eraser's end: the row under it is the lines'.
     cv.put(PENCIL_END + 1, HEADING_ROW, LEFT, DGREY)
