@@ -254,9 +254,14 @@ CROSS = (62, 1)
 def touches(p):
     """The hand's last touches on the planet: its lit limb a column further
     out where it is widest, so its left side is round rather than a straight
-    edge; the near ring's front dropped half a row in its middle, so it
+    edge, and its crown a pixel wider each side, so its top is round; the near ring's front dropped half a row in its middle, so it
     bends round the ball as the front of an ellipse, the ball just over it
     in the cyan of its shade."""
+    # The crown a pixel wider each side, so the top steps out a column
+    # a half row down the whole way round, not two at once from a flat
+    # lid: the lit side in the cap's cyan, the far side in the limb's blue.
+    p.set(20, 24, CYAN)
+    p.set(26, 24, BLUE)
     for y in range(32, 36):
         if p.get(14, y) is None:
             p.set(14, y, p.get(15, y))
