@@ -46,7 +46,10 @@ def paragraphs(cv, y, paras, last, breaks=()):
             end = y
         if k:
             if note in breaks:
-                ornament(cv, y)
+                # The break stands on a line of its own, a blank line
+                # either side of it, not squeezed between two paragraphs.
+                ornament(cv, y + 1)
+                y += 2
             y += 1
         if note:
             cv.text(NOTE_COL + 4 - len(note), y, note, LGREY)
@@ -86,7 +89,7 @@ def emphasise(cv, rows, words, fg):
 # desk, so they cast no shadow into the night round it. The viewer pages
 # the screen 25 rows at a time, its last page starting on row 50, so the
 # whole scene stands on that page, in its first six rows, over how to
-# apply, the story's page ending in blank rows. The monitor a box on a
+# apply, the story's page ending in a blank row, one blank row under it. The monitor a box on a
 # stand, its lit bezel round the screen, its right side dark, its foot on
 # the desk (the picture's tallest thing, from the page's first row; the
 # keyboard and the mug from the next); . is black, s the screen's,
