@@ -190,6 +190,17 @@ CAPTION = "quilbex apply program"
 CAPTION_COL, CAPTION_ROW = 54, 17
 
 
+# The lit edge's dashes from the right end: the gaps' distance from it.
+DASH_GAPS = (1, 3, 6)
+
+
+def ice_edge(i, j):
+    """The lit top edge's colour, i cells from its left end and j from its
+    right: the headings' ice bar, a glint of light cyan where it meets the
+    lit column, cyan along, blue as it breaks up at the right."""
+    return LCYAN if i <= 3 else BLUE if j <= 2 else CYAN
+
+
 def panel(cv, x0, y0, x1, y1):
     """The menu's frame built as the title's plate, in the set's dark ice:
     its top edge and its left edge a whole column wide catch the light in
@@ -200,15 +211,26 @@ def panel(cv, x0, y0, x1, y1):
     slot in its lower row, as a window carries its title, the slot's
     inside flush with the well's; the well under it is left to the menu."""
     for x in range(x0, x1 + 1):
-        cv.put(x, y0, UPPER, CYAN, BLUE)  # the lit edge over the face
+        cv.put(x, y0, UPPER, ice_edge(x - x0, x1 - x), BLUE)  # the lit edge over the face
         cv.put(x, y0 + 1, FULL, BLUE)
         cv.put(x, y1, FULL, BLUE)
-    cv.put(x0, y0, FULL, CYAN)  # the corner where the lit edges meet
     for y in range(y0 + 1, y1):
         cv.put(x0, y, FULL, CYAN)
         cv.put(x0 + 1, y, FULL, BLUE)
         cv.put(x1 - 1, y, FULL, BLUE)
         cv.put(x1, y, FULL, BLUE)
+    # The set's dashes: the lit edge breaks up towards the right, as the
+    # rules fade out at their ends, the gaps cut down to the face.
+    for x in DASH_GAPS:
+        cv.put(x1 - x, y0, LOWER, BLUE)
+    # Its four corners notched by half a cell, so it is cut from the ice
+    # rather than drawn with a ruler: the lit column starts half a row
+    # under the top edge, the right wall's top and both bottom corners
+    # stop half a row short.
+    cv.put(x0, y0, LOWER, CYAN)
+    cv.put(x1, y0, LOWER, BLUE)
+    cv.put(x0, y1, UPPER, CYAN)
+    cv.put(x1, y1, UPPER, BLUE)
     # The caption's slot, cut into the bar's lower row from the well's
     # left side, a cell clear after the caption.
     cv.blank(x0 + 2, y0 + 1, CAPTION_COL + len(CAPTION), y0 + 1)
@@ -232,9 +254,14 @@ CROSS = (62, 1)
 def touches(p):
     """The hand's last touches on the planet: its lit limb a column further
     out where it is widest, so its left side is round rather than a straight
-    edge; the near ring's front dropped half a row in its middle, so it
+    edge, and its crown a pixel wider each side, so its top is round; the near ring's front dropped half a row in its middle, so it
     bends round the ball as the front of an ellipse, the ball just over it
     in the cyan of its shade."""
+    # The crown a pixel wider each side, so the top steps out a column
+    # a half row down the whole way round, not two at once from a flat
+    # lid: the lit side in the cap's cyan, the far side in the limb's blue.
+    p.set(20, 24, CYAN)
+    p.set(26, 24, BLUE)
     for y in range(32, 36):
         if p.get(14, y) is None:
             p.set(14, y, p.get(15, y))

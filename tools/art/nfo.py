@@ -46,7 +46,10 @@ def paragraphs(cv, y, paras, last, breaks=()):
             end = y
         if k:
             if note in breaks:
-                ornament(cv, y)
+                # The break stands on a line of its own, a blank line
+                # either side of it, not squeezed between two paragraphs.
+                ornament(cv, y + 1)
+                y += 2
             y += 1
         if note:
             cv.text(NOTE_COL + 4 - len(note), y, note, LGREY)
@@ -85,25 +88,35 @@ def emphasise(cv, rows, words, fg):
 # lit from the upper left like everything in the set; they stand on the
 # desk, so they cast no shadow into the night round it. The viewer pages
 # the screen 25 rows at a time, its last page starting on row 50, so the
-# whole scene stands on that page, in the five rows over how to apply,
-# a blank row over it and the story's page ending in blank rows. Pixels
-# from the lower half of the scene's first row (the monitor's top edge);
-# . is black, s the screen's, filled in from SCREEN.
+# whole scene stands on that page, in its first six rows, over how to
+# apply, the story's page ending in a blank row, one blank row under it. The monitor a box on a
+# stand, its lit bezel round the screen, its right side dark, its foot on
+# the desk (the picture's tallest thing, from the page's first row; the
+# keyboard and the mug from the next); . is black, s the screen's,
+# filled in from SCREEN.
 MONITOR = [
-    ".WWWWWWWWWWWWWWWWw.",
-    "WwKKKKKKKKKKKKKKwwK",
-    "WwKssssssssssssKwwK",
-    "WwKssssssssssssKwwK",
-    "WwKssssssssssssKGwK",
-    "WwwwwwwwwwwwwwwwwwK",
-    ".KKKKKKwwwwKKKKKKKK",
+    ".WWWWWWWWWWw.",
+    "WwssssssssswK",
+    "WwssssssssswK",
+    "WwssssssssswK",
+    "WwssssssssswK",
+    "WwssssssssswK",
+    "WwssssssssswK",
+    "WwwwwwwwwwGwK",
+    "....KwwwK....",
+    "..wwwwwwwwK..",
 ]
-# The screen: a blue editor, its cyan bar along the top, under it a line
-# of light grey words and the light cyan cursor after them.
+# The screen, a little under 4:3 as a monitor's is: a blue editor, its
+# cyan bar along the top, under it lines of light grey words and the
+# light cyan cursor after them, the screen's glow the brightest thing on
+# the desk.
 SCREEN = [
-    "cccccccccccc",
-    "ww.www.wwC..",
-    "............",
+    "ccccccccc",
+    ".........",
+    ".www.www.",
+    ".........",
+    ".ww.wwC..",
+    ".........",
 ]
 MUG = [
     "WyyyyK..",
@@ -115,7 +128,7 @@ MUG = [
 KEYBOARD_W = 18
 SCENE_ROW = 51  # the scene's first row, the last page's second
 STORY_END = 49  # the story's page ends here
-MONITOR_AT, KEYBOARD_AT, MUG_AT = 18, 41, 63
+MONITOR_AT, KEYBOARD_AT, MUG_AT = 22, 41, 63
 DESK_FROM, DESK_TO = 15, 73
 # The steam: a thin dark grey wisp curling up from the mug's rim:
 # (pixel rows over the rim, column from the mug's).
@@ -125,9 +138,10 @@ STEAM = [(1, 2), (2, 3), (3, 2)]
 def desk(cv, y):
     p = Paint(cv.rows)
     top = 2 * (y - 1) + 1
-    p.sprite(MONITOR_AT, top, MONITOR, {"s": BLUE})
-    p.sprite(MONITOR_AT + 3, top + 2, SCREEN, {".": BLUE})
-    surface = top + len(MONITOR)
+    surface = top + 7  # the desk's lit top, its pixel row
+    screen_top = surface - len(MONITOR)
+    p.sprite(MONITOR_AT, screen_top, MONITOR, {"s": BLUE})
+    p.sprite(MONITOR_AT + 2, screen_top + 1, SCREEN, {".": BLUE})
     p.sprite(MUG_AT, surface - len(MUG), MUG)
     for up, dx in STEAM:
         p.set(MUG_AT + dx, surface - len(MUG) - up, DGREY)
