@@ -14,6 +14,8 @@ namespace qbx {
 char32_t Cp437ToUnicode(uint8_t byte);
 // The code page 437 byte of a character, if it has one.
 std::optional<uint8_t> UnicodeToCp437(char32_t ch);
+// Writes `u` as UTF-8 into `out`; how many bytes (1 to 4).
+size_t EncodeUtf8(char32_t u, char out[4]);
 // Appends `u` to `out` as UTF-8.
 void AppendUtf8(std::string& out, char32_t u);
 // The character that starts at s[i] in UTF-8, moving i past it; a broken

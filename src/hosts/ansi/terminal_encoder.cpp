@@ -111,16 +111,10 @@ struct GlyphTable {
     for (int i = 0; i < 256; ++i) {
       char32_t u = (i == 0x00 || i == 0xFF) ? U' ' : Cp437ToUnicode(static_cast<uint8_t>(i));
       if (u == 0) u = U' ';
-      // Code page 437's glyphs are all in the Basic Multilingual Plane.
+      // Code page 437's glyphs are all in the Basic Multilingual Plane:
+      // three bytes at most, the count in the fourth.
       auto& b = utf8[static_cast<size_t>(i)];
-      if (u < 0x80) {
-        b = {static_cast<char>(u), 0, 0, 1};
-      } else if (u < 0x800) {
-        b = {static_cast<char>(0xC0 | u >> 6), static_cast<char>(0x80 | (u & 0x3F)), 0, 2};
-      } else {
-        b = {static_cast<char>(0xE0 | u >> 12), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
-             static_cast<char>(0x80 | (u & 0x3F)), 3};
-      }
+      b[3] = static_cast<char>(EncodeUtf8(u, b.data()));
       cp437[static_cast<size_t>(i)] = static_cast<char>(i < 0x20 || i == 0x7F || i == 0xFF ? ' ' : i);
     }
   }

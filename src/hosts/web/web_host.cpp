@@ -28,13 +28,13 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "hosts/real_clock.h"
 #include "hosts/vga/key_actions.h"
 #include "hosts/vga/picture_renderer.h"
 #include "hosts/vga/vga_font.h"
@@ -60,13 +60,6 @@ EM_ASYNC_JS(void, qbx_page_end, (const char* report), {
   await new Promise(() => {});  // the run is over; the page offers a new one
 });
 EM_JS(double, qbx_page_now, (), { return performance.now(); });
-EM_JS(double, qbx_page_utc_ms, (), { return Date.now(); });
-// Minutes east of UTC at `utc_ms`, and how far that moment is into its local hour.
-EM_JS(double, qbx_page_utc_offset_minutes, (double utc_ms), { return -new Date(utc_ms).getTimezoneOffset(); });
-EM_JS(double, qbx_page_ms_into_hour, (double utc_ms), {
-  const d = new Date(utc_ms);
-  return (d.getMinutes() * 60 + d.getSeconds()) * 1000 + d.getMilliseconds();
-});
 // Rows `first` to `first + count - 1` of the 720 x 400 RGBA pixels changed.
 EM_JS(void, qbx_page_present, (const uint8_t* rgba, int first, int count, const uint8_t* frame, int frame_size), {
   Module.qbxPresent(rgba, first, count, frame, frame_size);
@@ -102,7 +95,9 @@ class WebHost final : public vga::VgaHost {
   void OfferSavedFiles();
 
   uint64_t NowMicros() override { return static_cast<uint64_t>((qbx_page_now() - origin_ms_) * 1000.0); }
-  uint64_t MicrosSinceMidnight() override;
+  // The browser's clock and time zone, through the C library as on the
+  // other hosts.
+  uint64_t MicrosSinceMidnight() override { return LocalMicrosSinceMidnight(); }
   [[noreturn]] void Exit(int exit_code, ExitReason reason, std::string_view report) override;
 
  private:
@@ -112,10 +107,6 @@ class WebHost final : public vga::VgaHost {
   void Sleep(int ms) override { qbx_page_sleep(ms); }
 
   double origin_ms_ = qbx_page_now();
-  // The offset from UTC, asked for once an hour (the local hour it holds
-  // for, in UTC milliseconds): the info viewer reads the tick count every
-  // frame.
-  double offset_from_ms_ = 1, offset_until_ms_ = 0, offset_ms_ = 0;
   std::function<std::string(std::string_view)> answers_of_;
   std::optional<vga::PictureRenderer> picture_;
   // The canvas's pixels: R, G, B, A bytes.
@@ -137,19 +128,6 @@ bool WebHost::Start(const std::function<std::string(std::string_view)>& answers_
   font_ = *font;
   picture_.emplace(font_, vga::kRgbaBytes);
   return true;
-}
-
-uint64_t WebHost::MicrosSinceMidnight() {
-  const double now = qbx_page_utc_ms();
-  if (now < offset_from_ms_ || now >= offset_until_ms_) {
-    offset_ms_ = qbx_page_utc_offset_minutes(now) * 60'000.0;
-    offset_from_ms_ = now - qbx_page_ms_into_hour(now);
-    offset_until_ms_ = offset_from_ms_ + 3'600'000.0;
-  }
-  constexpr double kDayMs = 86'400'000.0;
-  double local = std::fmod(now + offset_ms_, kDayMs);
-  if (local < 0) local += kDayMs;
-  return static_cast<uint64_t>(local * 1000.0);
 }
 
 void WebHost::Present() {
