@@ -65,7 +65,7 @@ def wait_until(pred, what, timeout=TIMEOUT):
         if v:
             return v
         if time.monotonic() > end:
-            fail("timed out waiting for " + what)
+            fail("timed out waiting for " + (what() if callable(what) else what))
         time.sleep(0.02)
 
 
@@ -207,7 +207,8 @@ class App:
         self.wid = wait_until(self._find_window, "the window")
         # Under a window manager the window can be found before it is
         # mapped, and cannot take the focus until then.
-        wait_until(self._focus, "the window taking the keyboard focus")
+        self._seen = "nothing seen yet"
+        wait_until(self._focus, lambda: f"the window taking the keyboard focus ({self._seen})")
         self.font = load_font()
 
     def activate(self):
@@ -234,19 +235,34 @@ class App:
         # only once the window can take it (mapped, which under a window
         # manager can come late), and asked for again on each look until it
         # is there, whoever took it in between.
+        # Should the window found first be gone (made again), the
+        # process's window is followed.
         env = dict(os.environ, DISPLAY=self.display.name)
-        if self.x(["getwindowfocus"], check=False).strip() == self.wid:
+        ids = self._windows()
+        if ids and self.wid not in ids:
+            self.wid = ids[0]
+        focus = self.x(["getwindowfocus"], check=False).strip()
+        if focus == self.wid:
             return True
         info = subprocess.run(["xwininfo", "-id", self.wid], env=env, capture_output=True, text=True).stdout
-        if "IsViewable" in info:
+        state = next((l.split(":", 1)[1].strip() for l in info.splitlines() if "Map State" in l), "gone")
+        self._seen = f"window {self.wid} {state}, focus on {focus or 'nothing'}, windows of the program {ids}"
+        if state == "IsViewable":
             self.x(["windowfocus", self.wid], check=False)
         return False
 
     def _find_window(self):
         if self.proc.poll() is not None:
             fail("the program ended before its window showed: " + self.proc.stderr.read().decode())
-        out = self.x(["search", "--name", "^quilbex-apply$"], check=False).split()
+        out = self._windows()
         return out[0] if out else None
+
+    def _windows(self):
+        # This process's windows only: another program's, or one killed
+        # just before that a busy X server has not yet destroyed, would
+        # never take the focus.
+        return self.x(["search", "--all", "--pid", str(self.proc.pid), "--name", "^quilbex-apply$"],
+                      check=False).split()
 
     def key(self, *names):
         self.x(["key", "--delay", "40", *names])
