@@ -352,8 +352,13 @@ void Server::Stop() {
   if (daemon_) {
     // No new connections; the applications under way are finished and
     // answered (each within the request time), then everything closes.
+    // The listening socket comes back to us. It is shut down at once, so a
+    // new connection is refused, but closed only once the daemon has
+    // stopped: until then a thread of its pool may still be taking it out
+    // of its epoll set, and a closed descriptor there makes the library
+    // abort the process.
     const MHD_socket listening = MHD_quiesce_daemon(daemon_);
-    if (listening != MHD_INVALID_SOCKET) ::close(listening);
+    if (listening != MHD_INVALID_SOCKET) ::shutdown(listening, SHUT_RDWR);
     listen_fd_ = -1;
     {
       std::unique_lock lock(mutex_);
@@ -361,6 +366,7 @@ void Server::Stop() {
     }
     MHD_stop_daemon(daemon_);
     daemon_ = nullptr;
+    if (listening != MHD_INVALID_SOCKET) ::close(listening);
   }
   if (listen_fd_ >= 0) ::close(listen_fd_);
   listen_fd_ = -1;
