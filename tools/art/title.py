@@ -28,24 +28,24 @@ def word():
     return Logo(w, XT, FACE.xh)
 
 
-# The reflection: the letters upside down from their feet, right under the
-# water line, pixel row for pixel row, stems as stems, the counters and the
-# gaps between letters open (the walls give nothing back, so the letters
-# stay apart), and the q's tail, which hangs nearest the water, given back
-# first. The water moves, but gently: thin black ripples a column or two
-# long run through its rows, more of them the deeper it goes, and its
-# deepest rows sway a column, so it reads as water and not as a second
-# logo. It darkens with depth, cyan, then blue, then past a black line of
-# water a blue and a dark grey line broken into short strokes, fading into
-# the night, all of it half blocks (a shade stripes in the ninth column).
-# A colour of None leaves that row black. Per pixel row under the line: the
-# letters' row it gives back (counted up from their feet), its colour, how
-# far it sways to the right, and its ripples: (period, phase, length) for a
-# gap of length columns every period columns.
-REFLECT = [(0, CYAN, 0, None), (1, CYAN, 0, None), (2, BLUE, 0, (23, 6, 1)), (3, BLUE, 0, None),
-           (4, BLUE, 0, (17, 2, 1)), (5, BLUE, 0, None),
-           (6, None, 0, None), (7, BLUE, 1, (7, 0, 2)),
-           (8, DGREY, 0, (9, 1, 1)), (9, None, 0, None)]
+# The reflection: the water gives the letters back upside down from their
+# feet, lighter than they are and already breaking: the first line under
+# the rule the stems in cyan over blue (the walls give nothing back, so the
+# letters stay apart, and the rounded bottoms of the bowls are skipped, so
+# the counters stay open), then the deeper lines only short strokes of
+# blue and dark grey where the stems stand, swaying a column this way and
+# that, the gaps between them widening as the water deepens, so that two
+# rows down nothing reads as a letter any more, only ripples fading into
+# the night. All of it half blocks (a shade stripes in the ninth column).
+# Per pixel row under the line: the letters' row it gives back (counted up
+# from their feet), its colour (None leaves the row black), how far it
+# sways to the right, and its ripples: (period, phase, length) for a gap
+# of length columns every period columns.
+REFLECT = [(3, CYAN, 0, (29, 11, 1)), (4, BLUE, 0, (9, 4, 1)),
+           (6, BLUE, 1, (4, 2, 2)), (7, None, 0, None),
+           (7, None, 0, None), (8, BLUE, 1, (5, 1, 3)),
+           (9, DGREY, -1, (7, 3, 4)), (10, None, 0, None),
+           (11, None, 0, None), (7, DGREY, 1, (9, 5, 6))]
 
 
 def rippled(x, ripple):
@@ -55,7 +55,7 @@ def rippled(x, ripple):
     return (x + phase) % period < length
 
 
-def reflection(cv, col, tones, s_face):
+def reflection(cv, col, tones):
     """Paints the reflection under the water line."""
     p = Paint(cv.rows)
     first = 2 * WATER_ROW  # the first pixel row under the rule's row
@@ -67,27 +67,21 @@ def reflection(cv, col, tones, s_face):
         for x in range(1, WIDTH + 1):
             if colour and gives_back(x - sway, d) and not rippled(x, ripple):
                 p.set(x, first + k, colour)
-    # The q's tail, nearest the line, in its own cyan.
-    foot = XT + FACE.xh
-    for k in range(len(Q_TAIL)):
-        for x in range(1, WIDTH + 1):
-            if (x - col, foot + k) in tones and (x - col, foot + k) in s_face:
-                p.set(x, first + len(Q_TAIL) - 1 - k, CYAN)
     p.resolve(cv, "reflection")
 
 
-# The moon, small, at the upper left off the q's shoulder, a cell clear of
-# the screen's left edge, half a row under its top, a row over the q: a
-# full moon as cold as the ice it lights, white, lit from the upper left as
-# everything is, its far limb and a crater or two in light grey.
+# The moon, small, high over the q's bowl, off the screen's corner and
+# clear of the letters: a moon as cold as the ice it lights, white where
+# the light falls from the upper left, as everything is, its turning
+# limb in light grey, its far side in dark grey shadow.
 MOON = [
     ".WWW.",
-    "WWWWW",
-    "WwWWW",
     "WWWWw",
-    ".www.",
+    "WWWwK",
+    "WWwKK",
+    ".wKK.",
 ]
-MOON_AT = (2, 1)  # its first column and pixel row
+MOON_AT = (11, 1)  # its first column and pixel row
 
 
 def plate(cv, y, x0, x1, text):
@@ -131,7 +125,9 @@ STARS = [(19, 1, 0xFA, DGREY), (27, 2, 0xFA, LGREY), (46, 1, 0xFA, DGREY),
          (2, 6, 0xFA, DGREY), (3, 14, 0xFA, DGREY), (78, 17, 0xFA, DGREY), (8, 21, 0xF9, DGREY),
          (72, 22, 0xFA, DGREY),
          # the sky carried down round the plate, a few a step brighter
-         (6, 18, 0xF9, LGREY), (15, 23, 0xFA, LGREY), (66, 18, 0xFA, DGREY), (77, 21, 0xF9, LGREY)]
+         (6, 18, 0xF9, LGREY), (15, 23, 0xFA, LGREY), (66, 18, 0xFA, DGREY), (77, 21, 0xF9, LGREY),
+         # a loose cluster round the low cross, so the lower right is sky too
+         (75, 18, 0xF9, LGREY), (64, 21, 0xF9, LGREY), (68, 23, 0xFA, DGREY), (60, 19, 0xFA, DGREY)]
 CROSS = (62, 1)
 # A second, dimmer cross of light low in the sky right of the plate.
 LOW_CROSS = (71, 39)
@@ -149,10 +145,10 @@ def title():
     cross_star(p, *CROSS)
     cross_star(p, *LOW_CROSS, heart=LGREY, arms=DGREY)
     p.resolve(cv, "title")
-    reflection(cv, col, tones, s.face)
+    reflection(cv, col, tones)
     dashed_rule(cv, WATER_ROW)
     tag(cv, TAG_ROW, CYAN)
     dot_stars(cv, STARS)
-    plate(cv, 20, 23, 56, "a p p l y   p r o g r a m")
+    plate(cv, 19, 23, 56, "a p p l y   p r o g r a m")
     footer(cv, 24, "est. 1993 \u25a0 ansi \u25a0 ascii \u25a0 bbs")
     return cv
