@@ -110,7 +110,10 @@ class Planet:
         px = dict(sphere)
         for (x, y), (near, t, u) in self.ring.items():
             side = u / (self.ring_out * 9 / 8)  # -1 at the left tip, 1 at the right
-            base = LGREY
+            # The far half, behind the ball, a step darker than the near
+            # half, so the ring has depth: dark grey, its lit upper edge
+            # light grey; the near half light grey, lit white along its top.
+            base = LGREY if near else DGREY
             below = self.ring.get((x, y + 1))
             if near and side > 0.3 and (below is None or not below[0]):
                 base = DGREY  # the near ring's outer rim, turned from the light
@@ -121,7 +124,7 @@ class Planet:
             if not near and self.in_shadow(x, y):
                 base = DGREY
             elif top and side < 0.2:
-                base = WHITE if base == LGREY else LGREY
+                base = {LGREY: WHITE, DGREY: LGREY}[base] if near else LGREY
             px[(x, y)] = base
 
         # Two bright colours cannot share a cell: the ring keeps its colour
@@ -190,43 +193,37 @@ CAPTION = "quilbex apply program"
 CAPTION_COL, CAPTION_ROW = 54, 17
 
 
-# The lit edge's dashes from the right end: the gaps' distance from it.
-DASH_GAPS = (1, 3, 6)
-
-
-def ice_edge(i, j):
-    """The lit top edge's colour, i cells from its left end and j from its
-    right: the headings' ice bar, a glint of light cyan where it meets the
-    lit column, cyan along, blue as it breaks up at the right."""
-    return LCYAN if i <= 3 else BLUE if j <= 2 else CYAN
+def ice_edge(i):
+    """The lit top edge's colour, i cells from its left end: the headings'
+    ice bar, a glint of light cyan where it meets the lit column, cyan
+    the rest of the way."""
+    return LCYAN if i <= 3 else CYAN
 
 
 def panel(cv, x0, y0, x1, y1):
     """The menu's frame built as the title's plate, in the set's dark ice:
     its top edge and its left edge a whole column wide catch the light in
-    cyan and meet in a solid corner, its face, its right wall two columns
-    wide and its bottom a whole row deep blue, the lit edge stopping where
-    the bottom begins; on the black the title's half block shadow, half a
-    column down its right side. Its top bar is two rows deep, the caption sunk into a
-    slot in its lower row, as a window carries its title, the slot's
-    inside flush with the well's; the well under it is left to the menu."""
+    cyan and meet in a solid corner, its face, its right wall and its
+    bottom a whole row deep blue, the lit edge running unbroken along the
+    top to the right wall and stopping where the bottom begins; the right
+    wall one column, as slim as the left's blue, and beside it on the black
+    the title's half block shadow, half a column down its right side, which
+    gives the panel its depth. Its top bar is two rows deep, the caption
+    sunk into a slot in its lower row, as a window carries its title, the
+    slot's inside flush with the well's; the well under it is left to the
+    menu."""
     for x in range(x0, x1 + 1):
-        cv.put(x, y0, UPPER, ice_edge(x - x0, x1 - x), BLUE)  # the lit edge over the face
+        cv.put(x, y0, UPPER, ice_edge(x - x0), BLUE)  # the lit edge over the face
         cv.put(x, y0 + 1, FULL, BLUE)
         cv.put(x, y1, FULL, BLUE)
     for y in range(y0 + 1, y1):
         cv.put(x0, y, FULL, CYAN)
         cv.put(x0 + 1, y, FULL, BLUE)
-        cv.put(x1 - 1, y, FULL, BLUE)
         cv.put(x1, y, FULL, BLUE)
-    # The set's dashes: the lit edge breaks up towards the right, as the
-    # rules fade out at their ends, the gaps cut down to the face.
-    for x in DASH_GAPS:
-        cv.put(x1 - x, y0, LOWER, BLUE)
-    # Its four corners notched by half a cell, so it is cut from the ice
-    # rather than drawn with a ruler: the lit column starts half a row
-    # under the top edge, the right wall's top and both bottom corners
-    # stop half a row short.
+    # Its corners notched by half a cell, so it is cut from the ice rather
+    # than drawn with a ruler: the lit column starts half a row under the
+    # top edge, and the bottom corners stop half a row short; at the top
+    # right the lit edge ends in one step down onto the wall.
     cv.put(x0, y0, LOWER, CYAN)
     cv.put(x1, y0, LOWER, BLUE)
     cv.put(x0, y1, UPPER, CYAN)
@@ -285,5 +282,5 @@ def menu():
     logo(cv)
     dashed_rule(cv, RULE_ROW)
     tag(cv, TAG_ROW, CYAN)
-    panel(cv, 50, CAPTION_ROW - 1, 77, 23)
+    panel(cv, 50, CAPTION_ROW - 1, 76, 23)
     return cv
