@@ -18,12 +18,12 @@ TIMELINE_COL = 7
 
 
 def ornament(cv, y):
-    """A small break in the text's middle, quieter than the text round it:
-    a blue shade fading out either side of a denser middle, the set's dark
-    grey dashes running on from it."""
+    """A small break in the text's middle, in the ice of the timeline's
+    squares: a light cyan square between two cyan dots, the set's dark
+    grey dashes running on from it either side."""
     mid = (BODY_COL + MARGIN) // 2
-    cv.put(mid, y, SHADE2, BLUE)
-    out = [(SHADE1, BLUE), (None, 0), (HLINE, DGREY), (HLINE, DGREY), (None, 0), (HLINE, DGREY)]
+    cv.put(mid, y, 0xFE, LCYAN)
+    out = [(0xFA, CYAN), (None, 0), (HLINE, DGREY), (HLINE, DGREY), (None, 0), (HLINE, DGREY)]
     for k, (ch, fg) in enumerate(out, 1):
         if ch is not None:
             cv.put(mid - k, y, ch, fg)
@@ -118,9 +118,10 @@ SCREEN = [
     ".ww.wwC..",
     ".........",
 ]
+# The mug a little lower than the keyboard's back, as a mug beside a
+# keyboard is: its handle at its rim.
 MUG = [
-    "WyyyyK..",
-    "WwwwwKKK",
+    "WyyyyKKK",
     "WwwwwK.K",
     "WwwwwKKK",
     ".KKKK...",
@@ -128,8 +129,9 @@ MUG = [
 KEYBOARD_W = 18
 SCENE_ROW = 51  # the scene's first row, the last page's second
 STORY_END = 49  # the story's page ends here
-MONITOR_AT, KEYBOARD_AT, MUG_AT = 22, 41, 63
-DESK_FROM, DESK_TO = 15, 73
+# The scene centred under the text's column (from BODY_COL to MARGIN).
+MONITOR_AT, KEYBOARD_AT, MUG_AT = 19, 38, 60
+DESK_FROM, DESK_TO = 12, 70
 # The steam: a thin dark grey wisp curling up from the mug's rim:
 # (pixel rows over the rim, column from the mug's).
 STEAM = [(1, 2), (2, 3), (3, 2)]
@@ -189,8 +191,8 @@ TAIL = [
 ]
 
 
-# The small q's tail two pixel rows, the stem run straight down into the
-# closing remarks' row, well right of the left one.
+# The small q's tail two pixel rows, the stem run straight down under the
+# bowl, ending just over the closing remarks' row.
 QBX_TAIL = [
     ".....###",
     ".....###",
@@ -201,7 +203,7 @@ QBX_TAIL = [
 # along the slope, stood up off them as horns: the caps' outer tips and the
 # pixel under the left cap's inner end in light cyan, so the white is a
 # square on each arm. Cells (column, row) whose white half turns light cyan.
-QBX_X_TIPS = [(46, 69), (54, 69), (48, 70)]
+QBX_X_TIPS = [(46, 68), (54, 68), (48, 69)]
 
 
 def cool_tips(cv, cells):
@@ -245,9 +247,10 @@ def nfo():
                 cv.put(x, y, cv.get(x, y)[0], LCYAN)
 
     # The closing rule and the small logo standing under it, the b's top
-    # clear of it, the closing remarks either side of the q's tail.
-    dashed_rule(cv, 66)
-    put_logo(cv, "qbx", faces.SMALL, ICE, 2 * 66 + 1, kern={1: 1, 2: 1}, tail=QBX_TAIL, floor=2 * 73)
+    # clear of it, its letters and the q's tail all over the closing
+    # remarks' row, the remarks at either end of it.
+    dashed_rule(cv, 65)
+    put_logo(cv, "qbx", faces.SMALL, ICE, 2 * 65 + 1, kern={1: 1, 2: 1}, tail=QBX_TAIL, floor=2 * 72)
     cool_tips(cv, QBX_X_TIPS)
     cv.text(3, 73, nfo_text.CLOSING_LEFT, DGREY)
     cv.text(78 - len(nfo_text.CLOSING_RIGHT), 73, nfo_text.CLOSING_RIGHT, DGREY)
