@@ -121,10 +121,10 @@ SCREEN = [
 # The mug a little lower than the keyboard's back, as a mug beside a
 # keyboard is: its handle at its rim.
 MUG = [
-    "WyyyyKKK",
-    "WwwwwK.K",
-    "WwwwwKKK",
-    ".KKKK...",
+    "WyyyKKK",
+    "WwwwK.K",
+    "WwwwKKK",
+    ".KKK...",
 ]
 KEYBOARD_W = 18
 SCENE_ROW = 51  # the scene's first row, the last page's second
