@@ -6,15 +6,15 @@ import math
 
 from qbxart import *  # noqa: F403
 import faces
-from logo import ICE, Q_TAIL, put_logo
+from logo import ICE, NIGHT_COL, Q_TAIL, put_logo
 
 FACE = faces.MID
 LOGO_Y = 3
 TAG_ROW, RULE_ROW = 10, 11
 
 def logo(cv):
-    # The q's tail ends over the rule, its wall cut there.
-    return put_logo(cv, "quilbex", FACE, ICE, LOGO_Y, tail=Q_TAIL, floor=2 * (RULE_ROW - 1),
+    # The q's tail hangs through the rule, its wall cut under it.
+    return put_logo(cv, "quilbex", FACE, ICE, LOGO_Y, col=NIGHT_COL, tail=Q_TAIL, floor=2 * RULE_ROW,
                     notch=True)
 
 

@@ -6,7 +6,7 @@ left, where the light comes from."""
 from qbxart import *  # noqa: F403
 import faces
 import font
-from logo import ICE, Q_TAIL, Logo, notch_x, set_tail
+from logo import ICE, NIGHT_COL, Q_TAIL, Logo, notch_x, set_tail
 
 TAG = "ozk"
 FACE = faces.MID
@@ -28,24 +28,21 @@ def word():
     return Logo(w, XT, FACE.xh)
 
 
-# The reflection: the water gives the letters back upside down from their
-# feet, lighter than they are and already breaking: the first line under
-# the rule the stems in cyan over blue (the walls give nothing back, so the
-# letters stay apart, and the rounded bottoms of the bowls are skipped, so
-# the counters stay open), then the deeper lines only short strokes of
-# blue and dark grey where the stems stand, swaying a column this way and
-# that, the gaps between them widening as the water deepens, so that two
-# rows down nothing reads as a letter any more, only ripples fading into
-# the night. All of it half blocks (a shade stripes in the ninth column).
+# The reflection: a short mirror, the water giving the letters back upside
+# down from their feet, each stroke under its own letter's columns and no
+# wider, lighter than they are and fading as the water deepens: the first
+# line under the rule the stems in cyan over blue (the walls give nothing
+# back, so the letters stay apart, and the rounded bottoms of the bowls are
+# skipped, so the counters stay open), then a line of blue broken by small
+# gaps, then dark grey ripples half the stems wide, and nothing under the
+# third row. All of it half blocks (a shade stripes in the ninth column).
 # Per pixel row under the line: the letters' row it gives back (counted up
 # from their feet), its colour (None leaves the row black), how far it
 # sways to the right, and its ripples: (period, phase, length) for a gap
 # of length columns every period columns.
 REFLECT = [(3, CYAN, 0, (29, 11, 1)), (4, BLUE, 0, (9, 4, 1)),
-           (6, BLUE, 1, (4, 2, 2)), (7, None, 0, None),
-           (7, None, 0, None), (8, BLUE, 1, (5, 1, 3)),
-           (9, DGREY, -1, (7, 3, 4)), (10, None, 0, None),
-           (11, None, 0, None), (7, DGREY, 1, (9, 5, 6))]
+           (6, BLUE, 0, (5, 2, 2)), (7, None, 0, None),
+           (8, DGREY, 0, (4, 1, 2)), (9, None, 0, None)]
 
 
 def rippled(x, ripple):
@@ -63,25 +60,36 @@ def reflection(cv, col, tones):
     def gives_back(x, d):
         return tones.get((x - col, FEET - d)) not in (None, ICE.wall)
 
+    def tail_over(x):
+        # The q's tail ends in the rule's row: under it the water stays
+        # black for a line, so the tail ends there and does not run on
+        # into its own reflection.
+        return tones.get((x - col, FEET + len(Q_TAIL))) is not None or \
+            tones.get((x - 1 - col, FEET + len(Q_TAIL))) is not None
+
     for k, (d, colour, sway, ripple) in enumerate(REFLECT):
         for x in range(1, WIDTH + 1):
+            if k == 0 and tail_over(x):
+                continue
             if colour and gives_back(x - sway, d) and not rippled(x, ripple):
                 p.set(x, first + k, colour)
     p.resolve(cv, "reflection")
 
 
-# The moon, small, high over the q's bowl, off the screen's corner and
-# clear of the letters: a moon as cold as the ice it lights, white where
-# the light falls from the upper left, as everything is, its turning
-# limb in light grey, its far side in dark grey shadow.
+# The moon, small and round, high over the q's left shoulder, off the
+# screen's corner and clear of the letters: a moon as cold as the ice it
+# lights, white where the light falls from the upper left, as everything
+# is, its turning limb in light grey round the lower right, a touch of dark
+# grey shadow where it turns away; every corner cut by a half block.
 MOON = [
     ".WWW.",
+    "WWWWW",
     "WWWWw",
-    "WWWwK",
-    "WWwKK",
-    ".wKK.",
+    "WWWww",
+    "WWwwK",
+    ".wwK.",
 ]
-MOON_AT = (11, 1)  # its first column and pixel row
+MOON_AT = (8, 0)  # its first column and pixel row
 
 
 def plate(cv, y, x0, x1, text):
@@ -136,12 +144,13 @@ LOW_CROSS = (71, 39)
 def title():
     cv = Canvas(24)
     s = word()
-    col = 41 - s.w // 2
+    col = NIGHT_COL
     p = Paint(24)
     p.sprite(*MOON_AT, MOON)
     tones = s.paint(p, col, LOGO_Y, ICE)
-    # The tail ends over the water line: its wall is cut there.
-    p.px = {k: v for k, v in p.px.items() if k[1] < 2 * (WATER_ROW - 1)}
+    # The tail hangs through the water line and ends in it: its wall is
+    # cut under it.
+    p.px = {k: v for k, v in p.px.items() if k[1] < 2 * WATER_ROW}
     cross_star(p, *CROSS)
     cross_star(p, *LOW_CROSS, heart=LGREY, arms=DGREY)
     p.resolve(cv, "title")
@@ -149,6 +158,6 @@ def title():
     dashed_rule(cv, WATER_ROW)
     tag(cv, TAG_ROW, CYAN)
     dot_stars(cv, STARS)
-    plate(cv, 19, 23, 56, "a p p l y   p r o g r a m")
+    plate(cv, 17, 23, 56, "a p p l y   p r o g r a m")
     footer(cv, 24, "est. 1993 \u25a0 ansi \u25a0 ascii \u25a0 bbs")
     return cv
