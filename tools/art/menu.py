@@ -203,8 +203,8 @@ def ice_edge(i):
 def panel(cv, x0, y0, x1, y1):
     """The menu's frame built as the title's plate, in the set's dark ice:
     its top edge and its left edge a whole column wide catch the light in
-    cyan and meet in a solid corner, its face, its right wall and its
-    bottom a whole row deep blue, the lit edge running unbroken along the
+    cyan and meet in a solid corner, its face and its right wall blue, its
+    bottom edge half a row of blue over its shadow, the lit edge running unbroken along the
     top to the right wall and stopping where the bottom begins; the right
     wall one column, as slim as the left's blue, and beside it on the black
     the title's half block shadow, half a column down its right side, which
@@ -215,7 +215,14 @@ def panel(cv, x0, y0, x1, y1):
     for x in range(x0, x1 + 1):
         cv.put(x, y0, UPPER, ice_edge(x - x0), BLUE)  # the lit edge over the face
         cv.put(x, y0 + 1, FULL, BLUE)
-        cv.put(x, y1, FULL, BLUE)
+        # The bottom edge half a row, as light as the lit top's, and under
+        # it the set's shadow, half a row of dark grey from the second
+        # column on, as under the title's plate (the picture ends here, so
+        # the shadow shares the edge's row).
+        if x == x0:
+            cv.put(x, y1, UPPER, BLUE)
+        else:
+            cv.put(x, y1, LOWER, DGREY, BLUE)
     for y in range(y0 + 1, y1):
         cv.put(x0, y, FULL, CYAN)
         cv.put(x0 + 1, y, FULL, BLUE)
@@ -227,7 +234,6 @@ def panel(cv, x0, y0, x1, y1):
     cv.put(x0, y0, LOWER, CYAN)
     cv.put(x1, y0, LOWER, BLUE)
     cv.put(x0, y1, UPPER, CYAN)
-    cv.put(x1, y1, UPPER, BLUE)
     # The caption's slot, cut into the bar's lower row from the well's
     # left side, a cell clear after the caption.
     cv.blank(x0 + 2, y0 + 1, CAPTION_COL + len(CAPTION), y0 + 1)
@@ -259,6 +265,8 @@ def touches(p):
     # lid: the lit side in the cap's cyan, the far side in the limb's blue.
     p.set(20, 24, CYAN)
     p.set(26, 24, BLUE)
+    # The lit side over the near ring stays in the body's cyan to its limb.
+    p.set(15, 37, CYAN)
     for y in range(32, 36):
         if p.get(14, y) is None:
             p.set(14, y, p.get(15, y))
@@ -270,6 +278,18 @@ def touches(p):
         p.set(x, 40, LGREY)
 
 
+# The planet's small moon, out in the sky between the ball and the
+# panel, lit from the upper left as everything is: a light cyan cap, its
+# body cyan, its far side blue (pixel rows, from column MOONLET_AT[0]).
+MOONLET = [
+    ".Cc.",
+    "CCcb",
+    "ccbb",
+    ".bb.",
+]
+MOONLET_AT = (64, 24)
+
+
 def menu():
     cv = Canvas(23)
     dot_stars(cv, STARS)
@@ -277,6 +297,7 @@ def menu():
     world = Planet(23, cx=23.5, cy=34, ry=10, ring_in=13.5, ring_out=21, elev=0.3, tilt=-0.12)
     world.paint(p)
     touches(p)
+    p.sprite(*MOONLET_AT, MOONLET)
     cross_star(p, *CROSS)
     p.resolve(cv, "planet")
     logo(cv)
