@@ -6,7 +6,7 @@ import textwrap
 from qbxart import *  # noqa: F403
 import faces
 import nfo_text
-from logo import ICE, put_logo
+from logo import ICE, NIGHT_COL, Q_TAIL, put_logo
 
 ICE_RAMP = (LCYAN, CYAN, BLUE)
 
@@ -15,19 +15,35 @@ MARGIN = 75  # the text's right margin
 
 
 TIMELINE_COL = 7
+LOGO_Y = 5  # the logo's top pixel row: the title's and the menu's, a row lower
+
+
+# Where the story turns from the years to now, a pack of ours: a small
+# disk in the set's blue, its shutter light grey with the slot dark, its
+# label white, the top right corner cut as a disk's is; pixel rows from
+# the lower half of the turn's first row.
+DISK = [
+    "bwwK.",
+    "bwwKb",
+    "bbbbb",
+    "bWWWb",
+]
 
 
 def ornament(cv, y):
-    """A small break in the text's middle, in the ice of the timeline's
-    squares: a light cyan square between two cyan dots, the set's dark
-    grey dashes running on from it either side."""
+    """A small break in the text's middle, on three rows from y, half a row
+    of black left over and under it: the disk, and the set's dark grey
+    dashes running out from it either side on its middle row, with a cyan
+    dot next to it, in the ice of the timeline's squares."""
     mid = (BODY_COL + MARGIN) // 2
-    cv.put(mid, y, 0xFE, LCYAN)
+    p = Paint(cv.rows)
+    p.sprite(mid - len(DISK[0]) // 2, 2 * (y - 1) + 1, DISK)
+    p.resolve(cv, "disk")
     out = [(0xFA, CYAN), (None, 0), (HLINE, DGREY), (HLINE, DGREY), (None, 0), (HLINE, DGREY)]
-    for k, (ch, fg) in enumerate(out, 1):
+    for k, (ch, fg) in enumerate(out, len(DISK[0]) // 2 + 2):
         if ch is not None:
-            cv.put(mid - k, y, ch, fg)
-            cv.put(mid + k, y, ch, fg)
+            cv.put(mid - k, y + 1, ch, fg)
+            cv.put(mid + k, y + 1, ch, fg)
 
 
 def paragraphs(cv, y, paras, last, breaks=()):
@@ -48,7 +64,7 @@ def paragraphs(cv, y, paras, last, breaks=()):
             if note in breaks:
                 # The break stands on a line of its own, a blank line
                 # either side of it, not squeezed between two paragraphs.
-                ornament(cv, y + 1)
+                ornament(cv, y)
                 y += 2
             y += 1
         if note:
@@ -147,15 +163,13 @@ def desk(cv, y):
     p.sprite(MUG_AT, surface - len(MUG), MUG)
     for up, dx in STEAM:
         p.set(MUG_AT + dx, surface - len(MUG) - up, DGREY)
-    # The keyboard, its back edge lit and half a row higher than its
-    # front, which is dark over the desk's lit top.
+    # The keyboard standing on the desk, its back edge lit and half a row
+    # higher than its front; the desk's lit top runs on under it unbroken.
     keys = surface - 2  # the keys' pixel row pair
     p.sprite(KEYBOARD_AT, keys - 2, ["W" * (KEYBOARD_W - 1) + "w", "w" * KEYBOARD_W])
     for x in range(DESK_FROM, DESK_TO + 1):
         if p.get(x, surface) is None:
             p.set(x, surface, LGREY)
-    for x in range(KEYBOARD_AT, KEYBOARD_AT + KEYBOARD_W):
-        p.set(x, surface, DGREY)
     # The desk's front edge under its lit top, turned from the light.
     for x in range(DESK_FROM, DESK_TO + 1):
         p.set(x, surface + 1, DGREY)
@@ -180,15 +194,7 @@ def labelled_rule(cv, y, label):
 # the q (its heart: column, pixel row).
 STARS = [(14, 3, 0xFA, DGREY), (23, 4, 0xF9, DGREY), (55, 3, 0xFA, DGREY), (64, 3, 0xF9, DGREY),
          (59, 4, 0xFA, LGREY), (79, 4, 0xFA, DGREY), (2, 9, 0xFA, DGREY)]
-CROSS = (4, 5)  # two columns in from the screen's edge
-
-
-# The q's tail one pixel row, the stem run straight down under the other
-# letters' feet with its blue wall beside it, as on the title and the
-# menu, ending over the rule.
-TAIL = [
-    ".......####",
-]
+CROSS = (2, 5)  # at the screen's edge, clear of the q's shoulder
 
 
 # The small q's tail two pixel rows, the stem run straight down under the
@@ -203,7 +209,7 @@ QBX_TAIL = [
 # along the slope, stood up off them as horns: the caps' outer tips and the
 # pixel under the left cap's inner end in light cyan, so the white is a
 # square on each arm. Cells (column, row) whose white half turns light cyan.
-QBX_X_TIPS = [(46, 68), (54, 68), (48, 69)]
+QBX_X_TIPS = [(46, 67), (54, 67), (48, 68)]
 
 
 def cool_tips(cv, cells):
@@ -215,15 +221,15 @@ def cool_tips(cv, cells):
 
 def nfo():
     cv = Canvas(73)
-    # One pixel row lower than on the other pictures (rows 1 and 2 are
-    # blank), so the q's tail ends on its kick, above the first heading.
+    # The title's and the menu's logo cell for cell, a whole row lower
+    # (rows 1 and 2 are blank), the q's tail hanging through the rule.
     p = Paint(cv.rows)
     cross_star(p, *CROSS)
     p.resolve(cv, "stars")
-    put_logo(cv, "quilbex", faces.MID, ICE, 4, tail=TAIL, floor=2 * 10, notch=True)
+    put_logo(cv, "quilbex", faces.MID, ICE, LOGO_Y, col=NIGHT_COL, tail=Q_TAIL, floor=2 * 12, notch=True)
     dot_stars(cv, STARS)
-    labelled_rule(cv, 11, "apply v1.0")
-    tag(cv, 10, CYAN)
+    labelled_rule(cv, 12, "apply v1.0")
+    tag(cv, 11, CYAN)
 
     heading(cv, HEAD_COL, 13, nfo_text.HISTORY_HEADING, ICE_RAMP, MARGIN)
     # The story turns from the years to now.
@@ -247,10 +253,11 @@ def nfo():
                 cv.put(x, y, cv.get(x, y)[0], LCYAN)
 
     # The closing rule and the small logo standing under it, the b's top
-    # clear of it, its letters and the q's tail all over the closing
-    # remarks' row, the remarks at either end of it.
+    # rising through it as the q's tail hangs through the rule at the top,
+    # its letters and the q's tail ending a row over the closing remarks,
+    # which stand at either end of their row.
     dashed_rule(cv, 65)
-    put_logo(cv, "qbx", faces.SMALL, ICE, 2 * 65 + 1, kern={1: 1, 2: 1}, tail=QBX_TAIL, floor=2 * 72)
+    put_logo(cv, "qbx", faces.SMALL, ICE, 2 * 64 + 1, kern={1: 1, 2: 1}, tail=QBX_TAIL, floor=2 * 71)
     cool_tips(cv, QBX_X_TIPS)
     cv.text(3, 73, nfo_text.CLOSING_LEFT, DGREY)
     cv.text(78 - len(nfo_text.CLOSING_RIGHT), 73, nfo_text.CLOSING_RIGHT, DGREY)
