@@ -282,12 +282,13 @@ def touches(p):
 # panel, lit from the upper left as everything is: a light cyan cap, its
 # body cyan, its far side blue (pixel rows, from column MOONLET_AT[0]).
 MOONLET = [
-    ".Cc.",
-    "CCcb",
-    "ccbb",
-    ".bb.",
+    ".Ccc.",
+    "CCccb",
+    "Cccbb",
+    "ccbbb",
+    ".bbb.",
 ]
-MOONLET_AT = (64, 24)
+MOONLET_AT = (64, 23)
 
 
 def menu():
