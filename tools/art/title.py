@@ -33,16 +33,16 @@ def word():
 # wider, lighter than they are and fading as the water deepens: the first
 # line under the rule the stems in cyan over blue (the walls give nothing
 # back, so the letters stay apart, and the rounded bottoms of the bowls are
-# skipped, so the counters stay open), then a line of blue broken by small
-# gaps, then dark grey ripples half the stems wide, and nothing under the
-# third row. All of it half blocks (a shade stripes in the ninth column).
+# skipped, so the counters stay open), then, each with a line of black
+# over it, a line of blue broken by small gaps and a line of dark grey
+# ripples half the stems wide, and nothing under the third row. All of it half blocks (a shade stripes in the ninth column).
 # Per pixel row under the line: the letters' row it gives back (counted up
 # from their feet), its colour (None leaves the row black), how far it
 # sways to the right, and its ripples: (period, phase, length) for a gap
 # of length columns every period columns.
 REFLECT = [(3, CYAN, 0, (29, 11, 1)), (4, BLUE, 0, (9, 4, 1)),
-           (6, BLUE, 0, (5, 2, 2)), (7, None, 0, None),
-           (8, DGREY, 0, (4, 1, 2)), (9, None, 0, None)]
+           (5, None, 0, None), (6, BLUE, 0, (5, 2, 2)),
+           (7, None, 0, None), (8, DGREY, 0, (4, 1, 2))]
 
 
 def rippled(x, ripple):
