@@ -41,7 +41,7 @@ class Planet:
     many columns wide as it is pixels tall). The ring lies in a plane seen
     from a little above: its far half passes behind the sphere, its near
     half in front of it. The sphere: a light cyan cap where the light
-    falls, with one white cell of highlight, its body cyan, and blue along
+    falls, with a square white glint, its body cyan, and blue along
     its limb away from the light. The ring: a
     band of ice, light grey, lit along its upper edge on the side towards
     the light, darker where the sphere's shadow falls on it behind."""
@@ -100,11 +100,13 @@ class Planet:
             inside = all(q in self.sphere for q in ((x, y + 1), (x + 1, y), (x - 1, y), (x, y + 2)))
             if near and inside and c != SPHERE[-1][0] and sphere[(x, y)] == c:
                 sphere[(x, y)] = SPHERE[[t for t, _ in SPHERE].index(c) + 1][0]
-        # The highlight: a whole white cell where the light falls straight
-        # back (a cell holds one bright colour, so no half of it is grey).
+        # The highlight: a square glint of white where the light falls
+        # straight back, two cells wide and one tall (a cell holds one
+        # bright colour, so it takes both halves of each).
         best = max(sphere, key=lambda q: self.lum[q])
         hx, hy = best[0], best[1] - best[1] % 2
-        sphere[(hx, hy)], sphere[(hx, hy + 1)] = WHITE, WHITE
+        for gx in (hx, hx + 1):
+            sphere[(gx, hy)], sphere[(gx, hy + 1)] = WHITE, WHITE
         self.highlight = (hx, hy // 2 + 1)
 
         px = dict(sphere)
@@ -149,6 +151,10 @@ class Planet:
         for (x, y), c in px.items():
             p.set(x, y, c)
 
+    def highlights(self):
+        hx, row = self.highlight
+        return ((hx, row), (hx + 1, row))
+
     def in_shadow(self, x, y):
         """Whether the far ring at (x, y) lies in the sphere's shadow, which
         falls away from the light, just right of the sphere."""
@@ -162,7 +168,7 @@ class Planet:
         (elsewhere the half blocks step along it)."""
         band = {}
         for (x, y) in sorted(self.sphere):
-            if y % 2 or (x, y + 1) not in self.sphere or (x, y // 2 + 1) == self.highlight:
+            if y % 2 or (x, y + 1) not in self.sphere or (x, y // 2 + 1) in self.highlights():
                 continue
             lum = self.light(x + 0.5, y + 1.0)
             for (lo, _), (hi, at) in zip(SPHERE, SPHERE[1:]):
@@ -207,7 +213,7 @@ def panel(cv, x0, y0, x1, y1):
     bottom edge half a row of blue over its shadow, the lit edge running unbroken along the
     top to the right wall and stopping where the bottom begins; the right
     wall one column, as slim as the left's blue, and beside it on the black
-    the title's half block shadow, half a column down its right side, which
+    the title's shadow, a whole dark grey column down its right side, which
     gives the panel its depth. Its top bar is two rows deep, the caption
     sunk into a slot in its lower row, as a window carries its title, the
     slot's inside flush with the well's; the well under it is left to the
@@ -227,19 +233,18 @@ def panel(cv, x0, y0, x1, y1):
         cv.put(x0, y, FULL, CYAN)
         cv.put(x0 + 1, y, FULL, BLUE)
         cv.put(x1, y, FULL, BLUE)
-    # Its corners notched by half a cell, so it is cut from the ice rather
-    # than drawn with a ruler: the lit column starts half a row under the
-    # top edge, and the bottom corners stop half a row short; at the top
-    # right the lit edge ends in one step down onto the wall.
-    cv.put(x0, y0, LOWER, CYAN)
-    cv.put(x1, y0, LOWER, BLUE)
+    # Its corners built as the title's plate's: the lit column runs up
+    # into the lit edge, solid, and the lit edge runs on to the right wall
+    # over its blue; the bottom left corner is the lit column's end.
+    cv.put(x0, y0, FULL, CYAN)
+    cv.put(x1, y0, UPPER, CYAN, BLUE)
     cv.put(x0, y1, UPPER, CYAN)
     # The caption's slot, cut into the bar's lower row from the well's
     # left side, a cell clear after the caption.
     cv.blank(x0 + 2, y0 + 1, CAPTION_COL + len(CAPTION), y0 + 1)
     cv.text(CAPTION_COL, y0 + 1, CAPTION, LGREY)
-    # It stands off the sky as the title's plate does, with the same half
-    # block shadow (a lone column of light shade all but vanished).
+    # It stands off the sky as the title's plate does, with the same
+    # shadow.
     half_shadow(cv, x0, y0, x1, y1)
 
 
@@ -278,6 +283,38 @@ def touches(p):
         p.set(x, 40, LGREY)
 
 
+# The night side's crescent: how many pixels of blue the sphere's limb
+# away from the light takes, pixel row by pixel row, thin at the top,
+# widest a little under the middle, where the near ring crosses it.
+NIGHT = {24: 1, 25: 1, 26: 2, 27: 2, 28: 3, 29: 3, 30: 4, 31: 5, 32: 5, 33: 6, 34: 6, 35: 6}
+
+
+def night(p):
+    """Draws the line between the lit ice and the night side as a crescent
+    of blue along the far limb, not a straight edge."""
+    lit = (CYAN, BLUE, LCYAN)
+    for y, width in NIGHT.items():
+        xs = [x for x in range(14, 34) if p.get(x, y) in lit]
+        if not xs:
+            continue
+        r = max(xs)
+        for x in xs:
+            if x > r - width:
+                p.set(x, y, BLUE)
+            elif p.get(x, y) == BLUE:
+                p.set(x, y, CYAN)
+
+
+def ring_tip(p):
+    """The ring's right tip tapered to a point, one half row at its end, as
+    the left tip is, instead of a blunt stub: its outer rim turned dark on
+    the near half's last columns as before."""
+    for q in ((41, 30), (41, 32), (40, 29), (40, 33)):
+        p.px.pop(q, None)
+    p.set(40, 32, DGREY)
+    p.set(39, 33, DGREY)
+
+
 # The planet's small moon, out in the sky between the ball and the
 # panel, lit from the upper left as everything is: a light cyan cap, its
 # body cyan, its far side blue (pixel rows, from column MOONLET_AT[0]).
@@ -298,6 +335,8 @@ def menu():
     world = Planet(23, cx=23.5, cy=34, ry=10, ring_in=13.5, ring_out=21, elev=0.3, tilt=-0.12)
     world.paint(p)
     touches(p)
+    night(p)
+    ring_tip(p)
     p.sprite(*MOONLET_AT, MOONLET)
     cross_star(p, *CROSS)
     p.resolve(cv, "planet")
