@@ -15,6 +15,7 @@ MARGIN = 75  # the text's right margin
 
 
 TIMELINE_COL = 7
+STORY_HEAD_COL = 17  # two columns right of the q's tail
 LOGO_Y = 5  # the logo's top pixel row: the title's and the menu's, a row lower
 
 
@@ -68,7 +69,7 @@ def paragraphs(cv, y, paras, last, breaks=()):
                 y += 2
             y += 1
         if note:
-            cv.text(NOTE_COL + 4 - len(note), y, note, LGREY)
+            cv.text(NOTE_COL + 4 - len(note), y, note, LCYAN)
             cv.put(TIMELINE_COL, y, 0xFE, CYAN)
             end = y
         for line in textwrap.wrap(text, BODY_WIDTH):
@@ -135,12 +136,13 @@ SCREEN = [
     ".........",
 ]
 # The mug a little lower than the keyboard's back, as a mug beside a
-# keyboard is: its handle at its rim.
+# keyboard is: its handle a small ear of one column, a third of the cup's
+# width, under its rim.
 MUG = [
-    "WyyyKKK",
-    "WwwwK.K",
-    "WwwwKKK",
-    ".KKK...",
+    "WyyyK.",
+    "WwwwKK",
+    "WwwwKK",
+    ".KKK..",
 ]
 KEYBOARD_W = 18
 SCENE_ROW = 51  # the scene's first row, the last page's second
@@ -163,10 +165,21 @@ def desk(cv, y):
     p.sprite(MUG_AT, surface - len(MUG), MUG)
     for up, dx in STEAM:
         p.set(MUG_AT + dx, surface - len(MUG) - up, DGREY)
-    # The keyboard standing on the desk, its back edge lit and half a row
-    # higher than its front; the desk's lit top runs on under it unbroken.
-    keys = surface - 2  # the keys' pixel row pair
-    p.sprite(KEYBOARD_AT, keys - 2, ["W" * (KEYBOARD_W - 1) + "w", "w" * KEYBOARD_W])
+    # The keyboard standing on the desk, its top level with the mug's rim;
+    # the desk's lit top runs on under it unbroken. Its case
+    # light grey, in it two rows of keys, dark grey, two columns wide
+    # with a column between them, the front row a column right of the
+    # back one, each row under a line of the case.
+    keys = surface - 2  # the front row's cells
+    k0, k1 = KEYBOARD_AT, KEYBOARD_AT + KEYBOARD_W - 1
+    for x in range(k0, k1 + 1):
+        for dy in range(4):
+            p.set(x, keys - 2 + dy, LGREY)
+        if k0 < x < k1:
+            if (x - k0) % 3:
+                p.set(x, keys - 1, DGREY)
+            if (x - k0 - 1) % 3:
+                p.set(x, keys + 1, DGREY)
     for x in range(DESK_FROM, DESK_TO + 1):
         if p.get(x, surface) is None:
             p.set(x, surface, LGREY)
@@ -174,13 +187,10 @@ def desk(cv, y):
     for x in range(DESK_FROM, DESK_TO + 1):
         p.set(x, surface + 1, DGREY)
     p.resolve(cv, "desk")
-    # Two rows of keys in one row of cells, staggered, each key half a
-    # cell of dark grey; the keyboard's left end lit, its right end dark.
-    row = keys // 2 + 1
-    cv.put(KEYBOARD_AT, row, LEFT, WHITE, LGREY)
-    for x in range(KEYBOARD_AT + 1, KEYBOARD_AT + KEYBOARD_W - 1):
-        cv.put(x, row, UPPER if x % 2 else LOWER, DGREY, LGREY)
-    cv.put(KEYBOARD_AT + KEYBOARD_W - 1, row, RIGHT, DGREY, LGREY)
+    # The case's ends: the left lit, the right turned from the light.
+    for row in (keys // 2, keys // 2 + 1):
+        cv.put(k0, row, LEFT, WHITE, LGREY)
+        cv.put(k1, row, RIGHT, DGREY, LGREY)
 
 
 def labelled_rule(cv, y, label):
@@ -231,7 +241,10 @@ def nfo():
     labelled_rule(cv, 12, "apply v1.0")
     tag(cv, 11, CYAN)
 
-    heading(cv, HEAD_COL, 13, nfo_text.HISTORY_HEADING, ICE_RAMP, MARGIN)
+    # The story's heading stands right under the logo's rule, so it draws
+    # no rule of its own (two rules a row apart read as one doubled by
+    # mistake), and it starts clear of the q's tail hanging over its row.
+    heading(cv, STORY_HEAD_COL, 13, nfo_text.HISTORY_HEADING, ICE_RAMP, 0)
     # The story turns from the years to now.
     paragraphs(cv, 15, nfo_text.HISTORY, STORY_END, breaks=("now",))
     desk(cv, SCENE_ROW)
@@ -259,6 +272,12 @@ def nfo():
     dashed_rule(cv, 65)
     put_logo(cv, "qbx", faces.SMALL, ICE, 2 * 64 + 1, kern={1: 1, 2: 1}, tail=QBX_TAIL, floor=2 * 71)
     cool_tips(cv, QBX_X_TIPS)
+    # The rule stands back two columns either side of the b, so the b
+    # rises through a gap in it rather than touching it.
+    through = [x for x in range(1, WIDTH + 1) if cv.get(x, 65)[0] in (FULL, UPPER, LOWER)]
+    for x in range(min(through) - 2, max(through) + 3):
+        if cv.get(x, 65)[0] == HLINE:
+            cv.put(x, 65, 0x20, 0)
     cv.text(3, 73, nfo_text.CLOSING_LEFT, DGREY)
     cv.text(78 - len(nfo_text.CLOSING_RIGHT), 73, nfo_text.CLOSING_RIGHT, DGREY)
     return cv
