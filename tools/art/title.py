@@ -166,6 +166,26 @@ def world(p, last):
                 p.set(x, y, c)
 
 
+# A few craters in its lit ice, lit as everything is from the upper left:
+# a blue hollow whose far wall, lower right, catches the light in light
+# cyan; fewer and flatter towards the limb ((column, pixel row) of each).
+CRATER = [
+    ".bbb.",
+    "bbccC",
+    ".CCC.",
+]
+PIT = [
+    "bb.",
+    ".CC",
+]
+CRATERS = [(CRATER, (13, 40)), (PIT, (63, 36))]
+
+
+def craters(p):
+    for sprite, (x, y) in CRATERS:
+        p.sprite(x, y, sprite)
+
+
 def world_bands(cv, p):
     """Where the cyan ice gives way to the blue along a steep line, a cell
     of medium shade of the two, one cell wide, so the edge is soft without
@@ -247,6 +267,7 @@ def title():
     p.px = {k: v for k, v in p.px.items() if k[1] < 2 * WATER_ROW}
     cross_star(p, *CROSS)
     world(p, 45)
+    craters(p)
     p.resolve(cv, "title")
     world_bands(cv, p)
     reflection(cv, col, tones)
