@@ -1,4 +1,4 @@
-"""The title: quilbex in moonlit ice at the edge of dark water, the same
+"""The title: quilbex in moonlit ice standing on the set's rule, the same
 letters in the same place as on the menu, so that going from the title to
 the menu only changes the light on them; a small cold moon over them, and
 under them the crown of a great ice world rising from the screen's foot,
@@ -15,13 +15,12 @@ TAG = "ozk"
 FACE = faces.MID
 LOGO_Y = 3  # pixel row of the ascenders' tops, as on the menu
 XT = FACE.asc  # the first x-height row in logo coordinates
-FEET = XT + FACE.xh - 1  # the letters' last x-height row, in logo coordinates
 TAG_ROW = 10
 
 
-# The water line is the set's rule, on the menu's rule row; the q's tail
+# The logo stands on the set's rule, on the menu's rule row; the q's tail
 # runs down into it.
-WATER_ROW = 11
+RULE_ROW = 11
 
 
 def word():
@@ -31,62 +30,8 @@ def word():
     return Logo(w, XT, FACE.xh)
 
 
-# The reflection: a short mirror, the water giving the letters back upside
-# down from their feet, each stroke under its own letter's columns and no
-# wider, lighter than they are and fading as the water deepens: the first
-# line under the rule the stems in cyan (the walls give nothing back, so
-# the letters stay apart, and the rounded bottoms of the bowls are
-# skipped, so the counters stay open), blue under it, then after a line of
-# black a line of dark grey drifting a column right, and nothing under it.
-# Each line breaks at its own uneven places, so the strokes are of
-# uneven length and no two lines break together. All of it half blocks (a
-# shade stripes in the ninth column).
-# Per pixel row under the line: the letters' row it gives back (counted up
-# from their feet), its colour (None leaves the row black), how far it
-# sways to the right, and its ripples (the seed of its breaks, None for
-# none).
-REFLECT = [(3, CYAN, 0, 1), (4, BLUE, 0, 2),
-           (5, None, 0, None), (6, DGREY, 1, 3)]
-
-
-def rippled(x, ripple):
-    """Whether the water breaks the line at column x: gaps of one or two
-    columns at uneven places, their own on every line (ripple: the
-    line's seed, None for an unbroken line), so no two lines break
-    together and no line breaks in a beat."""
-    if ripple is None:
-        return False
-    h = (x * 2654435761 + ripple * 40503) & 0xFFFFFFFF
-    h = (h ^ (h >> 13)) * 1274126177 & 0xFFFFFFFF
-    return (h >> 16) % 7 < 1 + ripple // 2
-
-
-def reflection(cv, col, tones):
-    """Paints the reflection under the water line."""
-    p = Paint(cv.rows)
-    first = 2 * WATER_ROW  # the first pixel row under the rule's row
-
-    def gives_back(x, d):
-        return tones.get((x - col, FEET - d)) not in (None, ICE.wall)
-
-    def tail_over(x):
-        # The q's tail ends in the rule's row: under it the water stays
-        # black for a line, so the tail ends there and does not run on
-        # into its own reflection.
-        return tones.get((x - col, FEET + len(Q_TAIL))) is not None or \
-            tones.get((x - 1 - col, FEET + len(Q_TAIL))) is not None
-
-    for k, (d, colour, sway, ripple) in enumerate(REFLECT):
-        for x in range(1, WIDTH + 1):
-            if k == 0 and tail_over(x):
-                continue
-            if colour and gives_back(x - sway, d) and not rippled(x, ripple):
-                p.set(x, first + k, colour)
-    p.resolve(cv, "reflection")
-
-
 # The moon, small and round, high in the open sky in the notch between
-# the b's bowl and the e, a half row clear of the screen's top edge and of
+# the e and the x, well over the e's top, a half row clear of the screen's top edge and of
 # both letters: a moon as cold as the ice it lights, white where the light
 # falls from the upper left, as everything is, its turning limb in light
 # grey round the lower right, a touch of dark grey shadow where it turns
@@ -98,7 +43,7 @@ MOON = [
     "WWwwK",
     ".wwK.",
 ]
-MOON_AT = (51, 1)  # its first column and pixel row
+MOON_AT = (57, 1)  # its first column and pixel row
 
 
 # The ice world the title stands over: the top of a great planet rising
@@ -114,11 +59,12 @@ WORLD_TOP = 30  # the pixel row of its crown
 WORLD_R = 70.0  # its radius in pixels (half rows)
 # The light's side: the lit crescent is what lies outside the same disc
 # moved this far down and right, from the light (columns, pixel rows).
-WORLD_SHIFT = (24.0, 8.0)
+WORLD_SHIFT = (16.0, 3.0)
 # Its tones, by how far into the crescent a pixel lies (in pixels from the
 # moved disc's edge): from the blue of the first light through the cyan
-# ice to the light cyan rim; the rest the night side, black.
-WORLD_TONES = [(BLUE, -3.0), (CYAN, 1.0), (LCYAN, 8.0)]
+# ice to the light cyan rim; the rest the night side, black, so its right
+# side turns away from the light as a crescent of night under a blue limb.
+WORLD_TONES = [(BLUE, -3.0), (CYAN, 0.0), (LCYAN, 8.0)]
 WORLD_RIM = 3.0  # how deep the light cyan rim runs in from the limb
 
 
@@ -159,9 +105,8 @@ def world(p, last):
                 c = {LCYAN: CYAN, CYAN: BLUE, BLUE: BLUE}[c]
             if depth < 1.2 and c in (BLACK, BLUE):
                 # The limb on the night side: the thin blue line of the
-                # light only just reaching round, a step brighter where the
-                # first light falls.
-                c = {BLACK: BLUE, BLUE: CYAN}[c]
+                # light only just reaching round.
+                c = BLUE
             if c != BLACK:
                 p.set(x, y, c)
 
@@ -174,11 +119,7 @@ CRATER = [
     "bbccC",
     ".CCC.",
 ]
-PIT = [
-    "bb.",
-    ".CC",
-]
-CRATERS = [(CRATER, (13, 40)), (PIT, (63, 36))]
+CRATERS = [(CRATER, (13, 40))]
 
 
 def craters(p):
@@ -231,8 +172,8 @@ def footer(cv, y, text):
 
 # Stars: (column, row, character, colour), and one small cross of light.
 STARS = [(19, 1, 0xFA, DGREY), (27, 2, 0xFA, LGREY), (46, 1, 0xFA, DGREY),
-         (58, 1, 0xF9, LGREY), (73, 2, 0xFA, DGREY), (79, 3, 0xF9, LGREY),
-         (2, 6, 0xFA, DGREY), (3, 14, 0xFA, DGREY), (78, 17, 0xFA, DGREY), (8, 21, 0xF9, DGREY),
+         (73, 2, 0xFA, DGREY), (79, 3, 0xF9, LGREY),
+         (2, 6, 0xFA, DGREY), (3, 14, 0xFA, DGREY), (33, 13, 0xFA, DGREY), (61, 12, 0xF9, DGREY), (78, 17, 0xFA, DGREY), (8, 21, 0xF9, DGREY),
          (72, 22, 0xFA, DGREY),
          # the sky round the world, a few a step brighter
          (6, 18, 0xF9, LGREY), (15, 23, 0xFA, LGREY), (66, 18, 0xFA, DGREY), (77, 21, 0xF9, LGREY),
@@ -247,18 +188,19 @@ def title():
     col = NIGHT_COL
     p = Paint(24)
     p.sprite(*MOON_AT, MOON)
-    tones = s.paint(p, col, LOGO_Y, ICE)
-    # The tail hangs through the water line and ends in it: its wall is
-    # cut under it.
-    p.px = {k: v for k, v in p.px.items() if k[1] < 2 * WATER_ROW}
+    s.paint(p, col, LOGO_Y, ICE)
+    # The tail hangs through the rule and ends in it: its wall is cut
+    # under it.
+    p.px = {k: v for k, v in p.px.items() if k[1] < 2 * RULE_ROW}
     cross_star(p, *CROSS)
     world(p, 45)
     craters(p)
     p.resolve(cv, "title")
-    reflection(cv, col, tones)
-    dashed_rule(cv, WATER_ROW)
+    dashed_rule(cv, RULE_ROW)
     tag(cv, TAG_ROW, CYAN)
-    dot_stars(cv, STARS)
+    # the night side is black too, but no star shows through the world
+    dot_stars(cv, [st for st in STARS
+                   if world_at(st[0], 2 * st[1])[0] < 0 and world_at(st[0], 2 * st[1] + 1)[0] < 0])
     plate(cv, 20, 23, 56, "a p p l y   p r o g r a m")
     footer(cv, 24, "est. 1993 \u25a0 ansi \u25a0 ascii \u25a0 bbs")
     return cv
