@@ -41,7 +41,7 @@ class Planet:
     many columns wide as it is pixels tall). The ring lies in a plane seen
     from a little above: its far half passes behind the sphere, its near
     half in front of it. The sphere: a light cyan cap where the light
-    falls, with a square white glint, its body cyan, and blue along
+    falls, with a white glint fading into it, its body cyan, and blue along
     its limb away from the light. The ring: a
     band of ice, light grey, lit along its upper edge on the side towards
     the light, darker where the sphere's shadow falls on it behind."""
@@ -100,13 +100,13 @@ class Planet:
             inside = all(q in self.sphere for q in ((x, y + 1), (x + 1, y), (x - 1, y), (x, y + 2)))
             if near and inside and c != SPHERE[-1][0] and sphere[(x, y)] == c:
                 sphere[(x, y)] = SPHERE[[t for t, _ in SPHERE].index(c) + 1][0]
-        # The highlight: a square glint of white where the light falls
-        # straight back, two cells wide and one tall (a cell holds one
-        # bright colour, so it takes both halves of each).
+        # The highlight: a glint of white where the light falls straight
+        # back, a cell of white (a cell holds one bright colour, so it
+        # takes both halves) fading to the cap's light cyan through a cell
+        # of white shaded over cyan right of it (see glint).
         best = max(sphere, key=lambda q: self.lum[q])
         hx, hy = best[0], best[1] - best[1] % 2
-        for gx in (hx, hx + 1):
-            sphere[(gx, hy)], sphere[(gx, hy + 1)] = WHITE, WHITE
+        sphere[(hx, hy)], sphere[(hx, hy + 1)] = WHITE, WHITE
         self.highlight = (hx, hy // 2 + 1)
 
         px = dict(sphere)
@@ -127,6 +127,11 @@ class Planet:
                 base = DGREY
             elif top and side < 0.2:
                 base = {LGREY: WHITE, DGREY: LGREY}[base] if near else LGREY
+                if near and side < -0.78:
+                    # Towards the left tip the near ring turns away and its
+                    # lit edge fades to light grey, so it curves off rather
+                    # than stopping short.
+                    base = LGREY if base == WHITE else base
             px[(x, y)] = base
 
         # Two bright colours cannot share a cell: the ring keeps its colour
@@ -150,6 +155,13 @@ class Planet:
                 px[(x, y)] = px[(x, y + 1)] = min(c, d)
         for (x, y), c in px.items():
             p.set(x, y, c)
+
+    def glint(self, cv):
+        """The highlight's fading side: white shaded over the cap's cyan,
+        so the glint ramps down into the light cyan instead of ending as a
+        square."""
+        hx, row = self.highlight
+        cv.put(hx + 1, row, SHADE3, WHITE, CYAN)
 
     def highlights(self):
         hx, row = self.highlight
@@ -340,6 +352,7 @@ def menu():
     p.sprite(*MOONLET_AT, MOONLET)
     cross_star(p, *CROSS)
     p.resolve(cv, "planet")
+    world.glint(cv)
     logo(cv)
     dashed_rule(cv, RULE_ROW)
     tag(cv, TAG_ROW, CYAN)
