@@ -185,6 +185,12 @@ def desk(cv, y):
     # The desk's front edge under its lit top, turned from the light.
     for x in range(DESK_FROM, DESK_TO + 1):
         p.set(x, surface + 1, DGREY)
+    # Bevelled as the rest of the set: the top's left end catches the
+    # light in white over a lit light grey end, its right end turns from
+    # it in dark grey.
+    p.set(DESK_FROM, surface, WHITE)
+    p.set(DESK_FROM, surface + 1, LGREY)
+    p.set(DESK_TO, surface, DGREY)
     p.resolve(cv, "desk")
     # The case's ends: the left lit, the right turned from the light.
     for row in (keys // 2, keys // 2 + 1):
@@ -203,7 +209,7 @@ def labelled_rule(cv, y, label):
 # the q (its heart: column, pixel row).
 STARS = [(14, 3, 0xFA, DGREY), (23, 4, 0xF9, DGREY), (55, 3, 0xFA, DGREY), (64, 3, 0xF9, DGREY),
          (59, 4, 0xFA, LGREY), (79, 4, 0xFA, DGREY), (2, 9, 0xFA, DGREY)]
-CROSS = (2, 5)  # at the screen's edge, clear of the q's shoulder
+CROSS = (5, 5)  # in from the screen's edge, clear of the q's shoulder
 
 
 # The small q's tail two pixel rows, the stem run straight down under the
@@ -249,7 +255,8 @@ def nfo():
     # The story turns from the years to now.
     paragraphs(cv, 15, nfo_text.HISTORY, STORY_END, breaks=("now",))
     desk(cv, SCENE_ROW)
-    heading(cv, HEAD_COL, 57, nfo_text.APPLY_HEADING, ICE_RAMP, MARGIN)
+    # Drawn as the story's heading is: its bar fading out, no rule.
+    heading(cv, HEAD_COL, 57, nfo_text.APPLY_HEADING, ICE_RAMP, 0)
     y = 59
     for line in nfo_text.HOW_TO_APPLY:
         indent = line[:len(line) - len(line.lstrip())]
