@@ -109,6 +109,12 @@ def world(p, last):
                 c = BLUE
             if c != BLACK:
                 p.set(x, y, c)
+    # A lone pixel of the light cyan rim, where the limb steps, falls back
+    # to the ice's cyan, so no single bright speck stands on the crown.
+    for (x, y), c in list(p.px.items()):
+        if c == LCYAN and y >= WORLD_TOP and not any(
+                p.get(x + dx, y + dy) == LCYAN for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))):
+            p.set(x, y, CYAN)
 
 
 # A few craters in its lit ice, lit as everything is from the upper left:
