@@ -263,7 +263,9 @@ def panel(cv, x0, y0, x1, y1):
 STARS = [(3, 12, 0xFA, DGREY), (62, 13, 0xFA, DGREY), (44, 22, 0xFA, BLUE),
          (78, 13, 0xF9, DGREY), (45, 15, 0xFA, LGREY), (5, 16, 0xF9, BLUE), (33, 12, 0xFA, DGREY),
          (79, 4, 0xFA, DGREY), (1, 6, 0xFA, DGREY), (53, 2, 0xF9, DGREY), (6, 1, 0xFA, LGREY),
-         (69, 14, 0xF9, DGREY), (55, 13, 0xFA, DGREY), (4, 20, 0xFA, DGREY)]
+         (69, 14, 0xF9, DGREY), (55, 13, 0xFA, DGREY), (4, 20, 0xFA, DGREY),
+         # the sky between the moon and the rule, a step brighter
+         (48, 14, 0xF9, LGREY), (74, 12, 0xFA, LGREY)]
 
 
 # The set's small cross of light, high in clear sky over the e, well
