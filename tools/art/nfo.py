@@ -32,14 +32,15 @@ DISK = [
 
 def ornament(cv, y):
     """A small break in the text's middle, on three rows from y, half a row
-    of black left over and under it: the disk, and the set's dark grey
-    dashes running out from it either side on its middle row, with a cyan
+    of black left over and under it: the disk, and dashes running out from
+    it either side on its middle row, light grey near it fading to the
+    set's dark grey at their ends, so they show in the text, with a cyan
     dot next to it, in the ice of the timeline's squares."""
     mid = (BODY_COL + MARGIN) // 2
     p = Paint(cv.rows)
     p.sprite(mid - len(DISK[0]) // 2, 2 * (y - 1) + 1, DISK)
     p.resolve(cv, "disk")
-    out = [(0xFA, CYAN), (None, 0), (HLINE, DGREY), (HLINE, DGREY), (None, 0), (HLINE, DGREY)]
+    out = [(0xFA, CYAN), (None, 0), (HLINE, LGREY), (HLINE, LGREY), (None, 0), (HLINE, DGREY)]
     for k, (ch, fg) in enumerate(out, len(DISK[0]) // 2 + 2):
         if ch is not None:
             cv.put(mid - k, y + 1, ch, fg)
