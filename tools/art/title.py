@@ -1,24 +1,26 @@
-"""The title: quilbex in moonlit ice at the edge of dark water, the same
+"""The title: quilbex in moonlit ice standing on the set's rule, the same
 letters in the same place as on the menu, so that going from the title to
-the menu only changes the light on them; a small cold moon at the upper
-left, where the light comes from."""
+the menu only changes the light on them; a small cold moon over them, and
+under them the crown of a great ice world rising from the screen's foot,
+the program's plate standing in front of it."""
+
+import math
 
 from qbxart import *  # noqa: F403
 import faces
 import font
-from logo import ICE, Q_TAIL, Logo, notch_x, set_tail
+from logo import ICE, NIGHT_COL, Q_TAIL, Logo, notch_x, set_tail
 
 TAG = "ozk"
 FACE = faces.MID
 LOGO_Y = 3  # pixel row of the ascenders' tops, as on the menu
 XT = FACE.asc  # the first x-height row in logo coordinates
-FEET = XT + FACE.xh - 1  # the letters' last x-height row, in logo coordinates
 TAG_ROW = 10
 
 
-# The water line is the set's rule, on the menu's rule row; the q's tail
+# The logo stands on the set's rule, on the menu's rule row; the q's tail
 # runs down into it.
-WATER_ROW = 11
+RULE_ROW = 11
 
 
 def word():
@@ -28,79 +30,125 @@ def word():
     return Logo(w, XT, FACE.xh)
 
 
-# The reflection: the letters upside down from their feet, right under the
-# water line, pixel row for pixel row, stems as stems, the counters and the
-# gaps between letters open (the walls give nothing back, so the letters
-# stay apart), and the q's tail, which hangs nearest the water, given back
-# first. The water moves, but gently: thin black ripples a column or two
-# long run through its rows, more of them the deeper it goes, and its
-# deepest rows sway a column, so it reads as water and not as a second
-# logo. It darkens with depth, cyan, then blue, then past a black line of
-# water a blue and a dark grey line broken into short strokes, fading into
-# the night, all of it half blocks (a shade stripes in the ninth column).
-# A colour of None leaves that row black. Per pixel row under the line: the
-# letters' row it gives back (counted up from their feet), its colour, how
-# far it sways to the right, and its ripples: (period, phase, length) for a
-# gap of length columns every period columns.
-REFLECT = [(0, CYAN, 0, None), (1, CYAN, 0, None), (2, BLUE, 0, (23, 6, 1)), (3, BLUE, 0, None),
-           (4, BLUE, 0, (17, 2, 1)), (5, BLUE, 0, None),
-           (6, None, 0, None), (7, BLUE, 1, (7, 0, 2)),
-           (8, DGREY, 0, (9, 1, 1)), (9, None, 0, None)]
-
-
-def rippled(x, ripple):
-    if ripple is None:
-        return False
-    period, phase, length = ripple
-    return (x + phase) % period < length
-
-
-def reflection(cv, col, tones, s_face):
-    """Paints the reflection under the water line."""
-    p = Paint(cv.rows)
-    first = 2 * WATER_ROW  # the first pixel row under the rule's row
-
-    def gives_back(x, d):
-        return tones.get((x - col, FEET - d)) not in (None, ICE.wall)
-
-    for k, (d, colour, sway, ripple) in enumerate(REFLECT):
-        for x in range(1, WIDTH + 1):
-            if colour and gives_back(x - sway, d) and not rippled(x, ripple):
-                p.set(x, first + k, colour)
-    # The q's tail, nearest the line, in its own cyan.
-    foot = XT + FACE.xh
-    for k in range(len(Q_TAIL)):
-        for x in range(1, WIDTH + 1):
-            if (x - col, foot + k) in tones and (x - col, foot + k) in s_face:
-                p.set(x, first + len(Q_TAIL) - 1 - k, CYAN)
-    p.resolve(cv, "reflection")
-
-
-# The moon, small, at the upper left off the q's shoulder, a cell clear of
-# the screen's left edge, half a row under its top, a row over the q: a
-# full moon as cold as the ice it lights, white, lit from the upper left as
-# everything is, its far limb and a crater or two in light grey.
+# The moon, small and round, high in the open sky in the notch between
+# the e and the x, well over the e's top, a half row clear of the screen's top edge and of
+# both letters: a moon as cold as the ice it lights, white where the light
+# falls from the upper left, as everything is, its turning limb in light
+# grey round the lower right, a touch of dark grey shadow where it turns
+# away; every corner cut by a half block.
 MOON = [
     ".WWW.",
-    "WWWWW",
-    "WwWWW",
     "WWWWw",
-    ".www.",
+    "WWWww",
+    "WWwwK",
+    ".wwK.",
 ]
-MOON_AT = (2, 1)  # its first column and pixel row
+MOON_AT = (57, 1)  # its first column and pixel row
+
+
+# The ice world the title stands over: the top of a great planet rising
+# from the screen's foot, its crown behind the plate, its limb running
+# down to the screen's edges, lit as everything is from the upper left and
+# a little from behind, so its light is a crescent: a white and light cyan
+# rim where the light grazes its edge on the left, cyan ice thinning to
+# the right under it, blue deeper in, and its night side, right, black
+# under a thin blue limb that the light only just reaches. The menu's
+# ringed planet is its smaller echo.
+WORLD_CX = 40.5  # the column of its crown
+WORLD_TOP = 30  # the pixel row of its crown
+WORLD_R = 70.0  # its radius in pixels (half rows)
+# The light's side: the lit crescent is what lies outside the same disc
+# moved this far down and right, from the light (columns, pixel rows).
+WORLD_SHIFT = (16.0, 3.0)
+# Its tones, by how far into the crescent a pixel lies (in pixels from the
+# moved disc's edge): from the blue of the first light through the cyan
+# ice to the light cyan rim; the rest the night side, black, so its right
+# side turns away from the light as a crescent of night under a blue limb.
+WORLD_TONES = [(BLUE, -3.0), (CYAN, 0.0), (LCYAN, 8.0)]
+WORLD_RIM = 3.0  # how deep the light cyan rim runs in from the limb
+
+
+def world_at(x, y):
+    """(depth, crescent) at pixel (x, y): how far inside the world's limb
+    it lies (negative off the world), and how far it lies out of the moved
+    disc, into the light."""
+    cy = WORLD_TOP + WORLD_R
+
+    def dist(cx, cy):
+        return math.hypot((x + 0.5 - cx) * 9 / 8, y + 0.5 - cy)
+
+    sx, sy = WORLD_SHIFT
+    return WORLD_R - dist(WORLD_CX, cy), dist(WORLD_CX + sx, cy + sy) - WORLD_R
+
+
+# Its belts: bands of darker ice running round it under the limb, as far
+# in as the limb is steep, a step darker than the ice they cross (depth in
+# pixels under the limb, how thick): they bend with the limb, so the ball
+# reads round.
+BELTS = []
+
+
+def world(p, last):
+    """Paints the world down to pixel row last."""
+    for y in range(WORLD_TOP, last + 1):
+        for x in range(1, WIDTH + 1):
+            depth, lit = world_at(x, y)
+            if depth < 0:
+                continue
+            c = BLACK
+            for t, at in WORLD_TONES:
+                if lit >= at:
+                    c = t
+            if c == LCYAN and depth > WORLD_RIM:
+                c = CYAN  # the light cyan only a rim along the lit limb
+            if c != BLACK and any(at <= depth < at + th for at, th in BELTS):
+                c = {LCYAN: CYAN, CYAN: BLUE, BLUE: BLUE}[c]
+            if depth < 1.2 and c in (BLACK, BLUE):
+                # The limb on the night side: the thin blue line of the
+                # light only just reaching round.
+                c = BLUE
+            if c != BLACK:
+                p.set(x, y, c)
+    # A lone pixel of the light cyan rim, where the limb steps, falls back
+    # to the ice's cyan, so no single bright speck stands on the crown.
+    for (x, y), c in list(p.px.items()):
+        if c == LCYAN and y >= WORLD_TOP and not any(
+                p.get(x + dx, y + dy) == LCYAN for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))):
+            p.set(x, y, CYAN)
+
+
+# A few craters in its lit ice, lit as everything is from the upper left:
+# a blue hollow whose far wall, lower right, catches the light in light
+# cyan; fewer and flatter towards the limb ((column, pixel row) of each).
+CRATER = [
+    ".bbb.",
+    "bbccC",
+    ".CCC.",
+]
+CRATERS = [(CRATER, (13, 40))]
+
+
+def craters(p):
+    for sprite, (x, y) in CRATERS:
+        p.sprite(x, y, sprite)
 
 
 def plate(cv, y, x0, x1, text):
-    """A plate of dark ice set under the water, so that it stays quieter
-    than the letters, built as the menu's frame: its top edge and its left
-    edge a whole column wide catch the light in cyan and meet in a solid
-    corner, the left edge running down its whole height, its face and its
-    right side blue, its bottom a row of blue from the lit edge on; the
-    words on it in white, and under it on the black its only shadow, the
-    set's shadow in half blocks (a row of shades as long as the plate
-    stripes)."""
+    """A plate of dark ice set in front of the world, so that it stays
+    quieter than the letters, built as the menu's frame: its top edge and
+    its left edge a whole column wide catch the light in cyan and meet in a
+    solid corner, the left edge running down its whole height, its face and
+    its right side blue, its bottom a row of blue from the lit edge on; the
+    words on it in white. Under it and right of it its shadow, dark grey, a
+    whole column down its right side and half a row along its bottom, and
+    round the plate and its shadow a rim of black sky, half a row over and
+    under it and a column either side, so it stands clear of the world
+    behind it."""
     p = Paint(cv.rows)
     top = 2 * (y - 2)  # the upper half of the row above the words
+    for x in range(x0 - 1, x1 + 3):
+        for k in range(-1, 8):
+            p.set(x, top + k, BLACK)
     for x in range(x0, x1 + 1):
         p.set(x, top, CYAN)
         p.set(x, top + 1, BLUE)
@@ -108,12 +156,15 @@ def plate(cv, y, x0, x1, text):
         p.set(x, top + 5, BLUE)
     for k in (1, 4, 5):
         p.set(x0, top + k, CYAN)
+    for k in range(2, 7):
+        p.set(x1 + 1, top + k, DGREY)
+    for x in range(x0 + 1, x1 + 2):
+        p.set(x, top + 6, DGREY)
     p.resolve(cv, "plate")
     cv.put(x0, y, FULL, CYAN)
     for x in range(x0 + 1, x1 + 1):
         cv.put(x, y, 0x20, BLUE, BLUE)
     cv.text((x0 + x1 + 1) // 2 - len(text) // 2, y, text, WHITE, BLUE)
-    half_shadow(cv, x0, y - 1, x1, y + 1)
 
 
 def footer(cv, y, text):
@@ -127,32 +178,35 @@ def footer(cv, y, text):
 
 # Stars: (column, row, character, colour), and one small cross of light.
 STARS = [(19, 1, 0xFA, DGREY), (27, 2, 0xFA, LGREY), (46, 1, 0xFA, DGREY),
-         (58, 1, 0xF9, LGREY), (68, 2, 0xFA, DGREY), (79, 3, 0xF9, LGREY),
-         (2, 6, 0xFA, DGREY), (3, 14, 0xFA, DGREY), (78, 17, 0xFA, DGREY), (8, 21, 0xF9, DGREY),
+         (73, 2, 0xFA, DGREY), (79, 3, 0xF9, LGREY),
+         (2, 6, 0xFA, DGREY), (3, 14, 0xFA, DGREY), (33, 13, 0xFA, DGREY), (61, 12, 0xF9, DGREY), (78, 17, 0xFA, DGREY), (8, 21, 0xF9, DGREY),
          (72, 22, 0xFA, DGREY),
-         # the sky carried down round the plate, a few a step brighter
-         (6, 18, 0xF9, LGREY), (15, 23, 0xFA, LGREY), (66, 18, 0xFA, DGREY), (77, 21, 0xF9, LGREY)]
-CROSS = (62, 1)
-# A second, dimmer cross of light low in the sky right of the plate.
-LOW_CROSS = (71, 39)
+         # the sky round the world, a few a step brighter
+         (6, 18, 0xF9, LGREY), (15, 23, 0xFA, LGREY), (66, 18, 0xFA, DGREY), (77, 21, 0xF9, LGREY),
+         # a loose cluster in the sky over the world's right limb
+         (75, 18, 0xF9, LGREY), (64, 21, 0xF9, LGREY), (68, 23, 0xFA, DGREY), (60, 19, 0xFA, DGREY)]
+CROSS = (67, 1)
 
 
 def title():
     cv = Canvas(24)
     s = word()
-    col = 41 - s.w // 2
+    col = NIGHT_COL
     p = Paint(24)
     p.sprite(*MOON_AT, MOON)
-    tones = s.paint(p, col, LOGO_Y, ICE)
-    # The tail ends over the water line: its wall is cut there.
-    p.px = {k: v for k, v in p.px.items() if k[1] < 2 * (WATER_ROW - 1)}
+    s.paint(p, col, LOGO_Y, ICE)
+    # The tail hangs through the rule and ends in it: its wall is cut
+    # under it.
+    p.px = {k: v for k, v in p.px.items() if k[1] < 2 * RULE_ROW}
     cross_star(p, *CROSS)
-    cross_star(p, *LOW_CROSS, heart=LGREY, arms=DGREY)
+    world(p, 45)
+    craters(p)
     p.resolve(cv, "title")
-    reflection(cv, col, tones, s.face)
-    dashed_rule(cv, WATER_ROW)
+    dashed_rule(cv, RULE_ROW)
     tag(cv, TAG_ROW, CYAN)
-    dot_stars(cv, STARS)
+    # the night side is black too, but no star shows through the world
+    dot_stars(cv, [st for st in STARS
+                   if world_at(st[0], 2 * st[1])[0] < 0 and world_at(st[0], 2 * st[1] + 1)[0] < 0])
     plate(cv, 20, 23, 56, "a p p l y   p r o g r a m")
     footer(cv, 24, "est. 1993 \u25a0 ansi \u25a0 ascii \u25a0 bbs")
     return cv
