@@ -174,10 +174,11 @@ TEST(ImagesTest, FormPagesShareTheFrameRows) {
     EXPECT_TRUE(RowIsBlank(image, 21));
     for (int row = 23; row <= image.rows; ++row) EXPECT_TRUE(RowIsBlank(image, row)) << "row " << row;
     // The logo, its tag and the rule under it (every cell that is not
-    // blank on rows 2 to 11 of the first page, and the q's tail reaching
-    // down into row 12 at the left) are the same on every page, so turning
-    // a page never moves them. The sky around the logo and the rest of
-    // row 12 are each page's own, for its motif.
+    // blank on rows 2 to 11 of the first page) are the same on every page,
+    // so turning a page never moves them. The logo ends on its rule's row:
+    // nothing of the q's tail or its shadow hangs into row 12 beside the
+    // heading. The sky around the logo and the rest of row 12 are each
+    // page's own, for its motif.
     constexpr int kTailColumns = 18;
     const ScreenImage& first = ArtistPageImage(1);
     for (int row = 2; row <= 11; ++row) {
@@ -186,7 +187,7 @@ TEST(ImagesTest, FormPagesShareTheFrameRows) {
         EXPECT_EQ(image.At(col, row), first.At(col, row)) << "column " << col << ", row " << row;
       }
     }
-    EXPECT_EQ(std::memcmp(&image.At(1, 12), &first.At(1, 12), kTailColumns * 2), 0);
+    EXPECT_TRUE(RowIsBlank(image, 12, 1, kTailColumns)) << "the logo reaches down into row 12";
     int lines = 0;
     for (int col = 1; col <= kScreenColumns; ++col)
       lines += image.At(col, 11).ch == 0xC4 && image.At(col, 11).attr == kDim;

@@ -91,8 +91,13 @@ TAIL = [
 ]
 
 
+# The first pixel row the logo leaves alone: the heading's row under the
+# rule. The tail's wall, two pixels deep elsewhere, ends on the rule's row.
+LOGO_FLOOR = 2 * (RULE_ROW + 1) - 2
+
+
 def logo(cv):
-    return put_logo(cv, "quilbex", faces.MID, GREEN_METAL, LOGO_Y, tail=TAIL, depth=2)
+    return put_logo(cv, "quilbex", faces.MID, GREEN_METAL, LOGO_Y, tail=TAIL, depth=2, floor=LOGO_FLOOR)
 
 
 def ground_shadow(cv, x0, x1, row, side=()):
