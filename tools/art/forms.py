@@ -133,26 +133,37 @@ def box(cv, x, y, w):
 # page pips.
 
 # A green pencil lying on its side, pointing left at the fields, lit from
-# above like the logo: the sharpened wood tapering in a cone (bare wood:
-# yellow on its lit upper side, brown below), its two edges stepping in
-# alike, half a row at a time, towards its axis; the graphite three columns
-# long, lit light grey on top and dark grey underneath, its point a light
-# grey half block; the paint cut off where the cone begins, its front facet
-# reaching a column into the wood where the knife scooped the cone; the
-# painted body, round, lit along its top in a light green line half a row
-# thick, green below with the print in gold down to its underside, which
-# meets its shadow; the ribbed ferrule and a red
-# eraser rounded off at its end.
+# above like the logo: the graphite tapering to a dark grey point half a
+# cell tall, lit light grey on top and dark grey underneath; the sharpened
+# wood a cone of bare brown wood, its edges stepping out from the graphite
+# to the body's full height in even steps, a row of pixels at a time, its
+# lit upper edge a thin yellow line; the paint cut off where the cone
+# begins in the scalloped edge the knife leaves, reaching a column into the
+# wood along the body's top and underside; the painted body, round, lit
+# along its top in a light green line half a row thick, green below with
+# the print in gold down to its underside, which meets its shadow; the
+# ribbed ferrule and a red eraser rounded off at its end.
 # Pixels (one column by half a row) in CODES; its first pixel row is the
 # upper half of a text row, so the print falls on the next text row.
-CONE = [  # the point's twelve columns: the graphite (w, K), the wood (Y, y), the paint (g)
-    "..........YY",
-    ".......YYYYY",
-    ".wwKYYYYYYYY",
-    "..KKyyyyyyyg",
-    ".......yyyyy",
-    "..........yy",
-]
+
+
+def cone(step):
+    """The point's pixel rows: the graphite's three columns (w, K), the
+    wood (Y, y) in two steps `step` columns long, the scalloped paint (G,
+    g)."""
+    n = 3 + 2 * step
+    rows = [
+        "." * (3 + step) + "Y" * step + "G",
+        "...".ljust(3) + "Y" * step + "y" * step + "g",
+        ".ww" + "y" * (n - 3) + "y",
+        "KKK" + "y" * (n - 3) + "y",
+        "..." + "y" * (2 * step) + "g",
+        "." * (3 + step) + "y" * step + "g",
+    ]
+    return rows
+
+
+CONE = cone(4)
 BODY = ["G", "g", "g", "g", "g", "g"]  # the painted body's pixel rows
 FERRULE = ["WwWw", "WwWw", "wKwK", "wKwK", "wKwK", "KKKK"]
 ERASER = ["RR.", "RRR", "rrr", "rrr", "rrr", "rr."]
@@ -161,31 +172,32 @@ PENCIL_PRINT = "quilbex HB"  # printed in gold along the body
 PENCIL_END = 78  # the column of the eraser's end
 
 
-def pencil_sprite(body):
-    return [c + b * body + f + e for c, b, f, e in zip(CONE, BODY, FERRULE, ERASER)]
+def pencil_sprite(body, point=CONE):
+    return [c + b * body + f + e for c, b, f, e in zip(point, BODY, FERRULE, ERASER)]
 
 
-def pencil(cv, y, body, print_, heap=None):
+def pencil(cv, y, body, print_, heap=None, step=4):
     """The pencil with a body `body` columns long, its eraser's end at
-    PENCIL_END; print_: what is left of its print; heap: shavings lying
-    flat under its point, from HEAP_LEFT columns left of it, on the two
-    text rows under the point."""
-    sprite = pencil_sprite(body)
+    PENCIL_END, its cone's steps `step` columns long; print_: what is left
+    of its print; heap: shavings lying flat under its point, from HEAP_LEFT
+    columns left of it, on the two text rows under the point."""
+    point = cone(step)
+    sprite = pencil_sprite(body, point)
     x = PENCIL_END + 1 - len(sprite[0])
     p = Paint(cv.rows)
     if heap:
         p.sprite(x - HEAP_LEFT, 2 * (y + 1), heap)
     p.sprite(x, 2 * (y - 1), sprite)
     # Its shadow on the desk, cast down and to the right, tapering with the
-    # cone: under the cone's last step it hugs the wood half a row up,
+    # cone: under the cone's first step it hugs the wood half a row up,
     # from there on it lies flat under the body and past the eraser's end.
-    taper = 7  # the cone's last step
-    for c in range(x + taper, x + taper + 3):
+    taper = 3 + step  # the cone's last step
+    for c in range(x + 4, x + taper + 1):
         p.set(c, 2 * (y + 1) + 1, DGREY)
     p.set(PENCIL_END, 2 * (y + 1) + 1, DGREY)  # in the eraser's round corner
     p.resolve(cv, "pencil")
-    ground_shadow(cv, x + taper + 3, PENCIL_END + 1, y + 3, side=(y + 1, y + 2))
-    start = x + len(CONE[0])
+    ground_shadow(cv, x + taper + 1, PENCIL_END + 1, y + 3, side=(y + 1, y + 2))
+    start = x + len(point[0])
     cv.text(start + (body - len(print_) + 1) // 2, y + 1, print_, YELLOW, GREEN)
     return x
 
@@ -206,18 +218,18 @@ def small_pencil(cv, x, y, body):
     return end + 1
 
 
-# The shavings under the worn pencil's point, lying flat on the desk in
-# front of it, clear of the graphite and of the fields' brackets: ribbons
-# of the wood, the green paint on their edges; the bigger rolled once into
-# a loose curl, its opening dark at its left, lit along its top, the
-# smaller a short ribbon lying flat, green at its left edge.
+# The shavings under the worn pencil's point, lying on the desk in front
+# of it, clear of the graphite and of the fields' brackets: curls of bare
+# brown wood, each with the yellow of the pencil's lit edge along one side;
+# the bigger rolled once into a loose ring, the smaller a ribbon lying in
+# a wave.
 WORN_SHAVINGS = [  # four pixel rows, from the upper half of the text row under the point
-    "............",
-    "..YYGg......",
-    ".Y.yyyg.gYy.",
-    "..yy.....yyy",
+    "..........",
+    ".yyY......",
+    "y...y.y..Y",
+    ".yyy...yy.",
 ]
-HEAP_LEFT = 5  # the shavings' first column, left of the point's  # the shavings' first column, left of the point
+HEAP_LEFT = 5  # the shavings' first column, left of the point's
 
 
 # A desk modem lying flat: its lid lit along its top and round the corner
@@ -406,7 +418,7 @@ def motif(cv, kind, page):
             # Worn down to two thirds, its print the short form of the
             # name, the shavings of its last sharpening lying under its
             # point.
-            pencil(cv, PENCIL_ROW, 5, "qbx", WORN_SHAVINGS)
+            pencil(cv, PENCIL_ROW, 5, "qbx", WORN_SHAVINGS, step=3)
         if page == 3:
             # Worn down to a stub, lying by its last shavings.
             stub(cv)
