@@ -202,18 +202,27 @@ def pencil(cv, y, body, print_, heap=None, step=4):
     return x
 
 
-def small_pencil(cv, x, y, body):
-    """The pencil drawn small, one row tall, the rule of row y running into
-    its point, lit on top like the big one: its graphite point half a row
-    tall at column x, the sharpened wood, the body, the ferrule and the
-    eraser's end half a cell wide; body: the length of its painted part.
-    Returns its last column."""
-    cv.put(x, y, UPPER, LGREY)  # the point
-    cv.put(x + 1, y, UPPER, YELLOW, BROWN)  # the wood
+CONE_CELL = 0x11  # a small solid triangle pointing left, centred in its cell
+
+
+def small_pencil(cv, x, y, body, ribbed=False):
+    """The pencil drawn small, one row tall, lit on top like the big one:
+    its sharpened wood a small brown triangle at column x pointing left,
+    its tip in the middle of the row where a line drawn by it runs in;
+    then the wood's lit side, the body (body: the length of its painted
+    part), the ferrule (ribbed: with a dark groove) and the eraser, its end
+    rounded off in a half cell. Returns its last column."""
+    cv.put(x, y, CONE_CELL, BROWN)
+    cv.put(x + 1, y, UPPER, YELLOW, BROWN)
     for i in range(2, 2 + body):
         cv.put(x + i, y, UPPER, LGREEN, GREEN)
     end = x + 2 + body
     cv.put(end, y, UPPER, WHITE, LGREY)  # the ferrule
+    if ribbed:
+        end += 1
+        cv.put(end, y, 0xB3, DGREY, LGREY)
+        end += 1
+        cv.put(end, y, UPPER, LRED, RED)
     cv.put(end + 1, y, LEFT, RED)
     return end + 1
 
@@ -435,33 +444,17 @@ def motif(cv, kind, page):
 
 
 # On the last artist page the pencil is worn down to a stub on the
-# heading's row (the row under it stays clear for the lines below), its
-# eraser's end at PENCIL_END, tapering within the row from the half blocks
-# at its point to the full height of its body, lying on the desk as the
-# big pencil does: the graphite's point a light grey half block on the
-# lower half of the row, the graphite dark grey and a step of the wood in
-# half blocks beside it, then the wood lit on its upper side, what is left
-# of the body lit on top, the ferrule lit above and dark below, and the
-# eraser; two columns left of its point, one shaving of its last
-# sharpening, a short ribbon of wood lying flat, green on its edge.
-STUB = [
-    "...YGGWwR",
-    "wKyyggwKr",
-]
-STUB_HEAP = [
-    ".gY.",
-    "yyyy",
-]
+# heading's row (the row under it stays clear for the lines below), drawn
+# as the small pencil on the caption row is, its eraser's end at
+# PENCIL_END, the short line it drew last running into its point.
+STUB_BODY = 3
 
 
 def stub(cv):
-    x = PENCIL_END + 1 - len(STUB[0])
-    p = Paint(cv.rows)
-    p.sprite(x, 2 * (HEADING_ROW - 1), STUB)
-    p.sprite(x - len(STUB_HEAP[0]) - 2, 2 * (HEADING_ROW - 1), STUB_HEAP)
-    p.resolve(cv, "stub")
-    # Its shadow, only by the eraser's end: the row under it is the lines'.
-    cv.put(PENCIL_END + 1, HEADING_ROW, LEFT, DGREY)
+    x = PENCIL_END - (STUB_BODY + 5)
+    small_pencil(cv, x, HEADING_ROW, STUB_BODY, ribbed=True)
+    for k in (1, 2):
+        cv.put(x - k, HEADING_ROW, HLINE, DGREY)
 
 
 def caption_motif(cv, kind, page):
