@@ -243,12 +243,12 @@ HEAP_LEFT = 5  # the shavings' first column, left of the point's
 
 # A desk modem lying flat: its lid lit along its top and round the corner
 # at its left, the front in light grey plastic, its lights (the ones that
-# are off in dark grey) behind a dark window, the speaker's slots and its
+# are off in dark grey) set in it, the speaker's slots and its
 # badge in the page's green, the left end lit, the right end in dark grey;
 # its shadow on the desk a dark grey band, cast down and to the right; its
-# right side a plain dark grey face; its phone cord, a thin light grey
-# line clear of that face, leaves its back half way down and droops to its
-# plug lying flat on the desk, two columns short of the edge of the screen.
+# right side a plain dark grey face; its phone cord, a thin dark grey line,
+# leaves its back half way down and drops to its plug lying on the desk,
+# two columns short of the edge of the screen.
 MODEM_W = 26
 DESK_W = 24  # the desk modem, a little shorter than the rack's
 MODEM_COL = 50
@@ -256,19 +256,13 @@ MODEM_ROW = 12  # the text row of its top, under the rule, clear of the long box
 LIGHTS = (LGREEN, LGREEN, YELLOW, LRED, LGREEN, DGREY, DGREY)
 # The desk modem's lights, each over its name printed on the front.
 DESK_LIGHTS = [("HS", LGREEN), ("AA", LGREEN), ("CD", YELLOW), ("OH", LRED), ("RD", DGREY)]
-CORD = [  # pixels from the back of the modem, from its front's upper half:
-    "...",
-    "w..",  # a thin light grey line leaving its back half way down its side
-    ".w.",  # and drooping to the desk
-    "..w",  # into its plug
-]
 PLUG = 77  # the column of the plug at the cord's end, lying on the desk
 
 
 def modem_top(p, x0, y, w=MODEM_W):
     p.sprite(x0, y, [
         "." + "W" * (w - 3) + "w.",
-        "WW" + "w" * (w - 3) + "K",  # the lit corner white down to the left end's edge
+        "W" + "w" * (w - 2) + "K",  # the lit corner white down to the left end's edge
     ])
 
 
@@ -291,37 +285,40 @@ def lights(cv, x, row, on):
 
 
 def modem(cv, x0, y0, label):
-    """The desk modem: its lid, a front two rows deep, the lights behind
-    their dark window framed in dark grey over their names, the speaker's
+    """The desk modem: its lid, a front two rows deep, the lights set in
+    it over their names, the speaker's
     slots, the front's right end shading off into its dark end, its speed
     in bright green on a small dark display, its shadow on the desk, its
     cord and plug."""
     w = DESK_W
     p = Paint(cv.rows)
     modem_top(p, x0, 2 * (y0 - 1), w)
-    p.sprite(x0 + w, 2 * y0, CORD)
     p.resolve(cv, "modem")
-    cv.put(PLUG, y0 + 2, LOWER, LGREY)  # the plug lying on the desk, lit at its left
-    cv.put(PLUG + 1, y0 + 2, LOWER, DGREY)
+    # The cord, a thin dark grey line, leaves its back half way down,
+    # drops to the desk and runs to its plug lying there.
+    cv.put(x0 + w, y0 + 1, HLINE, DGREY)
+    cv.put(x0 + w + 1, y0 + 1, 0xBF, DGREY)
+    cv.put(x0 + w + 1, y0 + 2, 0xC0, DGREY)
+    for x in range(x0 + w + 2, PLUG):
+        cv.put(x, y0 + 2, HLINE, DGREY)
+    cv.put(PLUG, y0 + 2, 0xFE, LGREY)
     row = y0 + 1
     front(cv, x0, row, w)
     front(cv, x0, row + 1, w)
-    cv.put(x0, y0, 0x20, BLACK, BLACK)  # the lid's corner rounded
+    cv.put(x0, y0, RIGHT, WHITE)  # the lid's lit corner, over the lit end's edge
     for r in (row, row + 1):
         # Its ends bevelled: the lit one a thin white edge, the dark one a
         # half column of dark grey before its dark end.
         cv.put(x0, r, RIGHT, WHITE)
         cv.put(x0 + w - 2, r, RIGHT, DGREY, LGREY)
         cv.put(x0 + w - 1, r, FULL, DGREY)
-    cv.put(x0 + 2, row, RIGHT, DGREY, LGREY)  # the window's frame
+    # The lights set into the front, each over its name, the grey round
+    # each one its bezel.
     for i, (name, c) in enumerate(DESK_LIGHTS):
         x = x0 + 3 + 3 * i
-        cv.put(x, row, 0xFE, c, BLACK)
-        cv.put(x + 1, row, 0x20, BLACK, BLACK)
-        cv.put(x + 2, row, 0x20, BLACK, BLACK)
+        cv.put(x, row, 0xFE, c, LGREY)
         cv.text(x, row + 1, name, DGREY, LGREY)
     end = x0 + 3 + 3 * len(DESK_LIGHTS)
-    cv.put(end - 1, row, LEFT, DGREY, LGREY)
     for x in (end + 1, end + 2, end + 3):
         cv.put(x, row, 0xB3, DGREY, LGREY)  # the speaker's slots
     cv.text(x0 + w - 2 - len(label), row + 1, label, LGREEN, BLACK)  # the speed display
