@@ -330,9 +330,9 @@ def modem(cv, x0, y0, label):
 # For the board's three nodes, three modems stacked on the board's own
 # computer, each beside the phone number it answers: their fronts on the
 # rows of those fields, the stack's rails down either side with a screw for
-# each, the lid of the top one lit. Under them the computer, a desktop
-# case much wider than the modems, its top lit in front of the stack, its
-# front with the drive bays, the turbo display, its lights and its grille,
+# each, the lid of the top one lit, the stack standing on feet. Under
+# them the computer, a desktop case much wider than the modems, its top
+# lit, its front with the drive bays, the turbo display, its lights and its grille,
 # standing flat on the desk.
 RACK_ROW = 14  # the first modem's front: the row of the first node's number
 PC_COL, PC_W = 48, 30  # a desktop case, clear of the short boxes beside it
@@ -344,23 +344,24 @@ def rack(cv, x0, labels, on):
     y = RACK_ROW
     p.sprite(x0, 2 * (y - 1) - 1, ["." + "W" * (w - 2) + "."])  # the top one's lid, its corners rounded
     pc = y + len(labels)  # the row between the modems and the computer
-    # Under the last modem the computer's lid, rounded at its corners,
-    # over its front edge: its top lit white where the modems standing on
-    # it leave it in the light, in front of them the shadow they cast on
-    # it, down and to the right, in dark grey, a column past their right
-    # end as the computer's on the desk is past its own.
-    lit = x0 + 1 - PC_COL  # the lid's columns left of the shadow
-    p.sprite(PC_COL, 2 * (pc - 1), [
-        "." + "W" * (lit - 1) + "K" * w + "W" * (PC_W - 1 - lit - w) + ".",
-        "." + "W" + "w" * (PC_W - 3) + "K",  # its lit left end white down to the front's lit edge
-    ])
+    # Under the last modem, parted from it by a dark gap, the computer's
+    # lid, its top edge lit white from its left end, where its lit edge
+    # runs down the front, to its dark right end; the modems stand on it on
+    # two pairs of dark feet, the lid grey under them.
+    left = x0 + 1 - PC_COL  # the lid's columns left of the first foot
+    feet = "." * left + "KK" + "." * (w - 8) + "KK"
+    lid = "W" * (PC_W - 2) + "K"
+    lid = "".join("w" if f == "K" else c for c, f in zip(lid, feet.ljust(len(lid), ".")))
+    p.sprite(PC_COL + 1, 2 * (pc - 1), [feet, lid])
     p.resolve(cv, "rack")
     for k, (label, lit) in enumerate(zip(labels, on)):
         row = y + k
         front(cv, x0, row)
-        # Its ends bevelled as the computer's and the desk modem's, the
-        # rails' screws inside them.
-        cv.put(x0, row, RIGHT, WHITE)
+        # Its ends bevelled as the computer's, the rails' screws inside
+        # them: the lit edge the left half of its first column, under the
+        # lid's lit corner.
+        cv.put(x0, row, 0x20, BLACK, BLACK)
+        cv.put(x0 + 1, row, LEFT, WHITE, LGREY)
         cv.put(x0 + w - 2, row, RIGHT, DGREY, LGREY)
         cv.put(x0 + w - 1, row, FULL, DGREY)
         cv.put(x0 + 2, row, 0xF9, DGREY, LGREY)
@@ -392,10 +393,12 @@ def rack(cv, x0, labels, on):
     cv.text(x + 25, pc + 1, "386", DGREY, LGREY)
     for k in (24, 25, 26):  # the grille, slots as the desk modem's speaker's
         cv.put(x + k, pc + 2, 0xB3, DGREY, LGREY)
-    # The case's ends bevelled: the lit left end a thin white edge, the
-    # right end a half column of dark grey before its dark end.
+    # The case's ends bevelled: the lit left end a thin white edge under
+    # the lid's lit corner, the right end a half column of dark grey before
+    # its dark end.
     for row in (pc + 1, pc + 2):
-        cv.put(x, row, RIGHT, WHITE)
+        cv.put(x, row, 0x20, BLACK, BLACK)
+        cv.put(x + 1, row, LEFT, WHITE, LGREY)
         cv.put(x + PC_W - 2, row, RIGHT, DGREY, LGREY)
         cv.put(x + PC_W - 1, row, FULL, DGREY)
     # The computer's shadow on the desk, down and to the right, clear of
