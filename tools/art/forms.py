@@ -136,10 +136,9 @@ def box(cv, x, y, w):
 # above like the logo: the graphite tapering to a dark grey point half a
 # cell tall, lit light grey on top and dark grey underneath; the sharpened
 # wood a cone of bare brown wood, its edges stepping out from the graphite
-# to the body's full height in even steps, a row of pixels at a time, its
-# lit upper edge a thin yellow line; the paint cut off where the cone
-# begins in the scalloped edge the knife leaves, reaching a column into the
-# wood along the body's top and underside; the painted body, round, lit
+# to the body's full height in short even steps, a pixel at a time, one
+# edge and then the other, its lit upper edge a thin yellow line; the
+# paint cut off straight where the cone begins; the painted body, round, lit
 # along its top in a light green line half a row thick, green below with
 # the print in gold down to its underside, which meets its shadow; the
 # ribbed ferrule and a red eraser rounded off at its end.
@@ -147,23 +146,19 @@ def box(cv, x, y, w):
 # upper half of a text row, so the print falls on the next text row.
 
 
-def cone(step):
-    """The point's pixel rows: the graphite's three columns (w, K), the
-    wood (Y, y) in two steps `step` columns long, the scalloped paint (G,
-    g)."""
-    n = 3 + 2 * step
-    rows = [
-        "." * (3 + step) + "Y" * step + "G",
-        "...".ljust(3) + "Y" * step + "y" * step + "g",
-        ".ww" + "y" * (n - 3) + "y",
-        "KKK" + "y" * (n - 3) + "y",
-        "..." + "y" * (2 * step) + "g",
-        "." * (3 + step) + "y" * step + "g",
-    ]
-    return rows
+def cone(stages):
+    """The point's pixel rows: the graphite's three columns (w, K), its tip
+    half a cell tall, then the wood (Y, y) growing a pixel at a time, on
+    its underside and its lit upper side in turn, in stages as many columns
+    long as `stages` gives, to the body's full height at the paint."""
+    columns = ["...K..", "..wK..", "..wK.."]  # top to bottom; pixel rows 2-3 are the axis
+    for n, (top, bottom) in zip(stages, ((2, 4), (1, 4), (1, 5), (0, 5))):
+        wood = "".join("Y" if r == top else "y" if top < r <= bottom else "." for r in range(6))
+        columns += [wood] * n
+    return ["".join(c[r] for c in columns) for r in range(6)]
 
 
-CONE = cone(4)
+CONE = cone((2, 2, 2, 2))
 BODY = ["G", "g", "g", "g", "g", "g"]  # the painted body's pixel rows
 FERRULE = ["WwWw", "WwWw", "wKwK", "wKwK", "wKwK", "KKKK"]
 ERASER = ["RR.", "RRR", "rrr", "rrr", "rrr", "rr."]
@@ -176,12 +171,11 @@ def pencil_sprite(body, point=CONE):
     return [c + b * body + f + e for c, b, f, e in zip(point, BODY, FERRULE, ERASER)]
 
 
-def pencil(cv, y, body, print_, heap=None, step=4):
+def pencil(cv, y, body, print_, heap=None, point=CONE):
     """The pencil with a body `body` columns long, its eraser's end at
-    PENCIL_END, its cone's steps `step` columns long; print_: what is left
-    of its print; heap: shavings lying flat under its point, from HEAP_LEFT
+    PENCIL_END, its point drawn by `point` (cone); print_: what is left of
+    its print; heap: shavings lying flat under its point, from HEAP_LEFT
     columns left of it, on the two text rows under the point."""
-    point = cone(step)
     sprite = pencil_sprite(body, point)
     x = PENCIL_END + 1 - len(sprite[0])
     p = Paint(cv.rows)
@@ -189,14 +183,17 @@ def pencil(cv, y, body, print_, heap=None, step=4):
         p.sprite(x - HEAP_LEFT, 2 * (y + 1), heap)
     p.sprite(x, 2 * (y - 1), sprite)
     # Its shadow on the desk, cast down and to the right, tapering with the
-    # cone: under the cone's first step it hugs the wood half a row up,
-    # from there on it lies flat under the body and past the eraser's end.
-    taper = 3 + step  # the cone's last step
-    for c in range(x + 4, x + taper + 1):
-        p.set(c, 2 * (y + 1) + 1, DGREY)
-    p.set(PENCIL_END, 2 * (y + 1) + 1, DGREY)  # in the eraser's round corner
+    # cone: where the wood's underside is still a pixel up, the shadow hugs
+    # it there; from the column where it is down at the body's underside
+    # on, it lies flat under the body and past the eraser's end.
+    low = 2 * (y + 1) + 1  # the body's lowest pixel row
+    flat = sprite[5].index("y")
+    for c in range(3, flat):
+        if sprite[4][c] != ".":
+            p.set(x + c + 1, low, DGREY)
+    p.set(PENCIL_END, low, DGREY)  # in the eraser's round corner
     p.resolve(cv, "pencil")
-    ground_shadow(cv, x + taper + 1, PENCIL_END + 1, y + 3, side=(y + 1, y + 2))
+    ground_shadow(cv, x + flat + 1, PENCIL_END + 1, y + 3, side=(y + 1, y + 2))
     start = x + len(point[0])
     cv.text(start + (body - len(print_) + 1) // 2, y + 1, print_, YELLOW, GREEN)
     return x
@@ -427,7 +424,7 @@ def motif(cv, kind, page):
             # Worn down to two thirds, its print the short form of the
             # name, the shavings of its last sharpening lying under its
             # point.
-            pencil(cv, PENCIL_ROW, 5, "qbx", WORN_SHAVINGS, step=3)
+            pencil(cv, PENCIL_ROW, 5, "qbx", WORN_SHAVINGS, cone((2, 1, 2, 1)))
         if page == 3:
             # Worn down to a stub, lying by its last shavings.
             stub(cv)
