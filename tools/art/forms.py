@@ -226,14 +226,14 @@ def small_pencil(cv, x, y, body, ribbed=False):
 
 # The shavings under the worn pencil's point, lying on the desk in front
 # of it, clear of the graphite and of the fields' brackets: curls of bare
-# brown wood, each with the yellow of the pencil's lit edge along one side;
-# the bigger rolled once into a loose ring, the smaller a ribbon lying in
-# a wave.
+# brown wood, each ending in the yellow of the pencil's lit edge; the
+# bigger rolled once into a loose curl open at its right, the smaller a
+# ribbon bent into a small arch.
 WORN_SHAVINGS = [  # four pixel rows, from the upper half of the text row under the point
     "..........",
-    ".yyY......",
-    "y...y.y..Y",
-    ".yyy...yy.",
+    ".yyy......",
+    "y..yY..yy.",
+    ".yy...y..Y",
 ]
 HEAP_LEFT = 5  # the shavings' first column, left of the point's
 
