@@ -207,8 +207,9 @@ def small_pencil(cv, x, y, body, ribbed=False):
     its sharpened wood a small brown triangle at column x pointing left,
     its tip in the middle of the row where a line drawn by it runs in;
     then the wood's lit side, the body (body: the length of its painted
-    part), the ferrule (ribbed: with a dark groove) and the eraser, its end
-    rounded off in a half cell. Returns its last column."""
+    part), the ferrule and the eraser, its end rounded off in a half cell;
+    ribbed: the ferrule with a dark groove and the eraser a cell longer, lit
+    on top (the stub, drawn on its own). Returns its last column."""
     cv.put(x, y, CONE_CELL, BROWN)
     cv.put(x + 1, y, UPPER, YELLOW, BROWN)
     for i in range(2, 2 + body):
