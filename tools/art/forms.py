@@ -425,7 +425,7 @@ def motif(cv, kind, page):
             # Worn down to two thirds, its print the short form of the
             # name, the shavings of its last sharpening lying under its
             # point.
-            pencil(cv, PENCIL_ROW, 5, "qbx", WORN_SHAVINGS, cone((2, 1, 2, 1)))
+            pencil(cv, PENCIL_ROW, 5, "qbx", WORN_SHAVINGS, cone((1, 1, 2, 1)))
         if page == 3:
             # Worn down to a stub, lying by its last shavings.
             stub(cv)
