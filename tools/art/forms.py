@@ -507,11 +507,13 @@ def frame(kind, page):
 
 
 # Under the rule, each page's heading over its fields, set as the info
-# screen sets its headings: white words and a short bar in the page's
-# greens fading out into the black (the rule is the one over it). It
-# starts at column 19 on every page, the column of the caption's bracket
-# on the rule below and of the boxes' brackets on most pages, clear of
-# the q's tail.
+# screen sets its headings, white words and a short bar in the page's
+# greens fading out into the black (the rule is the one over it), with
+# the same bar mirrored before the words, fading in. The bar starts at
+# column 19 on every page, the column of the caption's bracket on the rule
+# below and of the boxes' brackets on most pages, clear of the q's tail;
+# a row that begins with the bar reads as the art's, not as words of the
+# page, where the forms are read out as plain text.
 HEADINGS = {
     ("artist", 1): "about you",
     ("artist", 2): "you and the scene",
@@ -523,8 +525,14 @@ HEADING_COL, HEADING_ROW = 19, 12
 GREEN_RAMP = (LGREEN, GREEN, DGREY)
 
 
+# The bar's tones, fading in from the black to the words.
+LEAD = ((SHADE1, DGREY), (SHADE2, DGREY), (SHADE3, GREEN), (FULL, GREEN), (FULL, LGREEN))
+
+
 def section_heading(cv, text):
-    heading(cv, HEADING_COL, HEADING_ROW, text, GREEN_RAMP, 0)
+    for i, (ch, fg) in enumerate(LEAD):
+        cv.put(HEADING_COL + i, HEADING_ROW, ch, fg)
+    heading(cv, HEADING_COL + len(LEAD) + 1, HEADING_ROW, text, GREEN_RAMP, 0)
 
 
 def form_page(kind, page):
