@@ -95,6 +95,19 @@ TEST(ImagesTest, CatalogueRowCountsAndNoBlinkingCell) {
   }
 }
 
+// A caller on a BBS sees the pictures through the door, whose terminal
+// takes a byte below 20h as a control code (11h is XON, 09h a tab), so a
+// cell holding one would show as a blank there, or worse: every glyph in
+// the pictures is a printable one.
+TEST(ImagesTest, NoCellHoldsAControlCode) {
+  for (const Picture& p : AllPictures()) {
+    SCOPED_TRACE(p.file);
+    for (int row = 1; row <= p.rows; ++row)
+      for (int col = 1; col <= kScreenColumns; ++col)
+        EXPECT_GE(p.image->At(col, row).ch, 0x20) << "column " << col << ", row " << row;
+  }
+}
+
 // In 9-dot letters the shade characters B0h-B2h get a ninth column of
 // background. Light and medium shade on black only add a little more black
 // to what is already a dark texture: a glow, a soft shadow, a falloff into

@@ -199,7 +199,10 @@ def pencil(cv, y, body, print_, heap=None, point=CONE):
     return x
 
 
-CONE_CELL = 0x11  # a small solid triangle pointing left, centred in its cell
+# The small pencil's point: its wood a half cell at the right of its cell,
+# the line it draws running into it from the left. (No glyph below 20h: a
+# caller's terminal takes those bytes as control codes and shows nothing.)
+CONE_CELL = RIGHT
 
 
 def small_pencil(cv, x, y, body, ribbed=False):
@@ -384,7 +387,7 @@ def rack(cv, x0, labels, on):
         cv.put(x + i, pc + 1, HLINE, BLACK, LGREY)
     cv.put(x + 18, pc + 1, 0xFE, DGREY, LGREY)
     cv.put(x + 19, pc + 1, 0xB3, DGREY, LGREY)
-    cv.put(x + 16, pc + 2, 0x09, DGREY, LGREY)  # the key lock
+    cv.put(x + 16, pc + 2, 0xF8, DGREY, LGREY)  # the key lock, a small ring
     cv.text(x + 21, pc + 1, "33", LRED, BLACK)  # the turbo display
     cv.put(x + 21, pc + 2, 0xFE, LGREEN, LGREY)
     cv.put(x + 22, pc + 2, 0xFE, YELLOW, LGREY)
