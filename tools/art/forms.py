@@ -97,7 +97,52 @@ LOGO_FLOOR = 2 * (RULE_ROW + 1) - 2
 
 
 def logo(cv):
-    return put_logo(cv, "quilbex", faces.MID, GREEN_METAL, LOGO_Y, tail=TAIL, depth=2, floor=LOGO_FLOOR)
+    drawn = put_logo(cv, "quilbex", faces.MID, GREEN_METAL, LOGO_Y, tail=TAIL, depth=2, floor=LOGO_FLOOR)
+    finish_logo(cv)
+    return drawn
+
+
+# Where the green metal's shading, laid on letter by letter, needs a hand
+# finish at this size; screen columns from 0 and pixel rows (half rows)
+# from the top of the screen.
+Q_STEM = range(10, 14)  # the q's stem and tail
+BASE_BAND = (15, 16, 17)  # the pixel rows where the letters turn from lit to dark green
+U_FLOOR = [(19, 16), (20, 16)]  # the lit floor inside the u, the band's one light fleck
+LIT_TOPS = [(56, 8), (57, 8), (58, 8),  # the e's top stroke under its white cap
+            (73, 8),  # the x's right arm under its cap
+            (50, 9), (62, 9)]  # the b's and the e's shoulders, past their caps
+# Under a lit top that was dark green the dark grey below it in the same
+# cell cannot stay (two bright colours do not share a cell): the e's eye
+# and the x's notch open to black there.
+UNDER_LIT_TOPS = [(56, 9), (57, 9), (58, 9), (73, 9)]
+
+
+def finish_logo(cv):
+    """The q's stem lit all the way down, the dark green only on its
+    tail's foot; the letters' lit tops and shoulders all light green, the
+    white only on the caps; the base band a clean dark green band, its lit
+    flecks thinned to each stroke's lit left edge and the u's floor; its
+    shadow dark grey throughout."""
+    def tone(c, y):
+        return halves(cv, c + 1, y // 2 + 1)[y % 2]
+
+    p = Paint(cv.rows)
+    for y in BASE_BAND:
+        for c in range(15, WIDTH):
+            if tone(c, y) == LGREEN and tone(c - 1, y) in (LGREEN, GREEN) and (c, y) not in U_FLOOR:
+                p.set(c + 1, y, GREEN)
+    p.set(6 + 1, 17, GREEN)  # the q's bowl: its base dark green to the stem
+    for c in Q_STEM:
+        for y in BASE_BAND:
+            p.set(c + 1, y, LGREEN)
+        p.set(c + 1, 19, GREEN)  # the tail's foot
+    p.set(11 + 1, 20, GREEN)
+    p.set(14 + 1, 19, DGREY)
+    for c, y in LIT_TOPS:
+        p.set(c + 1, y, LGREEN)
+    for c, y in UNDER_LIT_TOPS:
+        p.set(c + 1, y, BLACK)
+    p.resolve(cv, "logo")
 
 
 def ground_shadow(cv, x0, x1, row, side=()):
