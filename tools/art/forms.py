@@ -192,11 +192,12 @@ def box(cv, x, y, w):
 
 
 def cone(stages):
-    """The point's pixel rows: the graphite's three columns (w, K), its tip
-    half a cell tall, then the wood (Y, y) growing a pixel at a time, on
+    """The point's pixel rows: the graphite's two columns (w, K), lit on
+    top and dark underneath, ending flush at the tip (nothing dark left of
+    it, against the light), then the wood (Y, y) growing a pixel at a time, on
     its underside and its lit upper side in turn, in stages as many columns
     long as `stages` gives, to the body's full height at the paint."""
-    columns = ["...K..", "..wK..", "..wK.."]  # top to bottom; pixel rows 2-3 are the axis
+    columns = ["..wK..", "..wK.."]  # top to bottom; pixel rows 2-3 are the axis
     for n, (top, bottom) in zip(stages, ((2, 4), (1, 4), (1, 5), (0, 5))):
         wood = "".join("Y" if r == top else "y" if top < r <= bottom else "." for r in range(6))
         columns += [wood] * n
@@ -204,7 +205,7 @@ def cone(stages):
 
 
 CONE = cone((2, 2, 2, 2))
-BODY = ["G", "g", "g", "g", "g", "g"]  # the painted body's pixel rows
+BODY = ["G", "g", "g", "g", "g", "K"]  # the painted body's pixel rows, its underside in shade
 FERRULE = ["WwWw", "WwWw", "wKwK", "wKwK", "wKwK", "KKKK"]
 ERASER = ["RR.", "RRR", "rrr", "rrr", "rrr", "rr."]
 PENCIL_ROW = 12  # the text row of its top
@@ -216,16 +217,16 @@ def pencil_sprite(body, point=CONE):
     return [c + b * body + f + e for c, b, f, e in zip(point, BODY, FERRULE, ERASER)]
 
 
-def pencil(cv, y, body, print_, heap=None, point=CONE):
+def pencil(cv, y, body, print_, heap=(), point=CONE, taper_shadow=True):
     """The pencil with a body `body` columns long, its eraser's end at
     PENCIL_END, its point drawn by `point` (cone); print_: what is left of
-    its print; heap: shavings lying flat under its point, from HEAP_LEFT
-    columns left of it, on the two text rows under the point."""
+    its print; heap: shavings lying on the desk left of its point, cells
+    (column from the point's, glyph, colour) on its lowest text row;
+    taper_shadow: the shadow under the cone following its whole underside,
+    or (on a short cone) only half a cell where it meets the body."""
     sprite = pencil_sprite(body, point)
     x = PENCIL_END + 1 - len(sprite[0])
     p = Paint(cv.rows)
-    if heap:
-        p.sprite(x - HEAP_LEFT, 2 * (y + 1), heap)
     p.sprite(x, 2 * (y - 1), sprite)
     # Its shadow on the desk, cast down and to the right, tapering with the
     # cone: where the wood's underside is still a pixel up, the shadow hugs
@@ -233,12 +234,14 @@ def pencil(cv, y, body, print_, heap=None, point=CONE):
     # on, it lies flat under the body and past the eraser's end.
     low = 2 * (y + 1) + 1  # the body's lowest pixel row
     flat = sprite[5].index("y")
-    for c in range(3, flat):
-        if sprite[4][c] != ".":
-            p.set(x + c + 1, low, DGREY)
+    under = [c for c in range(2, flat) if sprite[4][c] != "."]
+    for c in under if taper_shadow else under[-1:]:
+        p.set(x + c + 1, low, DGREY)
     p.set(PENCIL_END, low, DGREY)  # in the eraser's round corner
     p.resolve(cv, "pencil")
     ground_shadow(cv, x + flat + 1, PENCIL_END + 1, y + 3, side=(y + 1, y + 2))
+    for dx, ch, fg in heap:
+        cv.put(x + dx, y + 2, ch, fg)
     start = x + len(point[0])
     cv.text(start + (body - len(print_) + 1) // 2, y + 1, print_, YELLOW, GREEN)
     return x
@@ -273,18 +276,16 @@ def small_pencil(cv, x, y, body, ribbed=False):
     return end + 1
 
 
-# The shavings under the worn pencil's point, lying on the desk in front
-# of it, clear of the graphite and of the fields' brackets: curls of bare
-# brown wood, each ending in the yellow of the pencil's lit edge; the
-# bigger rolled once into a loose curl open at its right, the smaller a
-# ribbon bent into a small arch.
-WORN_SHAVINGS = [  # four pixel rows, from the upper half of the text row under the point
-    "..........",
-    ".yyy......",
-    "y..yY..yy.",
-    ".yy...y..Y",
+# The shavings of the worn pencil's last sharpening, lying on the desk
+# left of its point on its lowest row, clear of the graphite, of the
+# fields' brackets and of the field's row under it: two curls of bare
+# brown wood open to the right, one trailing a short tail, the other
+# rolled round once, each with a fleck of the yellow of the pencil's lit
+# edge at its lip.
+WORN_SHAVINGS = [
+    (-6, 0x87, BROWN), (-5, ord("'"), YELLOW),
+    (-3, 0xEE, BROWN), (-2, ord("'"), YELLOW),
 ]
-HEAP_LEFT = 5  # the shavings' first column, left of the point's
 
 
 # A desk modem lying flat: its lid lit along its top and round the corner
@@ -473,7 +474,7 @@ def motif(cv, kind, page):
             # Worn down to two thirds, its print the short form of the
             # name, the shavings of its last sharpening lying under its
             # point.
-            pencil(cv, PENCIL_ROW, 5, "qbx", WORN_SHAVINGS, cone((1, 1, 2, 1)))
+            pencil(cv, PENCIL_ROW, 5, "qbx", WORN_SHAVINGS, cone((1, 1, 2, 1)), taper_shadow=False)
         if page == 3:
             # Worn down to a stub, lying by its last shavings.
             stub(cv)
