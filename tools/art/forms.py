@@ -322,12 +322,14 @@ def front(cv, x0, row, w=MODEM_W):
 
 
 def lights(cv, x, row, on):
-    """A row of lights behind a dark window framed in dark grey, from
-    column x; returns the column after the last light's cell."""
+    """A row of lights in a dark window set into the lower half of the
+    front, the grey plastic framing it above, its ends dark grey, from
+    column x; returns the column after the last light's cell (the caller
+    closes the window there)."""
     for i, c in enumerate(on):
-        cv.put(x + 2 * i, row, 0xFE, c, BLACK)
-        cv.put(x + 2 * i + 1, row, 0x20, BLACK, BLACK)
-    cv.put(x - 1, row, RIGHT, DGREY, LGREY)
+        cv.put(x + 2 * i, row, LOWER, c, LGREY)
+        cv.put(x + 2 * i + 1, row, LOWER, BLACK, LGREY)
+    cv.put(x - 1, row, LOWER, DGREY, LGREY)
     return x + 2 * len(on)
 
 
@@ -365,13 +367,15 @@ def modem(cv, x0, y0, label):
         x = x0 + 3 + 3 * i
         cv.put(x, row, 0xFE, c, LGREY)
         cv.text(x, row + 1, name, DGREY, LGREY)
-    end = x0 + 3 + 3 * len(DESK_LIGHTS)
-    for x in (end + 1, end + 2, end + 3):
-        cv.put(x, row, 0xB3, DGREY, LGREY)  # the speaker's slots
-    cv.text(x0 + w - 2 - len(label), row + 1, label, LGREEN, BLACK)  # the speed display
-    # Its shadow on the desk, cast down and to the right, under the
-    # cord's plug.
-    ground_shadow(cv, x0 + 1, PLUG + 1, y0 + 3)
+    # The speed display on the lights' row, grey plastic all round it,
+    # the speaker's slots under it.
+    display = x0 + w - 2 - len(label)
+    cv.text(display, row, label, LGREEN, BLACK)
+    for x in range(display, display + len(label)):
+        cv.put(x, row + 1, 0xB3, DGREY, LGREY)
+    # Its shadow on the desk, cast down and to the right, a column past
+    # its dark end; the cord and its plug, thin, cast none worth drawing.
+    ground_shadow(cv, x0 + 1, x0 + w, y0 + 3)
 
 
 # For the board's three nodes, three modems stacked on the board's own
@@ -396,7 +400,10 @@ def rack(cv, x0, labels, on):
     # runs down the front, to its dark right end; the modems stand on it on
     # two pairs of dark feet, the lid grey under them.
     left = x0 + 1 - PC_COL  # the lid's columns left of the first foot
-    feet = "." * left + "KK" + "." * (w - 8) + "KK"
+    # Between and under its feet the rack's contact shadow on the lid, the
+    # lid grey in its shade there, white only at its lit left corner and
+    # past the rack.
+    feet = "." * left + "K" * (w - 4)
     lid = "W" * (PC_W - 2) + "K"
     lid = "".join("w" if f == "K" else c for c, f in zip(lid, feet.ljust(len(lid), ".")))
     p.sprite(PC_COL + 1, 2 * (pc - 1), [feet, lid])
@@ -414,7 +421,7 @@ def rack(cv, x0, labels, on):
         cv.put(x0 + 2, row, 0xF9, DGREY, LGREY)
         cv.put(x0 + w - 3, row, 0xF9, DGREY, LGREY)
         end = lights(cv, x0 + 4, row, lit)
-        cv.put(end - 1, row, LEFT, DGREY, LGREY)
+        cv.put(end - 1, row, LOWER, DGREY, LGREY)
         cv.text(x0 + w - 4 - len(label), row, label, DGREY, LGREY)
     # The computer's front: two 5.25" drives in their bay, each a short
     # thin dark slot with its light a column clear of its end, the 3.5"
@@ -450,7 +457,8 @@ def rack(cv, x0, labels, on):
         cv.put(x + PC_W - 1, row, FULL, DGREY)
     # The computer's shadow on the desk, down and to the right, clear of
     # the caption row's modem under it.
-    ground_shadow(cv, PC_COL + 1, PC_COL + PC_W, pc + 3)
+    # Offset a column to the right, as every other prop's.
+    ground_shadow(cv, PC_COL + 2, PC_COL + PC_W, pc + 3)
 
 
 def mini_modem(cv, x, y, on=5):
@@ -512,7 +520,9 @@ def caption_motif(cv, kind, page):
         body = {1: 7, 2: 5, 3: 1}[page]
         small_pencil(cv, 63 - (body + 4), 22, body)
     else:
-        mini_modem(cv, 59, 22, 3 if page == 1 else 5)
+        # Its lights as the page's modem's: carrier and off hook on the
+        # first page, receiving data too on the second.
+        mini_modem(cv, 59, 22, 4 if page == 1 else 5)
 
 
 # The page pips at the right end of the caption row, one a page, the last
