@@ -498,18 +498,37 @@ def motif(cv, kind, page):
               (LGREEN, LGREEN, off, LRED, off, YELLOW)])
 
 
-# On the last artist page the pencil is worn down to a stub on the
-# heading's row (the row under it stays clear for the lines below), drawn
-# as the small pencil on the caption row is, its eraser's end at
-# PENCIL_END, the short line it drew last running into its point.
-STUB_BODY = 3
+# On the last artist page the pencil is worn down to a stub lying on the
+# heading's row (the row under it stays clear for the lines below), its
+# eraser's end at PENCIL_END: the graphite lit on top and dark underneath,
+# a short lit cone of wood, the body with the q of its print left on it,
+# the ribbed ferrule and the eraser rounded off; the thin line it drew
+# last, a loose scribble steadying into a straight stroke, runs into the
+# point, and the shavings of its last sharpening lie on it.
+# Pixels (one column by half a row) from the line's first column, top row
+# first; the print's cell, the ferrule's groove, the line and the
+# shavings are glyphs over them.
+STUB = [
+    ".................wYYGGGWwWRR",
+    ".................KyygggwKwrr",
+]
+STUB_PRINT, STUB_GROOVE = 21, 24  # columns in STUB
+STUB_LINE = "_.-~~-._.-" + "\xc4" * 7
+STUB_SHAVINGS = [(10, 0x87, BROWN), (11, ord("'"), YELLOW), (13, 0xEE, BROWN)]
 
 
 def stub(cv):
-    x = PENCIL_END - (STUB_BODY + 5)
-    small_pencil(cv, x, HEADING_ROW, STUB_BODY, ribbed=True)
-    for k in (1, 2):
-        cv.put(x - k, HEADING_ROW, HLINE, DGREY)
+    x = PENCIL_END - len(STUB[0])  # the eraser's rounded end at PENCIL_END
+    p = Paint(cv.rows)
+    p.sprite(x, 2 * (HEADING_ROW - 1), STUB)
+    p.resolve(cv, "stub")
+    cv.put(PENCIL_END, HEADING_ROW, LEFT, RED)
+    for dx, ch in enumerate(STUB_LINE):
+        cv.put(x + dx, HEADING_ROW, ord(ch), DGREY)
+    cv.put(x + STUB_PRINT, HEADING_ROW, ord("q"), YELLOW, GREEN)
+    cv.put(x + STUB_GROOVE, HEADING_ROW, 0xB3, DGREY, LGREY)
+    for dx, ch, fg in STUB_SHAVINGS:
+        cv.put(x + dx, HEADING_ROW, ch, fg)
 
 
 def caption_motif(cv, kind, page):
