@@ -178,14 +178,14 @@ def box(cv, x, y, w):
 # page pips.
 
 # A green pencil lying on its side, pointing left at the fields, lit from
-# above like the logo: the graphite tapering to a dark grey point half a
-# cell tall, lit light grey on top and dark grey underneath; the sharpened
+# above like the logo: the graphite a point a cell tall, lit light grey on
+# top and dark grey underneath, ending flush at its tip; the sharpened
 # wood a cone of bare brown wood, its edges stepping out from the graphite
 # to the body's full height in short even steps, a pixel at a time, one
 # edge and then the other, its lit upper edge a thin yellow line; the
 # paint cut off straight where the cone begins; the painted body, round, lit
 # along its top in a light green line half a row thick, green below with
-# the print in gold down to its underside, which meets its shadow; the
+# the print in gold, its underside in dark grey shade meeting its shadow; the
 # ribbed ferrule and a red eraser rounded off at its end.
 # Pixels (one column by half a row) in CODES; its first pixel row is the
 # upper half of a text row, so the print falls on the next text row.
@@ -253,25 +253,18 @@ def pencil(cv, y, body, print_, heap=(), point=CONE, taper_shadow=True):
 CONE_CELL = RIGHT
 
 
-def small_pencil(cv, x, y, body, ribbed=False):
-    """The pencil drawn small, one row tall, lit on top like the big one:
-    its sharpened wood a small brown triangle at column x pointing left,
-    its tip in the middle of the row where a line drawn by it runs in;
-    then the wood's lit side, the body (body: the length of its painted
-    part), the ferrule and the eraser, its end rounded off in a half cell;
-    ribbed: the ferrule with a dark groove and the eraser a cell longer, lit
-    on top (the stub, drawn on its own). Returns its last column."""
+def small_pencil(cv, x, y, body):
+    """The pencil drawn small on the caption row, one row tall, lit on top
+    like the big one: its sharpened wood a half cell of brown at column x,
+    where the rule drawn by it runs in; then the wood's lit side, the body
+    (body: the length of its painted part), the ferrule and the eraser, its
+    end rounded off in a half cell. Returns its last column."""
     cv.put(x, y, CONE_CELL, BROWN)
     cv.put(x + 1, y, UPPER, YELLOW, BROWN)
     for i in range(2, 2 + body):
         cv.put(x + i, y, UPPER, LGREEN, GREEN)
     end = x + 2 + body
     cv.put(end, y, UPPER, WHITE, LGREY)  # the ferrule
-    if ribbed:
-        end += 1
-        cv.put(end, y, 0xB3, DGREY, LGREY)
-        end += 1
-        cv.put(end, y, UPPER, LRED, RED)
     cv.put(end + 1, y, LEFT, RED)
     return end + 1
 
