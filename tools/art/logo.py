@@ -285,10 +285,17 @@ def put_logo(cv, text, face, metal, y0, tilt=0.0, col=None, kern=None, touches=N
 ICE = Metal(wall=BLUE, ground=CYAN, light=LCYAN, broad_edges=True, horizon_line=True,
             tail=(CYAN,), drips=(0, 0, 0, 2))
 
-# The q's tail on the night pictures: the stem run straight down two pixel
-# rows, a whole row under the other letters' feet, its blue wall beside it,
-# so that it ends on the row over the horizon's rule.
+# The q's tail on the night pictures: the stem run straight down four
+# pixel rows, two whole rows under the other letters' feet, its blue wall
+# beside it, so that it hangs through the rule under the logo (the rule
+# breaks under it) and the first letter reads as a q, not as an o.
 Q_TAIL = [
     ".......####",
     ".......####",
+    ".......####",
+    ".......####",
 ]
+
+# The night logo's first column: a column left of the middle, so that a
+# column of black stands between the x's wall and the tag at the row's end.
+NIGHT_COL = 4

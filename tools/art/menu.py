@@ -6,15 +6,15 @@ import math
 
 from qbxart import *  # noqa: F403
 import faces
-from logo import ICE, Q_TAIL, put_logo
+from logo import ICE, NIGHT_COL, Q_TAIL, put_logo
 
 FACE = faces.MID
 LOGO_Y = 3
 TAG_ROW, RULE_ROW = 10, 11
 
 def logo(cv):
-    # The q's tail ends over the rule, its wall cut there.
-    return put_logo(cv, "quilbex", FACE, ICE, LOGO_Y, tail=Q_TAIL, floor=2 * (RULE_ROW - 1),
+    # The q's tail hangs through the rule, its wall cut under it.
+    return put_logo(cv, "quilbex", FACE, ICE, LOGO_Y, col=NIGHT_COL, tail=Q_TAIL, floor=2 * RULE_ROW,
                     notch=True)
 
 
@@ -41,7 +41,7 @@ class Planet:
     many columns wide as it is pixels tall). The ring lies in a plane seen
     from a little above: its far half passes behind the sphere, its near
     half in front of it. The sphere: a light cyan cap where the light
-    falls, with one white cell of highlight, its body cyan, and blue along
+    falls, with a square white glint, its body cyan, and blue along
     its limb away from the light. The ring: a
     band of ice, light grey, lit along its upper edge on the side towards
     the light, darker where the sphere's shadow falls on it behind."""
@@ -100,17 +100,22 @@ class Planet:
             inside = all(q in self.sphere for q in ((x, y + 1), (x + 1, y), (x - 1, y), (x, y + 2)))
             if near and inside and c != SPHERE[-1][0] and sphere[(x, y)] == c:
                 sphere[(x, y)] = SPHERE[[t for t, _ in SPHERE].index(c) + 1][0]
-        # The highlight: a whole white cell where the light falls straight
-        # back (a cell holds one bright colour, so no half of it is grey).
+        # The highlight: a square glint of white where the light falls
+        # straight back, two cells wide and one tall (a cell holds one
+        # bright colour, so it takes both halves of each).
         best = max(sphere, key=lambda q: self.lum[q])
         hx, hy = best[0], best[1] - best[1] % 2
-        sphere[(hx, hy)], sphere[(hx, hy + 1)] = WHITE, WHITE
+        for gx in (hx, hx + 1):
+            sphere[(gx, hy)], sphere[(gx, hy + 1)] = WHITE, WHITE
         self.highlight = (hx, hy // 2 + 1)
 
         px = dict(sphere)
         for (x, y), (near, t, u) in self.ring.items():
             side = u / (self.ring_out * 9 / 8)  # -1 at the left tip, 1 at the right
-            base = LGREY
+            # The far half, behind the ball, a step darker than the near
+            # half, so the ring has depth: dark grey, its lit upper edge
+            # light grey; the near half light grey, lit white along its top.
+            base = LGREY if near else DGREY
             below = self.ring.get((x, y + 1))
             if near and side > 0.3 and (below is None or not below[0]):
                 base = DGREY  # the near ring's outer rim, turned from the light
@@ -121,7 +126,7 @@ class Planet:
             if not near and self.in_shadow(x, y):
                 base = DGREY
             elif top and side < 0.2:
-                base = WHITE if base == LGREY else LGREY
+                base = {LGREY: WHITE, DGREY: LGREY}[base] if near else LGREY
             px[(x, y)] = base
 
         # Two bright colours cannot share a cell: the ring keeps its colour
@@ -146,6 +151,10 @@ class Planet:
         for (x, y), c in px.items():
             p.set(x, y, c)
 
+    def highlights(self):
+        hx, row = self.highlight
+        return ((hx, row), (hx + 1, row))
+
     def in_shadow(self, x, y):
         """Whether the far ring at (x, y) lies in the sphere's shadow, which
         falls away from the light, just right of the sphere."""
@@ -159,7 +168,7 @@ class Planet:
         (elsewhere the half blocks step along it)."""
         band = {}
         for (x, y) in sorted(self.sphere):
-            if y % 2 or (x, y + 1) not in self.sphere or (x, y // 2 + 1) == self.highlight:
+            if y % 2 or (x, y + 1) not in self.sphere or (x, y // 2 + 1) in self.highlights():
                 continue
             lum = self.light(x + 0.5, y + 1.0)
             for (lo, _), (hi, at) in zip(SPHERE, SPHERE[1:]):
@@ -190,53 +199,52 @@ CAPTION = "quilbex apply program"
 CAPTION_COL, CAPTION_ROW = 54, 17
 
 
-# The lit edge's dashes from the right end: the gaps' distance from it.
-DASH_GAPS = (1, 3, 6)
-
-
-def ice_edge(i, j):
-    """The lit top edge's colour, i cells from its left end and j from its
-    right: the headings' ice bar, a glint of light cyan where it meets the
-    lit column, cyan along, blue as it breaks up at the right."""
-    return LCYAN if i <= 3 else BLUE if j <= 2 else CYAN
+def ice_edge(i):
+    """The lit top edge's colour, i cells from its left end: the headings'
+    ice bar, a glint of light cyan where it meets the lit column, cyan
+    the rest of the way."""
+    return LCYAN if i <= 3 else CYAN
 
 
 def panel(cv, x0, y0, x1, y1):
     """The menu's frame built as the title's plate, in the set's dark ice:
     its top edge and its left edge a whole column wide catch the light in
-    cyan and meet in a solid corner, its face, its right wall two columns
-    wide and its bottom a whole row deep blue, the lit edge stopping where
-    the bottom begins; on the black the title's half block shadow, half a
-    column down its right side. Its top bar is two rows deep, the caption sunk into a
-    slot in its lower row, as a window carries its title, the slot's
-    inside flush with the well's; the well under it is left to the menu."""
+    cyan and meet in a solid corner, its face and its right wall blue, its
+    bottom edge half a row of blue over its shadow, the lit edge running unbroken along the
+    top to the right wall and stopping where the bottom begins; the right
+    wall one column, as slim as the left's blue, and beside it on the black
+    the title's shadow, a whole dark grey column down its right side, which
+    gives the panel its depth. Its top bar is two rows deep, the caption
+    sunk into a slot in its lower row, as a window carries its title, the
+    slot's inside flush with the well's; the well under it is left to the
+    menu."""
     for x in range(x0, x1 + 1):
-        cv.put(x, y0, UPPER, ice_edge(x - x0, x1 - x), BLUE)  # the lit edge over the face
+        cv.put(x, y0, UPPER, ice_edge(x - x0), BLUE)  # the lit edge over the face
         cv.put(x, y0 + 1, FULL, BLUE)
-        cv.put(x, y1, FULL, BLUE)
+        # The bottom edge half a row, as light as the lit top's, and under
+        # it the set's shadow, half a row of dark grey from the second
+        # column on, as under the title's plate (the picture ends here, so
+        # the shadow shares the edge's row).
+        if x == x0:
+            cv.put(x, y1, UPPER, BLUE)
+        else:
+            cv.put(x, y1, LOWER, DGREY, BLUE)
     for y in range(y0 + 1, y1):
         cv.put(x0, y, FULL, CYAN)
         cv.put(x0 + 1, y, FULL, BLUE)
-        cv.put(x1 - 1, y, FULL, BLUE)
         cv.put(x1, y, FULL, BLUE)
-    # The set's dashes: the lit edge breaks up towards the right, as the
-    # rules fade out at their ends, the gaps cut down to the face.
-    for x in DASH_GAPS:
-        cv.put(x1 - x, y0, LOWER, BLUE)
-    # Its four corners notched by half a cell, so it is cut from the ice
-    # rather than drawn with a ruler: the lit column starts half a row
-    # under the top edge, the right wall's top and both bottom corners
-    # stop half a row short.
-    cv.put(x0, y0, LOWER, CYAN)
-    cv.put(x1, y0, LOWER, BLUE)
+    # Its corners built as the title's plate's: the lit column runs up
+    # into the lit edge, solid, and the lit edge runs on to the right wall
+    # over its blue; the bottom left corner is the lit column's end.
+    cv.put(x0, y0, FULL, CYAN)
+    cv.put(x1, y0, UPPER, CYAN, BLUE)
     cv.put(x0, y1, UPPER, CYAN)
-    cv.put(x1, y1, UPPER, BLUE)
     # The caption's slot, cut into the bar's lower row from the well's
     # left side, a cell clear after the caption.
     cv.blank(x0 + 2, y0 + 1, CAPTION_COL + len(CAPTION), y0 + 1)
     cv.text(CAPTION_COL, y0 + 1, CAPTION, LGREY)
-    # It stands off the sky as the title's plate does, with the same half
-    # block shadow (a lone column of light shade all but vanished).
+    # It stands off the sky as the title's plate does, with the same
+    # shadow.
     half_shadow(cv, x0, y0, x1, y1)
 
 
@@ -262,6 +270,8 @@ def touches(p):
     # lid: the lit side in the cap's cyan, the far side in the limb's blue.
     p.set(20, 24, CYAN)
     p.set(26, 24, BLUE)
+    # The lit side over the near ring stays in the body's cyan to its limb.
+    p.set(15, 37, CYAN)
     for y in range(32, 36):
         if p.get(14, y) is None:
             p.set(14, y, p.get(15, y))
@@ -273,6 +283,51 @@ def touches(p):
         p.set(x, 40, LGREY)
 
 
+# The night side's crescent: how many pixels of blue the sphere's limb
+# away from the light takes, pixel row by pixel row, thin at the top,
+# widest a little under the middle, where the near ring crosses it.
+NIGHT = {24: 1, 25: 1, 26: 2, 27: 2, 28: 3, 29: 3, 30: 4, 31: 5, 32: 5, 33: 6, 34: 6, 35: 6}
+
+
+def night(p):
+    """Draws the line between the lit ice and the night side as a crescent
+    of blue along the far limb, not a straight edge."""
+    lit = (CYAN, BLUE, LCYAN)
+    for y, width in NIGHT.items():
+        xs = [x for x in range(14, 34) if p.get(x, y) in lit]
+        if not xs:
+            continue
+        r = max(xs)
+        for x in xs:
+            if x > r - width:
+                p.set(x, y, BLUE)
+            elif p.get(x, y) == BLUE:
+                p.set(x, y, CYAN)
+
+
+def ring_tip(p):
+    """The ring's right tip tapered to a point, one half row at its end, as
+    the left tip is, instead of a blunt stub: its outer rim turned dark on
+    the near half's last columns as before."""
+    for q in ((41, 30), (41, 32), (40, 29), (40, 33)):
+        p.px.pop(q, None)
+    p.set(40, 32, DGREY)
+    p.set(39, 33, DGREY)
+
+
+# The planet's small moon, out in the sky between the ball and the
+# panel, lit from the upper left as everything is: a light cyan cap, its
+# body cyan, its far side blue (pixel rows, from column MOONLET_AT[0]).
+MOONLET = [
+    ".Ccc.",
+    "CCccb",
+    "Cccbb",
+    "ccbbb",
+    ".bbb.",
+]
+MOONLET_AT = (64, 23)
+
+
 def menu():
     cv = Canvas(23)
     dot_stars(cv, STARS)
@@ -280,10 +335,13 @@ def menu():
     world = Planet(23, cx=23.5, cy=34, ry=10, ring_in=13.5, ring_out=21, elev=0.3, tilt=-0.12)
     world.paint(p)
     touches(p)
+    night(p)
+    ring_tip(p)
+    p.sprite(*MOONLET_AT, MOONLET)
     cross_star(p, *CROSS)
     p.resolve(cv, "planet")
     logo(cv)
     dashed_rule(cv, RULE_ROW)
     tag(cv, TAG_ROW, CYAN)
-    panel(cv, 50, CAPTION_ROW - 1, 77, 23)
+    panel(cv, 50, CAPTION_ROW - 1, 76, 23)
     return cv

@@ -6,7 +6,7 @@ import textwrap
 from qbxart import *  # noqa: F403
 import faces
 import nfo_text
-from logo import ICE, put_logo
+from logo import ICE, NIGHT_COL, Q_TAIL, put_logo
 
 ICE_RAMP = (LCYAN, CYAN, BLUE)
 
@@ -15,19 +15,36 @@ MARGIN = 75  # the text's right margin
 
 
 TIMELINE_COL = 7
+STORY_HEAD_COL = 17  # two columns right of the q's tail
+LOGO_Y = 5  # the logo's top pixel row: the title's and the menu's, a row lower
+
+
+# Where the story turns from the years to now, a pack of ours: a small
+# disk in the set's blue, its shutter light grey with the slot dark, its
+# label white, the top right corner cut as a disk's is; pixel rows from
+# the lower half of the turn's first row.
+DISK = [
+    "bwwK.",
+    "bwwKb",
+    "bbbbb",
+    "bWWWb",
+]
 
 
 def ornament(cv, y):
-    """A small break in the text's middle, quieter than the text round it:
-    a blue shade fading out either side of a denser middle, the set's dark
-    grey dashes running on from it."""
+    """A small break in the text's middle, on three rows from y, half a row
+    of black left over and under it: the disk, and the set's dark grey
+    dashes running out from it either side on its middle row, with a cyan
+    dot next to it, in the ice of the timeline's squares."""
     mid = (BODY_COL + MARGIN) // 2
-    cv.put(mid, y, SHADE2, BLUE)
-    out = [(SHADE1, BLUE), (None, 0), (HLINE, DGREY), (HLINE, DGREY), (None, 0), (HLINE, DGREY)]
-    for k, (ch, fg) in enumerate(out, 1):
+    p = Paint(cv.rows)
+    p.sprite(mid - len(DISK[0]) // 2, 2 * (y - 1) + 1, DISK)
+    p.resolve(cv, "disk")
+    out = [(0xFA, CYAN), (None, 0), (HLINE, DGREY), (HLINE, DGREY), (None, 0), (HLINE, DGREY)]
+    for k, (ch, fg) in enumerate(out, len(DISK[0]) // 2 + 2):
         if ch is not None:
-            cv.put(mid - k, y, ch, fg)
-            cv.put(mid + k, y, ch, fg)
+            cv.put(mid - k, y + 1, ch, fg)
+            cv.put(mid + k, y + 1, ch, fg)
 
 
 def paragraphs(cv, y, paras, last, breaks=()):
@@ -48,11 +65,11 @@ def paragraphs(cv, y, paras, last, breaks=()):
             if note in breaks:
                 # The break stands on a line of its own, a blank line
                 # either side of it, not squeezed between two paragraphs.
-                ornament(cv, y + 1)
+                ornament(cv, y)
                 y += 2
             y += 1
         if note:
-            cv.text(NOTE_COL + 4 - len(note), y, note, LGREY)
+            cv.text(NOTE_COL + 4 - len(note), y, note, LCYAN)
             cv.put(TIMELINE_COL, y, 0xFE, CYAN)
             end = y
         for line in textwrap.wrap(text, BODY_WIDTH):
@@ -118,18 +135,21 @@ SCREEN = [
     ".ww.wwC..",
     ".........",
 ]
+# The mug a little lower than the keyboard's back, as a mug beside a
+# keyboard is: its handle a small ear of one column, a third of the cup's
+# width, under its rim.
 MUG = [
-    "WyyyyK..",
-    "WwwwwKKK",
-    "WwwwwK.K",
-    "WwwwwKKK",
-    ".KKKK...",
+    "WyyyK.",
+    "WwwwKK",
+    "WwwwKK",
+    ".KKK..",
 ]
 KEYBOARD_W = 18
 SCENE_ROW = 51  # the scene's first row, the last page's second
 STORY_END = 49  # the story's page ends here
-MONITOR_AT, KEYBOARD_AT, MUG_AT = 22, 41, 63
-DESK_FROM, DESK_TO = 15, 73
+# The scene centred under the text's column (from BODY_COL to MARGIN).
+MONITOR_AT, KEYBOARD_AT, MUG_AT = 19, 38, 60
+DESK_FROM, DESK_TO = 12, 70
 # The steam: a thin dark grey wisp curling up from the mug's rim:
 # (pixel rows over the rim, column from the mug's).
 STEAM = [(1, 2), (2, 3), (3, 2)]
@@ -145,26 +165,32 @@ def desk(cv, y):
     p.sprite(MUG_AT, surface - len(MUG), MUG)
     for up, dx in STEAM:
         p.set(MUG_AT + dx, surface - len(MUG) - up, DGREY)
-    # The keyboard, its back edge lit and half a row higher than its
-    # front, which is dark over the desk's lit top.
-    keys = surface - 2  # the keys' pixel row pair
-    p.sprite(KEYBOARD_AT, keys - 2, ["W" * (KEYBOARD_W - 1) + "w", "w" * KEYBOARD_W])
+    # The keyboard standing on the desk, its top level with the mug's rim;
+    # the desk's lit top runs on under it unbroken. Its case
+    # light grey, in it two rows of keys, dark grey, two columns wide
+    # with a column between them, the front row a column right of the
+    # back one, each row under a line of the case.
+    keys = surface - 2  # the front row's cells
+    k0, k1 = KEYBOARD_AT, KEYBOARD_AT + KEYBOARD_W - 1
+    for x in range(k0, k1 + 1):
+        for dy in range(4):
+            p.set(x, keys - 2 + dy, LGREY)
+        if k0 < x < k1:
+            if (x - k0) % 3:
+                p.set(x, keys - 1, DGREY)
+            if (x - k0 - 1) % 3:
+                p.set(x, keys + 1, DGREY)
     for x in range(DESK_FROM, DESK_TO + 1):
         if p.get(x, surface) is None:
             p.set(x, surface, LGREY)
-    for x in range(KEYBOARD_AT, KEYBOARD_AT + KEYBOARD_W):
-        p.set(x, surface, DGREY)
     # The desk's front edge under its lit top, turned from the light.
     for x in range(DESK_FROM, DESK_TO + 1):
         p.set(x, surface + 1, DGREY)
     p.resolve(cv, "desk")
-    # Two rows of keys in one row of cells, staggered, each key half a
-    # cell of dark grey; the keyboard's left end lit, its right end dark.
-    row = keys // 2 + 1
-    cv.put(KEYBOARD_AT, row, LEFT, WHITE, LGREY)
-    for x in range(KEYBOARD_AT + 1, KEYBOARD_AT + KEYBOARD_W - 1):
-        cv.put(x, row, UPPER if x % 2 else LOWER, DGREY, LGREY)
-    cv.put(KEYBOARD_AT + KEYBOARD_W - 1, row, RIGHT, DGREY, LGREY)
+    # The case's ends: the left lit, the right turned from the light.
+    for row in (keys // 2, keys // 2 + 1):
+        cv.put(k0, row, LEFT, WHITE, LGREY)
+        cv.put(k1, row, RIGHT, DGREY, LGREY)
 
 
 def labelled_rule(cv, y, label):
@@ -178,19 +204,11 @@ def labelled_rule(cv, y, label):
 # the q (its heart: column, pixel row).
 STARS = [(14, 3, 0xFA, DGREY), (23, 4, 0xF9, DGREY), (55, 3, 0xFA, DGREY), (64, 3, 0xF9, DGREY),
          (59, 4, 0xFA, LGREY), (79, 4, 0xFA, DGREY), (2, 9, 0xFA, DGREY)]
-CROSS = (4, 5)  # two columns in from the screen's edge
+CROSS = (2, 5)  # at the screen's edge, clear of the q's shoulder
 
 
-# The q's tail one pixel row, the stem run straight down under the other
-# letters' feet with its blue wall beside it, as on the title and the
-# menu, ending over the rule.
-TAIL = [
-    ".......####",
-]
-
-
-# The small q's tail two pixel rows, the stem run straight down into the
-# closing remarks' row, well right of the left one.
+# The small q's tail two pixel rows, the stem run straight down under the
+# bowl, ending just over the closing remarks' row.
 QBX_TAIL = [
     ".....###",
     ".....###",
@@ -201,7 +219,7 @@ QBX_TAIL = [
 # along the slope, stood up off them as horns: the caps' outer tips and the
 # pixel under the left cap's inner end in light cyan, so the white is a
 # square on each arm. Cells (column, row) whose white half turns light cyan.
-QBX_X_TIPS = [(46, 69), (54, 69), (48, 70)]
+QBX_X_TIPS = [(46, 67), (54, 67), (48, 68)]
 
 
 def cool_tips(cv, cells):
@@ -213,17 +231,20 @@ def cool_tips(cv, cells):
 
 def nfo():
     cv = Canvas(73)
-    # One pixel row lower than on the other pictures (rows 1 and 2 are
-    # blank), so the q's tail ends on its kick, above the first heading.
+    # The title's and the menu's logo cell for cell, a whole row lower
+    # (rows 1 and 2 are blank), the q's tail hanging through the rule.
     p = Paint(cv.rows)
     cross_star(p, *CROSS)
     p.resolve(cv, "stars")
-    put_logo(cv, "quilbex", faces.MID, ICE, 4, tail=TAIL, floor=2 * 10, notch=True)
+    put_logo(cv, "quilbex", faces.MID, ICE, LOGO_Y, col=NIGHT_COL, tail=Q_TAIL, floor=2 * 12, notch=True)
     dot_stars(cv, STARS)
-    labelled_rule(cv, 11, "apply v1.0")
-    tag(cv, 10, CYAN)
+    labelled_rule(cv, 12, "apply v1.0")
+    tag(cv, 11, CYAN)
 
-    heading(cv, HEAD_COL, 13, nfo_text.HISTORY_HEADING, ICE_RAMP, MARGIN)
+    # The story's heading stands right under the logo's rule, so it draws
+    # no rule of its own (two rules a row apart read as one doubled by
+    # mistake), and it starts clear of the q's tail hanging over its row.
+    heading(cv, STORY_HEAD_COL, 13, nfo_text.HISTORY_HEADING, ICE_RAMP, 0)
     # The story turns from the years to now.
     paragraphs(cv, 15, nfo_text.HISTORY, STORY_END, breaks=("now",))
     desk(cv, SCENE_ROW)
@@ -245,10 +266,18 @@ def nfo():
                 cv.put(x, y, cv.get(x, y)[0], LCYAN)
 
     # The closing rule and the small logo standing under it, the b's top
-    # clear of it, the closing remarks either side of the q's tail.
-    dashed_rule(cv, 66)
-    put_logo(cv, "qbx", faces.SMALL, ICE, 2 * 66 + 1, kern={1: 1, 2: 1}, tail=QBX_TAIL, floor=2 * 73)
+    # rising through it as the q's tail hangs through the rule at the top,
+    # its letters and the q's tail ending a row over the closing remarks,
+    # which stand at either end of their row.
+    dashed_rule(cv, 65)
+    put_logo(cv, "qbx", faces.SMALL, ICE, 2 * 64 + 1, kern={1: 1, 2: 1}, tail=QBX_TAIL, floor=2 * 71)
     cool_tips(cv, QBX_X_TIPS)
+    # The rule stands back two columns either side of the b, so the b
+    # rises through a gap in it rather than touching it.
+    through = [x for x in range(1, WIDTH + 1) if cv.get(x, 65)[0] in (FULL, UPPER, LOWER)]
+    for x in range(min(through) - 2, max(through) + 3):
+        if cv.get(x, 65)[0] == HLINE:
+            cv.put(x, 65, 0x20, 0)
     cv.text(3, 73, nfo_text.CLOSING_LEFT, DGREY)
     cv.text(78 - len(nfo_text.CLOSING_RIGHT), 73, nfo_text.CLOSING_RIGHT, DGREY)
     return cv

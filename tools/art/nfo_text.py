@@ -58,7 +58,6 @@ HOW_TO_APPLY = [
     "run this program, choose the artist or the board form in the menu "
     "and fill in every page. confirm the last page and your answers are "
     "saved as HANDLE.QBX, named after your handle. then send it:",
-    "",
     "  upload : " + UPLOAD_BOARD + " " + UPLOAD_NUMBER,
     "  e-mail : " + EMAIL,
 ]

@@ -169,16 +169,14 @@ def tag(cv, y, fg, text="ozk"):
 
 
 def half_shadow(cv, x0, y0, x1, y1):
-    """The set's one shadow, cast down and to the right onto the black, in
-    half blocks (a run of shades stripes in the ninth column, a lone
-    column of them all but vanishes), for a box from (x0, y0) to (x1, y1):
-    the left half of the column right of it, from its second row down, and
-    the upper half of the row under it, from its second column on, in dark
-    grey, so the shadow falls half a cell down and right, its corner cell
-    left black (a whole cell there would jut out past the side's half);
-    only black cells take it."""
-    cells = {(x1 + 1, y): LEFT for y in range(y0 + 1, y1 + 1)}
-    cells.update({(x, y1 + 1): UPPER for x in range(x0 + 1, x1 + 1)})
+    """The set's one shadow, cast down and to the right onto the black, for
+    a box from (x0, y0) to (x1, y1): the whole column right of it, from its
+    second row down, and the upper half of the row under it, from its
+    second column on, in dark grey, the two meeting in the corner cell's
+    upper half (block characters: a run of shades stripes in the ninth
+    column); only black cells take it."""
+    cells = {(x1 + 1, y): FULL for y in range(y0 + 1, y1 + 1)}
+    cells.update({(x, y1 + 1): UPPER for x in range(x0 + 1, x1 + 2)})
     for (x, y), ch in sorted(cells.items()):
         if cv.inside(x, y) and cv.is_empty(x, y):
             cv.put(x, y, ch, DGREY)
