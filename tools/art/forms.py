@@ -8,7 +8,8 @@ the two must agree to the column. tests/unit/images_test.cpp checks it.
 
 from qbxart import *  # noqa: F403
 import faces
-from logo import Metal, put_logo
+import font
+from logo import ICE, NIGHT_COL, Q_TAIL, Logo, Metal, notch_x, set_tail
 
 # (column, row, width, caption on screen, caption column)
 FIELDS = {
@@ -78,71 +79,42 @@ LABEL, DIM, CAPTION = 0x07, 0x08, 0x0F
 
 LOGO_Y = 3  # the logo's top pixel row on screen: the lower half of row 2
 TAG_ROW, RULE_ROW = 10, 11
-# The form pages' metal: green, with dark grey walls.
-GREEN_METAL = Metal(wall=DGREY, ground=GREEN, light=LGREEN, horizon_line=True)
 
-
-# The q's tail three pixels long, kicking out in the last, so that it
-# and its wall end on the rule's row, clear of the fields.
-TAIL = [
-    ".......####",
-    ".......#####",
-    "........####",
-]
-
-
-# The first pixel row the logo leaves alone: the heading's row under the
-# rule. The tail's wall, two pixels deep elsewhere, ends on the rule's row.
-LOGO_FLOOR = 2 * (RULE_ROW + 1) - 2
+# The form pages' logo is the night pictures' logo, the same letters set in
+# the same place with the same light, in the page's greens: each colour of
+# the ice stands for one of the green metal's, the walls dark grey.
+GREEN_METAL = Metal(wall=DGREY, ground=GREEN, light=LGREEN, edge=WHITE)
+ICE_TO_GREEN = {ICE.wall: GREEN_METAL.wall, ICE.ground: GREEN_METAL.ground,
+                ICE.light: GREEN_METAL.light, ICE.edge: GREEN_METAL.edge}
 
 
 def logo(cv):
-    drawn = put_logo(cv, "quilbex", faces.MID, GREEN_METAL, LOGO_Y, tail=TAIL, depth=2, floor=LOGO_FLOOR)
-    finish_logo(cv)
-    return drawn
-
-
-# Where the green metal's shading, laid on letter by letter, needs a hand
-# finish at this size; screen columns from 0 and pixel rows (half rows)
-# from the top of the screen.
-Q_STEM = range(10, 14)  # the q's stem and tail
-BASE_BAND = (15, 16, 17)  # the pixel rows where the letters turn from lit to dark green
-U_FLOOR = [(19, 16), (20, 16)]  # the lit floor inside the u, the band's one light fleck
-LIT_TOPS = [(56, 8), (57, 8), (58, 8),  # the e's top stroke under its white cap
-            (73, 8),  # the x's right arm under its cap
-            (50, 9), (62, 9)]  # the b's and the e's shoulders, past their caps
-# Under a lit top that was dark green the dark grey below it in the same
-# cell cannot stay (two bright colours do not share a cell): the e's eye
-# and the x's notch open to black there.
-UNDER_LIT_TOPS = [(56, 9), (57, 9), (58, 9), (73, 9)]
-
-
-def finish_logo(cv):
-    """The q's stem lit all the way down, the dark green only on its
-    tail's foot; the letters' lit tops and shoulders all light green, the
-    white only on the caps; the base band a clean dark green band, its lit
-    flecks thinned to each stroke's lit left edge and the u's floor; its
-    shadow dark grey throughout."""
-    def tone(c, y):
-        return halves(cv, c + 1, y // 2 + 1)[y % 2]
-
+    """The q's tail hangs through the rule, its wall cut under it, and
+    nothing of it reaches the heading's row. The ice's blue walls are dark,
+    the dark grey is bright: where a wall shares a cell with a lit pixel
+    (the e's eye under its cap, a step of the x's right arm) it gives
+    way to black, as a dark wall would, and the letters keep their light."""
+    face = faces.MID
+    w = font.word("quilbex", face)
+    set_tail(w, face, Q_TAIL)
+    notch_x(w, face, "quilbex")
+    s = Logo(w, face.asc, face.xh, shallow={"quilbex".index("x")})
+    tones = {p: ICE_TO_GREEN[c] for p, c in s.tones(ICE, LOGO_Y).items()}
+    for (x, y), c in list(tones.items()):
+        if (LOGO_Y + y) % 2:
+            continue
+        u = tones.get((x, y + 1))
+        if u is not None and c != u and c >= 8 and u >= 8:
+            if c == GREEN_METAL.wall:
+                tones[(x, y)] = BLACK
+            elif u == GREEN_METAL.wall:
+                tones[(x, y + 1)] = BLACK
     p = Paint(cv.rows)
-    for y in BASE_BAND:
-        for c in range(15, WIDTH):
-            if tone(c, y) == LGREEN and tone(c - 1, y) in (LGREEN, GREEN) and (c, y) not in U_FLOOR:
-                p.set(c + 1, y, GREEN)
-    p.set(6 + 1, 17, GREEN)  # the q's bowl: its base dark green to the stem
-    for c in Q_STEM:
-        for y in BASE_BAND:
-            p.set(c + 1, y, LGREEN)
-        p.set(c + 1, 19, GREEN)  # the tail's foot
-    p.set(11 + 1, 20, GREEN)
-    p.set(14 + 1, 19, DGREY)
-    for c, y in LIT_TOPS:
-        p.set(c + 1, y, LGREEN)
-    for c, y in UNDER_LIT_TOPS:
-        p.set(c + 1, y, BLACK)
+    for (x, y), c in tones.items():
+        if LOGO_Y + y < 2 * RULE_ROW:
+            p.set(NIGHT_COL + x, LOGO_Y + y, c)
     p.resolve(cv, "logo")
+    return s, NIGHT_COL
 
 
 def ground_shadow(cv, x0, x1, row, side=()):
