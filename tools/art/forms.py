@@ -167,11 +167,14 @@ def cone(stages):
     """The point's pixel rows: the graphite's two columns (w, K), lit on
     top and dark underneath, ending flush at the tip (nothing dark left of
     it, against the light), then the wood (Y, y) growing a pixel at a time, on
-    its underside and its lit upper side in turn, in stages as many columns
-    long as `stages` gives, to the body's full height at the paint."""
+    its lit upper side and its underside in turn, in stages as many columns
+    long as `stages` gives, to the body's full height at the paint, never
+    past it; its underside in dark grey shade as the body's is, so its
+    lower edge steps up to the point as its upper edge steps down."""
     columns = ["..wK..", "..wK.."]  # top to bottom; pixel rows 2-3 are the axis
-    for n, (top, bottom) in zip(stages, ((2, 4), (1, 4), (1, 5), (0, 5))):
-        wood = "".join("Y" if r == top else "y" if top < r <= bottom else "." for r in range(6))
+    for n, (top, bottom) in zip(stages, ((2, 3), (1, 3), (1, 4), (0, 4))):
+        wood = "".join("Y" if r == top else "y" if top < r <= bottom else "K" if r == bottom + 1 else "."
+                       for r in range(6))
         columns += [wood] * n
     return ["".join(c[r] for c in columns) for r in range(6)]
 
@@ -205,12 +208,14 @@ def pencil(cv, y, body, print_, heap=(), point=CONE, taper_shadow=True):
     # it there; from the column where it is down at the body's underside
     # on, it lies flat under the body and past the eraser's end.
     low = 2 * (y + 1) + 1  # the body's lowest pixel row
-    flat = sprite[5].index("y")
+    flat = min(c for c in range(len(point[0])) if sprite[5][c] != ".")
     under = [c for c in range(2, flat) if sprite[4][c] != "."]
     for c in under if taper_shadow else under[-1:]:
         p.set(x + c + 1, low, DGREY)
     p.set(PENCIL_END, low, DGREY)  # in the eraser's round corner
     p.resolve(cv, "pencil")
+    # The graphite's outer cell a half cell, a point where it meets the page.
+    cv.put(x + point[2].index("w"), y + 1, RIGHT, DGREY)
     ground_shadow(cv, x + flat + 1, PENCIL_END + 1, y + 3, side=(y + 1, y + 2))
     for dx, ch, fg in heap:
         cv.put(x + dx, y + 2, ch, fg)
@@ -243,13 +248,13 @@ def small_pencil(cv, x, y, body):
 
 # The shavings of the worn pencil's last sharpening, lying on the desk
 # left of its point on its lowest row, clear of the graphite, of the
-# fields' brackets and of the field's row under it: two curls of bare
-# brown wood open to the right, one trailing a short tail, the other
-# rolled round once, each with a fleck of the yellow of the pencil's lit
-# edge at its lip.
+# fields' brackets and of the field's row under it, drawn in blocks as the
+# pencil is: a long strip of bare brown wood lying in a wave, its yellow
+# lip turned up, and a small one rolled into a ring, a fleck of yellow by
+# it.
 WORN_SHAVINGS = [
-    (-6, 0x87, BROWN), (-5, ord("'"), YELLOW),
-    (-3, 0xEE, BROWN), (-2, ord("'"), YELLOW),
+    (-7, LOWER, BROWN), (-6, UPPER, YELLOW),
+    (-4, 0xF8, BROWN), (-3, 0xF9, YELLOW),
 ]
 
 
