@@ -484,7 +484,9 @@ STUB = [
 ]
 STUB_PRINT, STUB_GROOVE = 21, 24  # columns in STUB
 STUB_LINE = "_.-~~-._.-" + "\xc4" * 7
-STUB_SHAVINGS = [(10, 0x87, BROWN), (11, ord("'"), YELLOW), (13, 0xEE, BROWN)]
+# Its shavings small rings of brown wood with a fleck of the yellow
+# lacquer, the size of the line's marks, not letters.
+STUB_SHAVINGS = [(10, 0xF8, BROWN), (11, 0xF9, YELLOW), (13, 0xF8, BROWN)]
 
 
 def stub(cv):
