@@ -264,8 +264,8 @@ WORN_SHAVINGS = [
 # badge in the page's green, the left end lit, the right end in dark grey;
 # its shadow on the desk a dark grey band, cast down and to the right; its
 # right side a plain dark grey face; its phone cord, a thin dark grey line,
-# leaves its back half way down and drops to its plug lying on the desk,
-# two columns short of the edge of the screen.
+# leaves its back half way down, drops to the desk and runs along it into
+# the jack of a small wall socket by the edge of the screen.
 MODEM_W = 26
 DESK_W = 24  # the desk modem, a little shorter than the rack's
 MODEM_COL = 50
@@ -273,7 +273,7 @@ MODEM_ROW = 12  # the text row of its top, under the rule, clear of the long box
 LIGHTS = (LGREEN, LGREEN, YELLOW, LRED, LGREEN, DGREY, DGREY)
 # The desk modem's lights, each over its name printed on the front.
 DESK_LIGHTS = [("HS", LGREEN), ("AA", LGREEN), ("CD", YELLOW), ("OH", LRED), ("RD", DGREY)]
-PLUG = 77  # the column of the plug at the cord's end, lying on the desk
+JACK = 78  # the wall socket's first column, the cord plugged into it
 
 
 def modem_top(p, x0, y, w=MODEM_W):
@@ -314,13 +314,20 @@ def modem(cv, x0, y0, label):
     modem_top(p, x0, 2 * (y0 - 1), w)
     p.resolve(cv, "modem")
     # The cord, a thin dark grey line, leaves its back half way down,
-    # drops to the desk and runs to its plug lying there.
+    # drops to the desk and runs into the wall socket: a small light grey
+    # plate a row and a half tall, lit along its top, its right side in
+    # shade, the cord's plug a dark square in its jack.
     cv.put(x0 + w, y0 + 1, HLINE, DGREY)
     cv.put(x0 + w + 1, y0 + 1, 0xBF, DGREY)
     cv.put(x0 + w + 1, y0 + 2, 0xC0, DGREY)
-    for x in range(x0 + w + 2, PLUG):
+    for x in range(x0 + w + 2, JACK):
         cv.put(x, y0 + 2, HLINE, DGREY)
-    cv.put(PLUG, y0 + 2, 0xFE, LGREY)
+    cv.put(JACK, y0 + 1, LOWER, WHITE)
+    cv.put(JACK + 1, y0 + 1, LOWER, DGREY)
+    cv.put(JACK, y0 + 2, 0xFE, DGREY, LGREY)
+    cv.put(JACK + 1, y0 + 2, FULL, DGREY)
+    cv.put(JACK, y0 + 3, UPPER, LGREY)
+    cv.put(JACK + 1, y0 + 3, UPPER, DGREY)
     row = y0 + 1
     front(cv, x0, row, w)
     front(cv, x0, row + 1, w)
@@ -331,11 +338,15 @@ def modem(cv, x0, y0, label):
         cv.put(x0, r, RIGHT, WHITE)
         cv.put(x0 + w - 2, r, RIGHT, DGREY, LGREY)
         cv.put(x0 + w - 1, r, FULL, DGREY)
-    # The lights set into the front, each over its name, the grey round
-    # each one its bezel.
+    # The lights set into a dark strip along the lower half of the
+    # lights' row, breaking up the grey of the front, each over its name;
+    # a light that is off is black in it.
+    display = x0 + w - 2 - len(label)
+    for x in range(x0 + 2, display - 1):
+        cv.put(x, row, LOWER, DGREY, LGREY)
     for i, (name, c) in enumerate(DESK_LIGHTS):
         x = x0 + 3 + 3 * i
-        cv.put(x, row, 0xFE, c, LGREY)
+        cv.put(x, row, LOWER, BLACK if c == DGREY else c, LGREY)
         cv.text(x, row + 1, name, DGREY, LGREY)
     # The speed display on the lights' row, grey plastic all round it,
     # the speaker's slots under it.
