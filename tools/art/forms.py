@@ -401,27 +401,31 @@ def rack(cv, x0, labels, on):
         cv.put(x0 + w - 1, row, FULL, DGREY)
         cv.put(x0 + 2, row, 0xF9, DGREY, LGREY)
         cv.put(x0 + w - 3, row, 0xF9, DGREY, LGREY)
+        # Each modem a case of its own: a black notch at both its ends
+        # under the lower half of its front, where it sits on the next.
+        cv.put(x0 + 1, row, UPPER, WHITE)
+        cv.put(x0 + w - 1, row, UPPER, DGREY)
         end = lights(cv, x0 + 4, row, lit)
         cv.put(end - 1, row, LOWER, DGREY, LGREY)
         cv.text(x0 + w - 4 - len(label), row, label, DGREY, LGREY)
     # The computer's front: two 5.25" drives in their bay, each a short
-    # thin dark slot with its light a column clear of its end, the 3.5"
-    # drive's shorter slot and its button in the bay beside them, the key lock,
-    # the turbo display and the power and turbo lights, the badge, the
-    # grille's slots under it.
+    # thin dark slot, the busy one's light a column clear of its end, the
+    # 3.5" drive's shorter slot and its button in the bay beside them, the
+    # turbo display and the power and turbo lights, the badge, the grille's
+    # slots under it; room left round them.
     x = PC_COL
     for k, row in enumerate((pc + 1, pc + 2)):
         front(cv, x, row, PC_W)
         for i in range(4, 10):
             cv.put(x + i, row, HLINE, BLACK, LGREY)
-        cv.put(x + 11, row, 0xFE, YELLOW if k == 0 else DGREY, LGREY)
+        if k == 0:
+            cv.put(x + 11, row, 0xFE, YELLOW, LGREY)
         cv.put(x + 2, row, 0xB3, DGREY, LGREY)
         cv.put(x + 12, row, 0xB3, DGREY, LGREY)
     for i in range(14, 17):
         cv.put(x + i, pc + 1, HLINE, BLACK, LGREY)
     cv.put(x + 18, pc + 1, 0xFE, DGREY, LGREY)
     cv.put(x + 19, pc + 1, 0xB3, DGREY, LGREY)
-    cv.put(x + 16, pc + 2, 0xF8, DGREY, LGREY)  # the key lock, a small ring
     cv.text(x + 21, pc + 1, "33", LRED, BLACK)  # the turbo display
     cv.put(x + 21, pc + 2, 0xFE, LGREEN, LGREY)
     cv.put(x + 22, pc + 2, 0xFE, YELLOW, LGREY)
