@@ -567,7 +567,7 @@ def frame(kind, page):
     dashed_rule(cv, 22)
     bracketed(cv, 19, 22, CAPTIONS[(kind, page)], WHITE)
     motif(cv, kind, page)
-    section_heading(cv, HEADINGS[(kind, page)])
+    section_heading(cv, HEADINGS[(kind, page)], heading_col(kind, page))
     return cv
 
 
@@ -575,8 +575,9 @@ def frame(kind, page):
 # screen sets its headings, white words and a short bar in the page's
 # greens fading out into the black (the rule is the one over it), with
 # the same bar mirrored before the words, fading in. The bar starts at
-# column 19 on every page, the column of the caption's bracket on the rule
-# below and of the boxes' brackets on most pages, clear of the q's tail;
+# the column of the boxes' opening brackets under it (on the last artist
+# page, whose boxes run the screen's width, at the caption's bracket on
+# the rule below), clear of the q's tail;
 # a row that begins with the bar reads as the art's, not as words of the
 # page, where the forms are read out as plain text.
 HEADINGS = {
@@ -586,7 +587,12 @@ HEADINGS = {
     ("board", 1): "the sysop",
     ("board", 2): "the board",
 }
-HEADING_COL, HEADING_ROW = 19, 12
+HEADING_COL, HEADING_ROW = 19, 12  # the caption's bracket's column
+
+
+def heading_col(kind, page):
+    first = FIELDS[(kind, page)][0][0] - 1
+    return first if first > HEADING_COL else HEADING_COL
 GREEN_RAMP = (LGREEN, GREEN, DGREY)
 
 
@@ -594,10 +600,10 @@ GREEN_RAMP = (LGREEN, GREEN, DGREY)
 LEAD = ((SHADE1, DGREY), (SHADE2, DGREY), (SHADE3, GREEN), (FULL, GREEN), (FULL, LGREEN))
 
 
-def section_heading(cv, text):
+def section_heading(cv, text, col=HEADING_COL):
     for i, (ch, fg) in enumerate(LEAD):
-        cv.put(HEADING_COL + i, HEADING_ROW, ch, fg)
-    heading(cv, HEADING_COL + len(LEAD) + 1, HEADING_ROW, text, GREEN_RAMP, 0)
+        cv.put(col + i, HEADING_ROW, ch, fg)
+    heading(cv, col + len(LEAD) + 1, HEADING_ROW, text, GREEN_RAMP, 0)
 
 
 def form_page(kind, page):
