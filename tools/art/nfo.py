@@ -15,7 +15,6 @@ MARGIN = 75  # the text's right margin
 
 
 TIMELINE_COL = 7
-STORY_HEAD_COL = 17  # two columns right of the q's tail
 LOGO_Y = 5  # the logo's top pixel row: the title's and the menu's, a row lower
 
 
@@ -232,19 +231,21 @@ def cool_tips(cv, cells):
 def nfo():
     cv = Canvas(73)
     # The title's and the menu's logo cell for cell, a whole row lower
-    # (rows 1 and 2 are blank), the q's tail hanging through the rule.
+    # (rows 1 and 2 are blank), the q's tail hanging down to the rule and
+    # ending on its line, half a row shorter than theirs, so it stops half
+    # a row clear of the heading under it.
     p = Paint(cv.rows)
     cross_star(p, *CROSS)
     p.resolve(cv, "stars")
-    put_logo(cv, "quilbex", faces.MID, ICE, LOGO_Y, col=NIGHT_COL, tail=Q_TAIL, floor=2 * 12, notch=True)
+    put_logo(cv, "quilbex", faces.MID, ICE, LOGO_Y, col=NIGHT_COL, tail=Q_TAIL, floor=2 * 12 - 1, notch=True)
     dot_stars(cv, STARS)
     labelled_rule(cv, 12, "apply v1.0")
     tag(cv, 11, CYAN)
 
     # The story's heading stands right under the logo's rule, so it draws
     # no rule of its own (two rules a row apart read as one doubled by
-    # mistake), and it starts clear of the q's tail hanging over its row.
-    heading(cv, STORY_HEAD_COL, 13, nfo_text.HISTORY_HEADING, ICE_RAMP, 0)
+    # mistake).
+    heading(cv, HEAD_COL, 13, nfo_text.HISTORY_HEADING, ICE_RAMP, 0)
     # The story turns from the years to now.
     paragraphs(cv, 15, nfo_text.HISTORY, STORY_END, breaks=("now",))
     desk(cv, SCENE_ROW)

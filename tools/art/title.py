@@ -186,20 +186,6 @@ def craters(p):
         p.sprite(x, y, sprite)
 
 
-def world_bands(cv, p):
-    """Where the cyan ice gives way to the blue along a steep line, a cell
-    of medium shade of the two, one cell wide, so the edge is soft without
-    a wide run of shade (which stripes in the ninth column)."""
-    for row in range(WORLD_TOP // 2 + 1, 24):
-        for x in range(2, WIDTH):
-            t, b = p.get(x, 2 * row - 2), p.get(x, 2 * row - 1)
-            if (t, b) != (CYAN, CYAN) or not cv.get(x, row)[0] == FULL:
-                continue
-            if p.get(x + 1, 2 * row - 2) == BLUE and p.get(x + 1, 2 * row - 1) == BLUE and \
-                    p.get(x - 1, 2 * row - 2) == CYAN:
-                cv.put(x, row, SHADE2, CYAN, BLUE)
-
-
 def plate(cv, y, x0, x1, text):
     """A plate of dark ice set in front of the world, so that it stays
     quieter than the letters, built as the menu's frame: its top edge and
@@ -248,9 +234,9 @@ STARS = [(19, 1, 0xFA, DGREY), (27, 2, 0xFA, LGREY), (46, 1, 0xFA, DGREY),
          (58, 1, 0xF9, LGREY), (73, 2, 0xFA, DGREY), (79, 3, 0xF9, LGREY),
          (2, 6, 0xFA, DGREY), (3, 14, 0xFA, DGREY), (78, 17, 0xFA, DGREY), (8, 21, 0xF9, DGREY),
          (72, 22, 0xFA, DGREY),
-         # the sky carried down round the plate, a few a step brighter
+         # the sky round the world, a few a step brighter
          (6, 18, 0xF9, LGREY), (15, 23, 0xFA, LGREY), (66, 18, 0xFA, DGREY), (77, 21, 0xF9, LGREY),
-         # a loose cluster round the low cross, so the lower right is sky too
+         # a loose cluster in the sky over the world's right limb
          (75, 18, 0xF9, LGREY), (64, 21, 0xF9, LGREY), (68, 23, 0xFA, DGREY), (60, 19, 0xFA, DGREY)]
 CROSS = (67, 1)
 
@@ -269,7 +255,6 @@ def title():
     world(p, 45)
     craters(p)
     p.resolve(cv, "title")
-    world_bands(cv, p)
     reflection(cv, col, tones)
     dashed_rule(cv, WATER_ROW)
     tag(cv, TAG_ROW, CYAN)
