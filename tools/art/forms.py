@@ -109,12 +109,25 @@ def logo(cv):
                 tones[(x, y)] = BLACK
             elif u == GREEN_METAL.wall:
                 tones[(x, y + 1)] = BLACK
+    band_edge(tones)
     p = Paint(cv.rows)
     for (x, y), c in tones.items():
         if LOGO_Y + y < 2 * RULE_ROW:
             p.set(NIGHT_COL + x, LOGO_Y + y, c)
     p.resolve(cv, "logo")
     return s, NIGHT_COL
+
+
+def band_edge(tones):
+    """The dark band along the letters' foot, cut straight: under the lit
+    face the band keeps only a lit edge at the left of each stem (a light
+    pixel with nothing of the letter to its left); the lit slots further in,
+    which read as noise in green, are filled with the band's colour."""
+    top = min(y for (x, y), c in tones.items() if c == GREEN_METAL.ground)
+    for (x, y), c in sorted(tones.items(), key=lambda t: (t[0][1], t[0][0])):
+        if y >= top and c == GREEN_METAL.light:
+            if tones.get((x - 1, y)) in (GREEN_METAL.ground, GREEN_METAL.light):
+                tones[(x, y)] = GREEN_METAL.ground
 
 
 def ground_shadow(cv, x0, x1, row, side=()):
