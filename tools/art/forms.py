@@ -163,38 +163,35 @@ def box(cv, x, y, w):
 # page pips.
 
 # A green pencil lying on its side, pointing left at the fields, lit from
-# above like the logo: the graphite a point a cell tall, lit light grey on
-# top and dark grey underneath, ending flush at its tip; the sharpened
-# wood a cone of bare brown wood, its edges stepping out from the graphite
-# to the body's full height in short even steps, a pixel at a time, one
-# edge and then the other, its lit upper edge a thin yellow line; the
-# paint cut off straight where the cone begins; the painted body, round, lit
-# along its top in a light green line half a row thick, green below with
-# the print in gold, its underside in dark grey shade meeting its shadow; the
-# ribbed ferrule and a red eraser rounded off at its end.
+# above like the logo: the graphite ending in a light grey point half a
+# row tall, dark grey under it only behind the point; the sharpened wood a
+# cone of bare brown wood, its edges stepping out from the graphite to the
+# body's full height in even steps a pixel at a time, its lit upper edge a
+# thin yellow line; the paint cut off straight where the cone begins; the
+# painted body, round, lit along its top in a light green line half a row
+# thick, green below with the print in gold; the ribbed ferrule and a red
+# eraser rounded off at its end; its shadow on the desk half a row thin.
 # Pixels (one column by half a row) in CODES; its first pixel row is the
 # upper half of a text row, so the print falls on the next text row.
 
 
 def cone(stages):
-    """The point's pixel rows: the graphite's two columns (w, K), lit on
-    top and dark underneath, ending flush at the tip (nothing dark left of
-    it, against the light), then the wood (Y, y) growing a pixel at a time, on
-    its lit upper side and its underside in turn, in stages as many columns
-    long as `stages` gives, to the body's full height at the paint, never
-    past it; its underside in dark grey shade as the body's is, so its
-    lower edge steps up to the point as its upper edge steps down."""
-    columns = ["..wK..", "..wK.."]  # top to bottom; pixel rows 2-3 are the axis
+    """The point's pixel rows: the graphite's two columns, the point lit
+    only (w), the next lit on top and dark underneath (w, K), then the wood
+    (Y, y) growing a pixel at a time, on its lit upper side and its
+    underside in turn, in stages as many columns long as `stages` gives, to
+    the body's full height at the paint, never past it."""
+    columns = ["..w...", "..wK.."]  # top to bottom; pixel rows 2-3 are the axis
     for n, (top, bottom) in zip(stages, ((2, 3), (1, 3), (1, 4), (0, 4))):
-        wood = "".join("Y" if r == top else "y" if top < r <= bottom else "K" if r == bottom + 1 else "."
+        wood = "".join("Y" if r == top else "y" if top < r <= bottom else "."
                        for r in range(6))
         columns += [wood] * n
     return ["".join(c[r] for c in columns) for r in range(6)]
 
 
-CONE = cone((2, 2, 2, 2))
-BODY = ["G", "g", "g", "g", "g", "K"]  # the painted body's pixel rows, its underside in shade
-FERRULE = ["WwWw", "WwWw", "wKwK", "wKwK", "wKwK", "KKKK"]
+CONE = cone((3, 2, 1, 2))
+BODY = ["G", "g", "g", "g", "g", "g"]  # the painted body's pixel rows
+FERRULE = ["WwWw", "WwWw", "wKwK", "wKwK", "wKwK", "wKwK"]
 ERASER = ["RR.", "RRR", "rrr", "rrr", "rrr", "rr."]
 PENCIL_ROW = 12  # the text row of its top
 PENCIL_PRINT = "quilbex HB"  # printed in gold along the body
@@ -216,22 +213,13 @@ def pencil(cv, y, body, print_, heap=(), point=CONE, taper_shadow=True):
     x = PENCIL_END + 1 - len(sprite[0])
     p = Paint(cv.rows)
     p.sprite(x, 2 * (y - 1), sprite)
-    # Its shadow on the desk, cast down and to the right, tapering with the
-    # cone: where the wood's underside is still a pixel up, the shadow hugs
-    # it there; from the column where it is down at the body's underside
-    # on, it lies flat under the body and past the eraser's end.
-    low = 2 * (y + 1) + 1  # the body's lowest pixel row
-    flat = min(c for c in range(len(point[0])) if sprite[5][c] != ".")
-    under = [c for c in range(2, flat) if sprite[4][c] != "."]
-    for c in under if taper_shadow else under[-1:]:
-        p.set(x + c + 1, low, DGREY)
-    p.set(PENCIL_END, low, DGREY)  # in the eraser's round corner
+    # Its shadow on the desk, half a row thin, cast down and to the right:
+    # from under the wood (the graphite's point hangs clear of the desk)
+    # to a column past the eraser's end.
     p.resolve(cv, "pencil")
-    # The graphite's outer cell a half cell, a point where it meets the page.
-    cv.put(x + point[2].index("w"), y + 1, RIGHT, DGREY)
-    ground_shadow(cv, x + flat + 1, PENCIL_END + 1, y + 3, side=(y + 1, y + 2))
-    for dx, ch, fg in heap:
-        cv.put(x + dx, y + 2, ch, fg)
+    ground_shadow(cv, x + (3 if taper_shadow else len(point[0]) - 1), PENCIL_END + 1, y + 3)
+    for dx, ch, fg, bg in heap:
+        cv.put(x + dx, y + 2, ch, fg, bg)
     start = x + len(point[0])
     cv.text(start + (body - len(print_) + 1) // 2, y + 1, print_, YELLOW, GREEN)
     return x
@@ -260,14 +248,12 @@ def small_pencil(cv, x, y, body):
 
 
 # The shavings of the worn pencil's last sharpening, lying on the desk
-# left of its point on its lowest row, clear of the graphite, of the
-# fields' brackets and of the field's row under it, drawn in blocks as the
-# pencil is: a long strip of bare brown wood lying in a wave, its yellow
-# lip turned up, and a small one rolled into a ring, a fleck of yellow by
-# it.
+# under its point on its lowest row, clear of the fields' brackets: a strip
+# of bare brown wood curled over, its yellow lacquer edge turned up at the
+# top of the curl, and a small one under the graphite.
 WORN_SHAVINGS = [
-    (-7, LOWER, BROWN), (-6, UPPER, YELLOW),
-    (-4, 0xF8, BROWN), (-3, 0xF9, YELLOW),
+    (-3, LOWER, BROWN, BLACK), (-2, UPPER, YELLOW, BROWN), (-1, LOWER, BROWN, BLACK),
+    (1, LOWER, BROWN, BLACK),
 ]
 
 
@@ -480,7 +466,7 @@ def motif(cv, kind, page):
             # Worn down to two thirds, its print the short form of the
             # name, the shavings of its last sharpening lying under its
             # point.
-            pencil(cv, PENCIL_ROW, 5, "qbx", WORN_SHAVINGS, cone((1, 1, 2, 1)), taper_shadow=False)
+            pencil(cv, PENCIL_ROW, 8, "qbx", WORN_SHAVINGS, cone((1, 1, 2, 1)), taper_shadow=False)
         if page == 3:
             # Worn down to a stub, lying by its last shavings.
             stub(cv)
