@@ -484,8 +484,9 @@ def motif(cv, kind, page):
 
 # On the last artist page the pencil is worn down to a stub lying on the
 # heading's row (the row under it stays clear for the lines below), its
-# eraser's end at PENCIL_END: the graphite lit on top and dark underneath,
-# a short lit cone of wood, the body with the q of its print left on it,
+# eraser's end at PENCIL_END, lit on top and darker along its underside: the
+# graphite a light grey point half a row tall, the line running into its
+# foot, a short lit cone of wood, the body with the q of its print left on it,
 # the ribbed ferrule and the eraser rounded off; the thin line it drew
 # last, a loose scribble steadying into a straight stroke, runs into the
 # point, and the shavings of its last sharpening lie on it.
@@ -494,7 +495,7 @@ def motif(cv, kind, page):
 # shavings are glyphs over them.
 STUB = [
     ".................wYYGGGWwWRR",
-    ".................KyygggwKwrr",
+    "..................yygggwKwrr",
 ]
 STUB_PRINT, STUB_GROOVE = 21, 24  # columns in STUB
 STUB_LINE = "_.-~~-._.-" + "\xc4" * 7
