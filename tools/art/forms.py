@@ -260,9 +260,9 @@ WORN_SHAVINGS = [
 # A desk modem lying flat: its lid lit along its top and round the corner
 # at its left, the front in light grey plastic, its lights (the ones that
 # are off in dark grey) set in it, the speaker's slots and its
-# badge in the page's green, the left end lit, the right end in dark grey;
+# badge in the page's green, the left end lit, the right end a slim dark grey bevel;
 # its shadow on the desk a dark grey band, cast down and to the right; its
-# right side a plain dark grey face; its phone cord, a thin dark grey line,
+# phone cord, a thin dark grey line,
 # leaves its back half way down, drops to the desk and runs along it into
 # the jack of a small wall socket by the edge of the screen.
 MODEM_W = 26
@@ -311,6 +311,9 @@ def modem(cv, x0, y0, label):
     w = DESK_W
     p = Paint(cv.rows)
     modem_top(p, x0, 2 * (y0 - 1), w)
+    # the lid's edge over the dark end light grey, so the end's bevel
+    # starts under the lid, no taller than the front
+    p.set(x0 + w - 1, 2 * (y0 - 1) + 1, LGREY)
     p.resolve(cv, "modem")
     # The cord, a thin dark grey line, leaves its back half way down,
     # drops to the desk and runs into the wall socket: a small light grey
@@ -333,10 +336,8 @@ def modem(cv, x0, y0, label):
     cv.put(x0, y0, RIGHT, WHITE)  # the lid's lit corner, over the lit end's edge
     for r in (row, row + 1):
         # Its ends bevelled: the lit one a thin white edge, the dark one a
-        # half column of dark grey before its dark end.
+        # half column of dark grey, as tall as the front.
         cv.put(x0, r, RIGHT, WHITE)
-        cv.put(x0 + w - 2, r, RIGHT, DGREY, LGREY)
-        cv.put(x0 + w - 1, r, FULL, DGREY)
     # The lights set into a dark strip along the lower half of the
     # lights' row, breaking up the grey of the front, each over its name;
     # a light that is off is black in it.
@@ -348,10 +349,10 @@ def modem(cv, x0, y0, label):
         cv.put(x, row, LOWER, BLACK if c == DGREY else c, LGREY)
         cv.text(x, row + 1, name, DGREY, LGREY)
     # The speed display on the lights' row, grey plastic all round it,
-    # the speaker's slots under it.
+    # the speaker's slots under it, evenly spaced two columns apart.
     display = x0 + w - 2 - len(label)
     cv.text(display, row, label, LGREEN, BLACK)
-    for x in range(display, display + len(label)):
+    for x in range(display, x0 + w - 1, 2):
         cv.put(x, row + 1, 0xB3, DGREY, LGREY)
     # Its shadow on the desk, cast down and to the right, a column past
     # its dark end; the cord and its plug, thin, cast none worth drawing.
