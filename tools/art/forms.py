@@ -399,14 +399,20 @@ def rack(cv, x0, labels, on):
         cv.put(x0 + 1, row, LEFT, WHITE, LGREY)
         cv.put(x0 + w - 2, row, RIGHT, DGREY, LGREY)
         cv.put(x0 + w - 1, row, FULL, DGREY)
+        # Each modem a case of its own: a notch at both its ends under the
+        # lower half of its front, where it sits on the next, the lit white
+        # edge only at the top one's corner under the lid, the seams under
+        # it dark grey.
+        if k == 0:
+            cv.put(x0 + 1, row, UPPER, WHITE)
+        else:
+            cv.put(x0 + 1, row, LOWER, DGREY, LGREY)
+        cv.put(x0 + w - 1, row, UPPER, DGREY)
+        # Its lights' window a column clear of its name.
+        end = lights(cv, x0 + 3, row, lit)
+        cv.put(end - 1, row, LOWER, DGREY, LGREY)
         cv.put(x0 + 2, row, 0xF9, DGREY, LGREY)
         cv.put(x0 + w - 3, row, 0xF9, DGREY, LGREY)
-        # Each modem a case of its own: a black notch at both its ends
-        # under the lower half of its front, where it sits on the next.
-        cv.put(x0 + 1, row, UPPER, WHITE)
-        cv.put(x0 + w - 1, row, UPPER, DGREY)
-        end = lights(cv, x0 + 4, row, lit)
-        cv.put(end - 1, row, LOWER, DGREY, LGREY)
         cv.text(x0 + w - 4 - len(label), row, label, DGREY, LGREY)
     # The computer's front: two 5.25" drives in their bay, each a short
     # thin dark slot, the busy one's light a column clear of its end, the
