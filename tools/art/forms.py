@@ -493,7 +493,8 @@ def motif(cv, kind, page):
 # heading's row (the row under it stays clear for the lines below), its
 # eraser's end at PENCIL_END, lit on top and darker along its underside: the
 # graphite a light grey point half a row tall, the line running into its
-# foot, a short lit cone of wood, the body with the q of its print left on it,
+# foot, dark grey shade under the graphite behind the point, a column of
+# wood lit on top, the body with the q of its print left on it,
 # the ribbed ferrule and the eraser rounded off; the thin line it drew
 # last, a loose scribble steadying into a straight stroke, runs into the
 # point, and the shavings of its last sharpening lie on it.
@@ -501,8 +502,8 @@ def motif(cv, kind, page):
 # first; the print's cell, the ferrule's groove, the line and the
 # shavings are glyphs over them.
 STUB = [
-    ".................wYYGGGWwWRR",
-    "..................yygggwKwrr",
+    ".................wwYGGGWwWRR",
+    "..................KygggwKwrr",
 ]
 STUB_PRINT, STUB_GROOVE = 21, 24  # columns in STUB
 STUB_LINE = "_.-~~-._.-" + "\xc4" * 7
