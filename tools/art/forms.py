@@ -205,10 +205,10 @@ def pencil_sprite(body, point=CONE):
 def pencil(cv, y, body, print_, heap=(), point=CONE, taper_shadow=True):
     """The pencil with a body `body` columns long, its eraser's end at
     PENCIL_END, its point drawn by `point` (cone); print_: what is left of
-    its print; heap: shavings lying on the desk left of its point, cells
-    (column from the point's, glyph, colour) on its lowest text row;
-    taper_shadow: the shadow under the cone following its whole underside,
-    or (on a short cone) only half a cell where it meets the body."""
+    its print; heap: shavings lying on the desk by its point, cells
+    (column from the point's, glyph, colour, background) on its lowest text
+    row; taper_shadow: the shadow reaching in under the long cone's wood,
+    or (on a short cone) starting a column before the body."""
     sprite = pencil_sprite(body, point)
     x = PENCIL_END + 1 - len(sprite[0])
     p = Paint(cv.rows)
