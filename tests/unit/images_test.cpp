@@ -95,6 +95,19 @@ TEST(ImagesTest, CatalogueRowCountsAndNoBlinkingCell) {
   }
 }
 
+// A caller on a BBS sees the pictures through the door, whose terminal
+// takes a byte below 20h as a control code (11h is XON, 09h a tab), so a
+// cell holding one would show as a blank there, or worse: every glyph in
+// the pictures is a printable one.
+TEST(ImagesTest, NoCellHoldsAControlCode) {
+  for (const Picture& p : AllPictures()) {
+    SCOPED_TRACE(p.file);
+    for (int row = 1; row <= p.rows; ++row)
+      for (int col = 1; col <= kScreenColumns; ++col)
+        EXPECT_GE(p.image->At(col, row).ch, 0x20) << "column " << col << ", row " << row;
+  }
+}
+
 // In 9-dot letters the shade characters B0h-B2h get a ninth column of
 // background. Light and medium shade on black only add a little more black
 // to what is already a dark texture: a glow, a soft shadow, a falloff into
@@ -174,10 +187,11 @@ TEST(ImagesTest, FormPagesShareTheFrameRows) {
     EXPECT_TRUE(RowIsBlank(image, 21));
     for (int row = 23; row <= image.rows; ++row) EXPECT_TRUE(RowIsBlank(image, row)) << "row " << row;
     // The logo, its tag and the rule under it (every cell that is not
-    // blank on rows 2 to 11 of the first page, and the q's tail reaching
-    // down into row 12 at the left) are the same on every page, so turning
-    // a page never moves them. The sky around the logo and the rest of
-    // row 12 are each page's own, for its motif.
+    // blank on rows 2 to 11 of the first page) are the same on every page,
+    // so turning a page never moves them. The logo ends on its rule's row:
+    // nothing of the q's tail or its shadow hangs into row 12 beside the
+    // heading. The sky around the logo and the rest of row 12 are each
+    // page's own, for its motif.
     constexpr int kTailColumns = 18;
     const ScreenImage& first = ArtistPageImage(1);
     for (int row = 2; row <= 11; ++row) {
@@ -186,7 +200,7 @@ TEST(ImagesTest, FormPagesShareTheFrameRows) {
         EXPECT_EQ(image.At(col, row), first.At(col, row)) << "column " << col << ", row " << row;
       }
     }
-    EXPECT_EQ(std::memcmp(&image.At(1, 12), &first.At(1, 12), kTailColumns * 2), 0);
+    EXPECT_TRUE(RowIsBlank(image, 12, 1, kTailColumns)) << "the logo reaches down into row 12";
     int lines = 0;
     for (int col = 1; col <= kScreenColumns; ++col)
       lines += image.At(col, 11).ch == 0xC4 && image.At(col, 11).attr == kDim;

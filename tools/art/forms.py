@@ -8,7 +8,8 @@ the two must agree to the column. tests/unit/images_test.cpp checks it.
 
 from qbxart import *  # noqa: F403
 import faces
-from logo import Metal, put_logo
+import font
+from logo import ICE, NIGHT_COL, Q_TAIL, Logo, Metal, notch_x, set_tail
 
 # (column, row, width, caption on screen, caption column)
 FIELDS = {
@@ -78,21 +79,55 @@ LABEL, DIM, CAPTION = 0x07, 0x08, 0x0F
 
 LOGO_Y = 3  # the logo's top pixel row on screen: the lower half of row 2
 TAG_ROW, RULE_ROW = 10, 11
-# The form pages' metal: green, with dark grey walls.
-GREEN_METAL = Metal(wall=DGREY, ground=GREEN, light=LGREEN, horizon_line=True)
 
-
-# The q's tail three pixels long, kicking out in the last, so that it
-# and its wall end on the rule's row, clear of the fields.
-TAIL = [
-    ".......####",
-    ".......#####",
-    "........####",
-]
+# The form pages' logo is the night pictures' logo, the same letters set in
+# the same place with the same light, in the page's greens: each colour of
+# the ice stands for one of the green metal's, the walls dark grey.
+GREEN_METAL = Metal(wall=DGREY, ground=GREEN, light=LGREEN, edge=WHITE)
+ICE_TO_GREEN = {ICE.wall: GREEN_METAL.wall, ICE.ground: GREEN_METAL.ground,
+                ICE.light: GREEN_METAL.light, ICE.edge: GREEN_METAL.edge}
 
 
 def logo(cv):
-    return put_logo(cv, "quilbex", faces.MID, GREEN_METAL, LOGO_Y, tail=TAIL, depth=2)
+    """The q's tail hangs through the rule, its wall cut under it, and
+    nothing of it reaches the heading's row. The ice's blue walls are dark,
+    the dark grey is bright: where a wall shares a cell with a lit pixel
+    (the e's eye under its cap, a step of the x's right arm) it gives
+    way to black, as a dark wall would, and the letters keep their light."""
+    face = faces.MID
+    w = font.word("quilbex", face)
+    set_tail(w, face, Q_TAIL)
+    notch_x(w, face, "quilbex")
+    s = Logo(w, face.asc, face.xh, shallow={"quilbex".index("x")})
+    tones = {p: ICE_TO_GREEN[c] for p, c in s.tones(ICE, LOGO_Y).items()}
+    for (x, y), c in list(tones.items()):
+        if (LOGO_Y + y) % 2:
+            continue
+        u = tones.get((x, y + 1))
+        if u is not None and c != u and c >= 8 and u >= 8:
+            if c == GREEN_METAL.wall:
+                tones[(x, y)] = BLACK
+            elif u == GREEN_METAL.wall:
+                tones[(x, y + 1)] = BLACK
+    band_edge(tones)
+    p = Paint(cv.rows)
+    for (x, y), c in tones.items():
+        if LOGO_Y + y < 2 * RULE_ROW:
+            p.set(NIGHT_COL + x, LOGO_Y + y, c)
+    p.resolve(cv, "logo")
+    return s, NIGHT_COL
+
+
+def band_edge(tones):
+    """The dark band along the letters' foot, cut straight: under the lit
+    face the band keeps only a lit edge at the left of each stem (a light
+    pixel with nothing of the letter to its left); the lit slots further in,
+    which read as noise in green, are filled with the band's colour."""
+    top = min(y for (x, y), c in tones.items() if c == GREEN_METAL.ground)
+    for (x, y), c in sorted(tones.items(), key=lambda t: (t[0][1], t[0][0])):
+        if y >= top and c == GREEN_METAL.light:
+            if tones.get((x - 1, y)) in (GREEN_METAL.ground, GREEN_METAL.light):
+                tones[(x, y)] = GREEN_METAL.ground
 
 
 def ground_shadow(cv, x0, x1, row, side=()):
@@ -128,71 +163,82 @@ def box(cv, x, y, w):
 # page pips.
 
 # A green pencil lying on its side, pointing left at the fields, lit from
-# above like the logo: the sharpened wood tapering in a cone (bare wood:
-# yellow on its lit upper side, brown below), its two edges stepping in
-# alike, half a row at a time, towards its axis; the graphite three columns
-# long, lit light grey on top and dark grey underneath, its point a light
-# grey half block; the paint cut off where the cone begins, its front facet
-# reaching a column into the wood where the knife scooped the cone; the
+# above like the logo: the graphite ending in a light grey point half a
+# row tall, dark grey under it only behind the point; the sharpened wood a
+# cone of bare brown wood, its edges stepping out from the graphite to the
+# body's full height in even steps a pixel at a time, its lit upper edge a
+# thin yellow line; the paint cut off straight where the cone begins; the
 # painted body, round, lit along its top in a light green line half a row
-# thick, green below with the print in gold down to its underside, which
-# meets its shadow; the ribbed ferrule and a red
-# eraser rounded off at its end.
+# thick, green below with the print in gold; the ribbed ferrule and a red
+# eraser rounded off at its end; its shadow on the desk half a row thin.
 # Pixels (one column by half a row) in CODES; its first pixel row is the
 # upper half of a text row, so the print falls on the next text row.
-CONE = [  # the point's twelve columns: the graphite (w, K), the wood (Y, y), the paint (g)
-    "..........YY",
-    ".......YYYYY",
-    ".wwKYYYYYYYY",
-    "..KKyyyyyyyg",
-    ".......yyyyy",
-    "..........yy",
-]
+
+
+def cone(stages):
+    """The point's pixel rows: the graphite's two columns, the point lit
+    only (w), the next lit on top and dark underneath (w, K), then the wood
+    (Y, y) growing a pixel at a time, on its lit upper side and its
+    underside in turn, in stages as many columns long as `stages` gives, to
+    the body's full height at the paint, never past it."""
+    columns = ["..w...", "..wK.."]  # top to bottom; pixel rows 2-3 are the axis
+    for n, (top, bottom) in zip(stages, ((2, 3), (1, 3), (1, 4), (0, 4))):
+        wood = "".join("Y" if r == top else "y" if top < r <= bottom else "."
+                       for r in range(6))
+        columns += [wood] * n
+    return ["".join(c[r] for c in columns) for r in range(6)]
+
+
+CONE = cone((3, 2, 1, 2))
 BODY = ["G", "g", "g", "g", "g", "g"]  # the painted body's pixel rows
-FERRULE = ["WwWw", "WwWw", "wKwK", "wKwK", "wKwK", "KKKK"]
+FERRULE = ["WwWw", "WwWw", "wKwK", "wKwK", "wKwK", "wKwK"]
 ERASER = ["RR.", "RRR", "rrr", "rrr", "rrr", "rr."]
 PENCIL_ROW = 12  # the text row of its top
 PENCIL_PRINT = "quilbex HB"  # printed in gold along the body
 PENCIL_END = 78  # the column of the eraser's end
 
 
-def pencil_sprite(body):
-    return [c + b * body + f + e for c, b, f, e in zip(CONE, BODY, FERRULE, ERASER)]
+def pencil_sprite(body, point=CONE):
+    return [c + b * body + f + e for c, b, f, e in zip(point, BODY, FERRULE, ERASER)]
 
 
-def pencil(cv, y, body, print_, heap=None):
+def pencil(cv, y, body, print_, heap=(), point=CONE, taper_shadow=True):
     """The pencil with a body `body` columns long, its eraser's end at
-    PENCIL_END; print_: what is left of its print; heap: shavings lying
-    flat under its point, from HEAP_LEFT columns left of it, on the two
-    text rows under the point."""
-    sprite = pencil_sprite(body)
+    PENCIL_END, its point drawn by `point` (cone); print_: what is left of
+    its print; heap: shavings lying on the desk by its point, cells
+    (column from the point's, glyph, colour, background) on its lowest text
+    row; taper_shadow: the shadow reaching in under the long cone's wood,
+    or (on a short cone) starting a column before the body."""
+    sprite = pencil_sprite(body, point)
     x = PENCIL_END + 1 - len(sprite[0])
     p = Paint(cv.rows)
-    if heap:
-        p.sprite(x - HEAP_LEFT, 2 * (y + 1), heap)
     p.sprite(x, 2 * (y - 1), sprite)
-    # Its shadow on the desk, cast down and to the right, tapering with the
-    # cone: under the cone's last step it hugs the wood half a row up,
-    # from there on it lies flat under the body and past the eraser's end.
-    taper = 7  # the cone's last step
-    for c in range(x + taper, x + taper + 3):
-        p.set(c, 2 * (y + 1) + 1, DGREY)
-    p.set(PENCIL_END, 2 * (y + 1) + 1, DGREY)  # in the eraser's round corner
+    # Its shadow on the desk, half a row thin, cast down and to the right:
+    # from under the wood (the graphite's point hangs clear of the desk)
+    # to a column past the eraser's end.
     p.resolve(cv, "pencil")
-    ground_shadow(cv, x + taper + 3, PENCIL_END + 1, y + 3, side=(y + 1, y + 2))
-    start = x + len(CONE[0])
+    ground_shadow(cv, x + (3 if taper_shadow else len(point[0]) - 1), PENCIL_END + 1, y + 3)
+    for dx, ch, fg, bg in heap:
+        cv.put(x + dx, y + 2, ch, fg, bg)
+    start = x + len(point[0])
     cv.text(start + (body - len(print_) + 1) // 2, y + 1, print_, YELLOW, GREEN)
     return x
 
 
+# The small pencil's point: its wood a half cell at the right of its cell,
+# the line it draws running into it from the left. (No glyph below 20h: a
+# caller's terminal takes those bytes as control codes and shows nothing.)
+CONE_CELL = RIGHT
+
+
 def small_pencil(cv, x, y, body):
-    """The pencil drawn small, one row tall, the rule of row y running into
-    its point, lit on top like the big one: its graphite point half a row
-    tall at column x, the sharpened wood, the body, the ferrule and the
-    eraser's end half a cell wide; body: the length of its painted part.
-    Returns its last column."""
-    cv.put(x, y, UPPER, LGREY)  # the point
-    cv.put(x + 1, y, UPPER, YELLOW, BROWN)  # the wood
+    """The pencil drawn small on the caption row, one row tall, lit on top
+    like the big one: its sharpened wood a half cell of brown at column x,
+    where the rule drawn by it runs in; then the wood's lit side, the body
+    (body: the length of its painted part), the ferrule and the eraser, its
+    end rounded off in a half cell. Returns its last column."""
+    cv.put(x, y, CONE_CELL, BROWN)
+    cv.put(x + 1, y, UPPER, YELLOW, BROWN)
     for i in range(2, 2 + body):
         cv.put(x + i, y, UPPER, LGREEN, GREEN)
     end = x + 2 + body
@@ -201,28 +247,24 @@ def small_pencil(cv, x, y, body):
     return end + 1
 
 
-# The shavings under the worn pencil's point, lying flat on the desk in
-# front of it, clear of the graphite and of the fields' brackets: ribbons
-# of the wood, the green paint on their edges; the bigger rolled once into
-# a loose curl, its opening dark at its left, lit along its top, the
-# smaller a short ribbon lying flat, green at its left edge.
-WORN_SHAVINGS = [  # four pixel rows, from the upper half of the text row under the point
-    "............",
-    "..YYGg......",
-    ".Y.yyyg.gYy.",
-    "..yy.....yyy",
+# The shavings of the worn pencil's last sharpening, lying on the desk
+# under its point on its lowest row, clear of the fields' brackets: a strip
+# of bare brown wood curled over, its yellow lacquer edge turned up at the
+# top of the curl, and a small one under the graphite.
+WORN_SHAVINGS = [
+    (-3, LOWER, BROWN, BLACK), (-2, UPPER, YELLOW, BROWN), (-1, LOWER, BROWN, BLACK),
+    (1, LOWER, BROWN, BLACK),
 ]
-HEAP_LEFT = 5  # the shavings' first column, left of the point's  # the shavings' first column, left of the point
 
 
 # A desk modem lying flat: its lid lit along its top and round the corner
 # at its left, the front in light grey plastic, its lights (the ones that
-# are off in dark grey) behind a dark window, the speaker's slots and its
-# badge in the page's green, the left end lit, the right end in dark grey;
+# are off in dark grey) set in it, the speaker's slots and its
+# badge in the page's green, the left end lit, the right end a slim dark grey bevel;
 # its shadow on the desk a dark grey band, cast down and to the right; its
-# right side a plain dark grey face; its phone cord, a thin light grey
-# line clear of that face, leaves its back half way down and droops to its
-# plug lying flat on the desk, two columns short of the edge of the screen.
+# phone cord, a thin dark grey line,
+# leaves its back half way down, drops to the desk and runs along it into
+# the jack of a small wall socket by the edge of the screen.
 MODEM_W = 26
 DESK_W = 24  # the desk modem, a little shorter than the rack's
 MODEM_COL = 50
@@ -230,19 +272,13 @@ MODEM_ROW = 12  # the text row of its top, under the rule, clear of the long box
 LIGHTS = (LGREEN, LGREEN, YELLOW, LRED, LGREEN, DGREY, DGREY)
 # The desk modem's lights, each over its name printed on the front.
 DESK_LIGHTS = [("HS", LGREEN), ("AA", LGREEN), ("CD", YELLOW), ("OH", LRED), ("RD", DGREY)]
-CORD = [  # pixels from the back of the modem, from its front's upper half:
-    "...",
-    "w..",  # a thin light grey line leaving its back half way down its side
-    ".w.",  # and drooping to the desk
-    "..w",  # into its plug
-]
-PLUG = 77  # the column of the plug at the cord's end, lying on the desk
+JACK = 78  # the wall socket's first column, the cord plugged into it
 
 
 def modem_top(p, x0, y, w=MODEM_W):
     p.sprite(x0, y, [
         "." + "W" * (w - 3) + "w.",
-        "WW" + "w" * (w - 3) + "K",  # the lit corner white down to the left end's edge
+        "W" + "w" * (w - 2) + "K",  # the lit corner white down to the left end's edge
     ])
 
 
@@ -255,61 +291,80 @@ def front(cv, x0, row, w=MODEM_W):
 
 
 def lights(cv, x, row, on):
-    """A row of lights behind a dark window framed in dark grey, from
-    column x; returns the column after the last light's cell."""
+    """A row of lights in a dark window set into the lower half of the
+    front, the grey plastic framing it above, its ends dark grey, from
+    column x; returns the column after the last light's cell (the caller
+    closes the window there)."""
     for i, c in enumerate(on):
-        cv.put(x + 2 * i, row, 0xFE, c, BLACK)
-        cv.put(x + 2 * i + 1, row, 0x20, BLACK, BLACK)
-    cv.put(x - 1, row, RIGHT, DGREY, LGREY)
+        cv.put(x + 2 * i, row, LOWER, c, LGREY)
+        cv.put(x + 2 * i + 1, row, LOWER, BLACK, LGREY)
+    cv.put(x - 1, row, LOWER, DGREY, LGREY)
     return x + 2 * len(on)
 
 
 def modem(cv, x0, y0, label):
-    """The desk modem: its lid, a front two rows deep, the lights behind
-    their dark window framed in dark grey over their names, the speaker's
+    """The desk modem: its lid, a front two rows deep, the lights set in
+    it over their names, the speaker's
     slots, the front's right end shading off into its dark end, its speed
     in bright green on a small dark display, its shadow on the desk, its
     cord and plug."""
     w = DESK_W
     p = Paint(cv.rows)
     modem_top(p, x0, 2 * (y0 - 1), w)
-    p.sprite(x0 + w, 2 * y0, CORD)
+    # the lid's edge over the dark end light grey, so the end's bevel
+    # starts under the lid, no taller than the front
+    p.set(x0 + w - 1, 2 * (y0 - 1) + 1, LGREY)
     p.resolve(cv, "modem")
-    cv.put(PLUG, y0 + 2, LOWER, LGREY)  # the plug lying on the desk, lit at its left
-    cv.put(PLUG + 1, y0 + 2, LOWER, DGREY)
+    # The cord, a thin dark grey line, leaves its back half way down,
+    # drops to the desk and runs into the wall socket: a small light grey
+    # plate a row and a half tall, lit along its top, its right side in
+    # shade, the cord's plug a dark square in its jack.
+    cv.put(x0 + w, y0 + 1, HLINE, DGREY)
+    cv.put(x0 + w + 1, y0 + 1, 0xBF, DGREY)
+    cv.put(x0 + w + 1, y0 + 2, 0xC0, DGREY)
+    for x in range(x0 + w + 2, JACK):
+        cv.put(x, y0 + 2, HLINE, DGREY)
+    cv.put(JACK, y0 + 1, LOWER, WHITE)
+    cv.put(JACK + 1, y0 + 1, LOWER, DGREY)
+    cv.put(JACK, y0 + 2, 0xFE, DGREY, LGREY)
+    cv.put(JACK + 1, y0 + 2, FULL, DGREY)
+    cv.put(JACK, y0 + 3, UPPER, LGREY)
+    cv.put(JACK + 1, y0 + 3, UPPER, DGREY)
     row = y0 + 1
     front(cv, x0, row, w)
     front(cv, x0, row + 1, w)
-    cv.put(x0, y0, 0x20, BLACK, BLACK)  # the lid's corner rounded
+    cv.put(x0, y0, RIGHT, WHITE)  # the lid's lit corner, over the lit end's edge
     for r in (row, row + 1):
         # Its ends bevelled: the lit one a thin white edge, the dark one a
-        # half column of dark grey before its dark end.
+        # half column of dark grey, as tall as the front.
         cv.put(x0, r, RIGHT, WHITE)
-        cv.put(x0 + w - 2, r, RIGHT, DGREY, LGREY)
-        cv.put(x0 + w - 1, r, FULL, DGREY)
-    cv.put(x0 + 2, row, RIGHT, DGREY, LGREY)  # the window's frame
+    # The lights set into a dark strip along the lower half of the
+    # lights' row, breaking up the grey of the front, each over its name;
+    # a light that is off is black in it.
+    display = x0 + w - 2 - len(label)
+    for x in range(x0 + 2, display - 1):
+        cv.put(x, row, LOWER, DGREY, LGREY)
     for i, (name, c) in enumerate(DESK_LIGHTS):
         x = x0 + 3 + 3 * i
-        cv.put(x, row, 0xFE, c, BLACK)
-        cv.put(x + 1, row, 0x20, BLACK, BLACK)
-        cv.put(x + 2, row, 0x20, BLACK, BLACK)
+        cv.put(x, row, LOWER, BLACK if c == DGREY else c, LGREY)
         cv.text(x, row + 1, name, DGREY, LGREY)
-    end = x0 + 3 + 3 * len(DESK_LIGHTS)
-    cv.put(end - 1, row, LEFT, DGREY, LGREY)
-    for x in (end + 1, end + 2, end + 3):
-        cv.put(x, row, 0xB3, DGREY, LGREY)  # the speaker's slots
-    cv.text(x0 + w - 2 - len(label), row + 1, label, LGREEN, BLACK)  # the speed display
-    # Its shadow on the desk, cast down and to the right, under the
-    # cord's plug.
-    ground_shadow(cv, x0 + 1, PLUG + 1, y0 + 3)
+    # The speed display on the lights' row, grey plastic all round it,
+    # the speaker's slots under it, evenly spaced two columns apart.
+    display = x0 + w - 2 - len(label)
+    cv.text(display, row, label, LGREEN, BLACK)
+    for x in range(display, x0 + w - 1, 2):
+        cv.put(x, row + 1, 0xB3, DGREY, LGREY)
+    # Its shadow on the desk, cast down and to the right, a column past
+    # its dark end; the cord and its plug, thin, cast none worth drawing.
+    ground_shadow(cv, x0 + 1, x0 + w, y0 + 3)
 
 
 # For the board's three nodes, three modems stacked on the board's own
 # computer, each beside the phone number it answers: their fronts on the
 # rows of those fields, the stack's rails down either side with a screw for
-# each, the lid of the top one lit. Under them the computer, a desktop
-# case much wider than the modems, its top lit in front of the stack, its
-# front with the drive bays, the turbo display, its lights and its grille,
+# each, the lid of the top one lit, the stack standing on feet. Under
+# them the computer, a desktop case much wider than the modems, its top
+# lit, its front with the drive bays, the turbo display, its lights and its grille,
 # standing flat on the desk.
 RACK_ROW = 14  # the first modem's front: the row of the first node's number
 PC_COL, PC_W = 48, 30  # a desktop case, clear of the short boxes beside it
@@ -321,63 +376,80 @@ def rack(cv, x0, labels, on):
     y = RACK_ROW
     p.sprite(x0, 2 * (y - 1) - 1, ["." + "W" * (w - 2) + "."])  # the top one's lid, its corners rounded
     pc = y + len(labels)  # the row between the modems and the computer
-    # Under the last modem the computer's lid, rounded at its corners,
-    # over its front edge: its top lit white where the modems standing on
-    # it leave it in the light, in front of them the shadow they cast on
-    # it, down and to the right, in dark grey, a column past their right
-    # end as the computer's on the desk is past its own.
-    lit = x0 + 1 - PC_COL  # the lid's columns left of the shadow
-    p.sprite(PC_COL, 2 * (pc - 1), [
-        "." + "W" * (lit - 1) + "K" * w + "W" * (PC_W - 1 - lit - w) + ".",
-        "." + "W" + "w" * (PC_W - 3) + "K",  # its lit left end white down to the front's lit edge
-    ])
+    # Under the last modem, parted from it by a dark gap, the computer's
+    # lid, its top edge lit white from its left end, where its lit edge
+    # runs down the front, to its dark right end; the modems stand on it on
+    # two pairs of dark feet, the lid grey under them.
+    left = x0 + 1 - PC_COL  # the lid's columns left of the first foot
+    # Between and under its feet the rack's contact shadow on the lid, the
+    # lid grey in its shade there, white only at its lit left corner and
+    # past the rack.
+    feet = "." * left + "K" * (w - 4)
+    lid = "W" * (PC_W - 2) + "K"
+    lid = "".join("w" if f == "K" else c for c, f in zip(lid, feet.ljust(len(lid), ".")))
+    p.sprite(PC_COL + 1, 2 * (pc - 1), [feet, lid])
     p.resolve(cv, "rack")
     for k, (label, lit) in enumerate(zip(labels, on)):
         row = y + k
         front(cv, x0, row)
-        # Its ends bevelled as the computer's and the desk modem's, the
-        # rails' screws inside them.
-        cv.put(x0, row, RIGHT, WHITE)
+        # Its ends bevelled as the computer's, the rails' screws inside
+        # them: the lit edge the left half of its first column, under the
+        # lid's lit corner.
+        cv.put(x0, row, 0x20, BLACK, BLACK)
+        cv.put(x0 + 1, row, LEFT, WHITE, LGREY)
         cv.put(x0 + w - 2, row, RIGHT, DGREY, LGREY)
         cv.put(x0 + w - 1, row, FULL, DGREY)
+        # Each modem a case of its own: a notch at both its ends under the
+        # lower half of its front, where it sits on the next, the lit white
+        # edge only at the top one's corner under the lid, the seams under
+        # it dark grey.
+        if k == 0:
+            cv.put(x0 + 1, row, UPPER, WHITE)
+        else:
+            cv.put(x0 + 1, row, LOWER, DGREY, LGREY)
+        cv.put(x0 + w - 1, row, UPPER, DGREY)
+        # Its lights' window a column clear of its name.
+        end = lights(cv, x0 + 3, row, lit)
+        cv.put(end - 1, row, LOWER, DGREY, LGREY)
         cv.put(x0 + 2, row, 0xF9, DGREY, LGREY)
         cv.put(x0 + w - 3, row, 0xF9, DGREY, LGREY)
-        end = lights(cv, x0 + 4, row, lit)
-        cv.put(end - 1, row, LEFT, DGREY, LGREY)
         cv.text(x0 + w - 4 - len(label), row, label, DGREY, LGREY)
     # The computer's front: two 5.25" drives in their bay, each a short
-    # thin dark slot with its light a column clear of its end, the 3.5"
-    # drive's shorter slot and its button in the bay beside them, the key lock,
-    # the turbo display and the power and turbo lights, the badge, the
-    # grille's slots under it.
+    # thin dark slot, the busy one's light a column clear of its end, the
+    # 3.5" drive's shorter slot and its button in the bay beside them, the
+    # turbo display and the power and turbo lights, the badge, the grille's
+    # slots under it; room left round them.
     x = PC_COL
     for k, row in enumerate((pc + 1, pc + 2)):
         front(cv, x, row, PC_W)
         for i in range(4, 10):
             cv.put(x + i, row, HLINE, BLACK, LGREY)
-        cv.put(x + 11, row, 0xFE, YELLOW if k == 0 else DGREY, LGREY)
+        if k == 0:
+            cv.put(x + 11, row, 0xFE, YELLOW, LGREY)
         cv.put(x + 2, row, 0xB3, DGREY, LGREY)
         cv.put(x + 12, row, 0xB3, DGREY, LGREY)
     for i in range(14, 17):
         cv.put(x + i, pc + 1, HLINE, BLACK, LGREY)
     cv.put(x + 18, pc + 1, 0xFE, DGREY, LGREY)
     cv.put(x + 19, pc + 1, 0xB3, DGREY, LGREY)
-    cv.put(x + 16, pc + 2, 0x09, DGREY, LGREY)  # the key lock
     cv.text(x + 21, pc + 1, "33", LRED, BLACK)  # the turbo display
     cv.put(x + 21, pc + 2, 0xFE, LGREEN, LGREY)
     cv.put(x + 22, pc + 2, 0xFE, YELLOW, LGREY)
     cv.text(x + 25, pc + 1, "386", DGREY, LGREY)
     for k in (24, 25, 26):  # the grille, slots as the desk modem's speaker's
         cv.put(x + k, pc + 2, 0xB3, DGREY, LGREY)
-    # The case's ends bevelled: the lit left end a thin white edge, the
-    # right end a half column of dark grey before its dark end.
+    # The case's ends bevelled: the lit left end a thin white edge under
+    # the lid's lit corner, the right end a half column of dark grey before
+    # its dark end.
     for row in (pc + 1, pc + 2):
-        cv.put(x, row, RIGHT, WHITE)
+        cv.put(x, row, 0x20, BLACK, BLACK)
+        cv.put(x + 1, row, LEFT, WHITE, LGREY)
         cv.put(x + PC_W - 2, row, RIGHT, DGREY, LGREY)
         cv.put(x + PC_W - 1, row, FULL, DGREY)
     # The computer's shadow on the desk, down and to the right, clear of
     # the caption row's modem under it.
-    ground_shadow(cv, PC_COL + 1, PC_COL + PC_W, pc + 3)
+    # Offset a column to the right, as every other prop's.
+    ground_shadow(cv, PC_COL + 2, PC_COL + PC_W, pc + 3)
 
 
 def mini_modem(cv, x, y, on=5):
@@ -401,7 +473,7 @@ def motif(cv, kind, page):
             # Worn down to two thirds, its print the short form of the
             # name, the shavings of its last sharpening lying under its
             # point.
-            pencil(cv, PENCIL_ROW, 5, "qbx", WORN_SHAVINGS)
+            pencil(cv, PENCIL_ROW, 8, "qbx", WORN_SHAVINGS, cone((1, 1, 2, 1)), taper_shadow=False)
         if page == 3:
             # Worn down to a stub, lying by its last shavings.
             stub(cv)
@@ -417,34 +489,41 @@ def motif(cv, kind, page):
               (LGREEN, LGREEN, off, LRED, off, YELLOW)])
 
 
-# On the last artist page the pencil is worn down to a stub on the
+# On the last artist page the pencil is worn down to a stub lying on the
 # heading's row (the row under it stays clear for the lines below), its
-# eraser's end at PENCIL_END, tapering within the row from the half blocks
-# at its point to the full height of its body, lying on the desk as the
-# big pencil does: the graphite's point a light grey half block on the
-# lower half of the row, the graphite dark grey and a step of the wood in
-# half blocks beside it, then the wood lit on its upper side, what is left
-# of the body lit on top, the ferrule lit above and dark below, and the
-# eraser; two columns left of its point, one shaving of its last
-# sharpening, a short ribbon of wood lying flat, green on its edge.
+# eraser's end at PENCIL_END, lit on top and darker along its underside: the
+# graphite a light grey point half a row tall, the line running into its
+# foot, dark grey shade under the graphite behind the point, a column of
+# wood lit on top, the body with the q of its print left on it,
+# the ribbed ferrule and the eraser rounded off; the thin line it drew
+# last, a loose scribble steadying into a straight stroke, runs into the
+# point, and the shavings of its last sharpening lie on it.
+# Pixels (one column by half a row) from the line's first column, top row
+# first; the print's cell, the ferrule's groove, the line and the
+# shavings are glyphs over them.
 STUB = [
-    "...YGGWwR",
-    "wKyyggwKr",
+    ".................wwYGGGWwWRR",
+    "..................KygggwKwrr",
 ]
-STUB_HEAP = [
-    ".gY.",
-    "yyyy",
-]
+STUB_PRINT, STUB_GROOVE = 21, 24  # columns in STUB
+STUB_LINE = "_.-~~-._.-" + "\xc4" * 7
+# Its shavings small rings of brown wood with a fleck of the yellow
+# lacquer, the size of the line's marks, not letters.
+STUB_SHAVINGS = [(10, 0xF8, BROWN), (11, 0xF9, YELLOW), (13, 0xF8, BROWN)]
 
 
 def stub(cv):
-    x = PENCIL_END + 1 - len(STUB[0])
+    x = PENCIL_END - len(STUB[0])  # the eraser's rounded end at PENCIL_END
     p = Paint(cv.rows)
     p.sprite(x, 2 * (HEADING_ROW - 1), STUB)
-    p.sprite(x - len(STUB_HEAP[0]) - 2, 2 * (HEADING_ROW - 1), STUB_HEAP)
     p.resolve(cv, "stub")
-    # Its shadow, only by the eraser's end: the row under it is the lines'.
-    cv.put(PENCIL_END + 1, HEADING_ROW, LEFT, DGREY)
+    cv.put(PENCIL_END, HEADING_ROW, LEFT, RED)
+    for dx, ch in enumerate(STUB_LINE):
+        cv.put(x + dx, HEADING_ROW, ord(ch), DGREY)
+    cv.put(x + STUB_PRINT, HEADING_ROW, ord("q"), YELLOW, GREEN)
+    cv.put(x + STUB_GROOVE, HEADING_ROW, 0xB3, DGREY, LGREY)
+    for dx, ch, fg in STUB_SHAVINGS:
+        cv.put(x + dx, HEADING_ROW, ch, fg)
 
 
 def caption_motif(cv, kind, page):
@@ -455,7 +534,9 @@ def caption_motif(cv, kind, page):
         body = {1: 7, 2: 5, 3: 1}[page]
         small_pencil(cv, 63 - (body + 4), 22, body)
     else:
-        mini_modem(cv, 59, 22, 3 if page == 1 else 5)
+        # Its lights as the page's modem's: carrier and off hook on the
+        # first page, receiving data too on the second.
+        mini_modem(cv, 59, 22, 4 if page == 1 else 5)
 
 
 # The page pips at the right end of the caption row, one a page, the last
@@ -494,16 +575,19 @@ def frame(kind, page):
     dashed_rule(cv, 22)
     bracketed(cv, 19, 22, CAPTIONS[(kind, page)], WHITE)
     motif(cv, kind, page)
-    section_heading(cv, HEADINGS[(kind, page)])
+    section_heading(cv, HEADINGS[(kind, page)], heading_col(kind, page))
     return cv
 
 
 # Under the rule, each page's heading over its fields, set as the info
-# screen sets its headings: white words and a short bar in the page's
-# greens fading out into the black (the rule is the one over it). It
-# starts at column 19 on every page, the column of the caption's bracket
-# on the rule below and of the boxes' brackets on most pages, clear of
-# the q's tail.
+# screen sets its headings, white words and a short bar in the page's
+# greens fading out into the black (the rule is the one over it), with
+# the same bar mirrored before the words, fading in. The bar starts at
+# the column of the boxes' opening brackets under it (on the last artist
+# page, whose boxes run the screen's width, at the caption's bracket on
+# the rule below), clear of the q's tail;
+# a row that begins with the bar reads as the art's, not as words of the
+# page, where the forms are read out as plain text.
 HEADINGS = {
     ("artist", 1): "about you",
     ("artist", 2): "you and the scene",
@@ -511,12 +595,23 @@ HEADINGS = {
     ("board", 1): "the sysop",
     ("board", 2): "the board",
 }
-HEADING_COL, HEADING_ROW = 19, 12
+HEADING_COL, HEADING_ROW = 19, 12  # the caption's bracket's column
+
+
+def heading_col(kind, page):
+    first = FIELDS[(kind, page)][0][0] - 1
+    return first if first > HEADING_COL else HEADING_COL
 GREEN_RAMP = (LGREEN, GREEN, DGREY)
 
 
-def section_heading(cv, text):
-    heading(cv, HEADING_COL, HEADING_ROW, text, GREEN_RAMP, 0)
+# The bar's tones, fading in from the black to the words.
+LEAD = ((SHADE1, DGREY), (SHADE2, DGREY), (SHADE3, GREEN), (FULL, GREEN), (FULL, LGREEN))
+
+
+def section_heading(cv, text, col=HEADING_COL):
+    for i, (ch, fg) in enumerate(LEAD):
+        cv.put(col + i, HEADING_ROW, ch, fg)
+    heading(cv, col + len(LEAD) + 1, HEADING_ROW, text, GREEN_RAMP, 0)
 
 
 def form_page(kind, page):
