@@ -1,8 +1,8 @@
 """The title: quilbex in moonlit ice standing on the set's rule, the same
 letters in the same place as on the menu, so that going from the title to
-the menu only changes the light on them; a small cold moon over them, and
-under them the crown of a great ice world rising from the screen's foot,
-the program's plate standing in front of it."""
+the menu only changes the light on them; under them the crown of a great
+ice world rising from the screen's foot, the program's plate standing in
+front of it, and a small cold moon rising over its night side."""
 
 import math
 
@@ -30,9 +30,9 @@ def word():
     return Logo(w, XT, FACE.xh)
 
 
-# The moon, small and round, high in the open sky in the notch between
-# the e and the x, well over the e's top, a half row clear of the screen's top edge and of
-# both letters: a moon as cold as the ice it lights, white where the light
+# The moon, small and round, low in the open sky on the right, rising
+# over the world's night limb, clear of the letters (over them it read as
+# an accent): a moon as cold as the ice it lights, white where the light
 # falls from the upper left, as everything is, its turning limb in light
 # grey round the lower right, a touch of dark grey shadow where it turns
 # away; every corner cut by a half block.
@@ -43,7 +43,7 @@ MOON = [
     "WWwwK",
     ".wwK.",
 ]
-MOON_AT = (57, 1)  # its first column and pixel row
+MOON_AT = (70, 25)  # its first column and pixel row
 
 
 # The ice world the title stands over: the top of a great planet rising
@@ -193,11 +193,11 @@ def title():
     s = word()
     col = NIGHT_COL
     p = Paint(24)
-    p.sprite(*MOON_AT, MOON)
     s.paint(p, col, LOGO_Y, ICE)
     # The tail hangs through the rule and ends in it: its wall is cut
     # under it.
     p.px = {k: v for k, v in p.px.items() if k[1] < 2 * RULE_ROW}
+    p.sprite(*MOON_AT, MOON)
     cross_star(p, *CROSS)
     world(p, 45)
     craters(p)
