@@ -41,7 +41,7 @@ class Planet:
     many columns wide as it is pixels tall). The ring lies in a plane seen
     from a little above: its far half passes behind the sphere, its near
     half in front of it. The sphere: a light cyan cap where the light
-    falls, with a white glint fading into it, its body cyan, and blue along
+    falls, with one white cell of glint ringed by it, its body cyan, and blue along
     its limb away from the light. The ring: a
     band of ice, light grey, lit along its upper edge on the side towards
     the light, darker where the sphere's shadow falls on it behind."""
@@ -101,11 +101,14 @@ class Planet:
             if near and inside and c != SPHERE[-1][0] and sphere[(x, y)] == c:
                 sphere[(x, y)] = SPHERE[[t for t, _ in SPHERE].index(c) + 1][0]
         # The highlight: a glint of white where the light falls straight
-        # back, a cell of white (a cell holds one bright colour, so it
-        # takes both halves) fading to the cap's light cyan through a cell
-        # of white shaded over cyan right of it (see glint).
+        # back, one cell of white (a cell holds one bright colour, so it
+        # takes both halves) ringed by the cap's light cyan, so it reads as
+        # a point of light on the ball, not a pane.
         best = max(sphere, key=lambda q: self.lum[q])
         hx, hy = best[0], best[1] - best[1] % 2
+        for dx, dy in ((-1, 0), (1, 0), (-1, 1), (1, 1), (0, -1), (0, 2)):
+            if (hx + dx, hy + dy) in sphere:
+                sphere[(hx + dx, hy + dy)] = LCYAN
         sphere[(hx, hy)], sphere[(hx, hy + 1)] = WHITE, WHITE
         self.highlight = (hx, hy // 2 + 1)
 
@@ -156,16 +159,9 @@ class Planet:
         for (x, y), c in px.items():
             p.set(x, y, c)
 
-    def glint(self, cv):
-        """The highlight's fading side: white shaded over the cap's cyan,
-        so the glint ramps down into the light cyan instead of ending as a
-        square."""
-        hx, row = self.highlight
-        cv.put(hx + 1, row, SHADE3, WHITE, CYAN)
-
     def highlights(self):
         hx, row = self.highlight
-        return ((hx, row), (hx + 1, row))
+        return ((hx - 1, row), (hx, row), (hx + 1, row))
 
     def in_shadow(self, x, y):
         """Whether the far ring at (x, y) lies in the sphere's shadow, which
@@ -225,22 +221,17 @@ def panel(cv, x0, y0, x1, y1):
     bottom edge half a row of blue over its shadow, the lit edge running unbroken along the
     top to the right wall and stopping where the bottom begins; the right
     wall one column, as slim as the left's blue, and beside it on the black
-    the title's shadow, a whole dark grey column down its right side, which
-    gives the panel its depth. Its top bar is two rows deep, the caption
+    its shadow in the set's blue, a column of blue dither down its right
+    side, which gives the panel its depth. Its top bar is two rows deep, the caption
     sunk into a slot in its lower row, as a window carries its title, the
     slot's inside flush with the well's; the well under it is left to the
     menu."""
     for x in range(x0, x1 + 1):
         cv.put(x, y0, UPPER, ice_edge(x - x0), BLUE)  # the lit edge over the face
         cv.put(x, y0 + 1, FULL, BLUE)
-        # The bottom edge half a row, as light as the lit top's, and under
-        # it the set's shadow, half a row of dark grey from the second
-        # column on, as under the title's plate (the picture ends here, so
-        # the shadow shares the edge's row).
-        if x == x0:
-            cv.put(x, y1, UPPER, BLUE)
-        else:
-            cv.put(x, y1, LOWER, DGREY, BLUE)
+        # The bottom edge half a row, as slim as the lit top's (the
+        # picture ends under it).
+        cv.put(x, y1, UPPER, BLUE)
     for y in range(y0 + 1, y1):
         cv.put(x0, y, FULL, CYAN)
         cv.put(x0 + 1, y, FULL, BLUE)
@@ -255,8 +246,8 @@ def panel(cv, x0, y0, x1, y1):
     # left side, a cell clear after the caption.
     cv.blank(x0 + 2, y0 + 1, CAPTION_COL + len(CAPTION), y0 + 1)
     cv.text(CAPTION_COL, y0 + 1, CAPTION, LGREY)
-    # It stands off the sky as the title's plate does, with the same
-    # shadow.
+    # It stands off the sky with its shadow cast down and right, as the
+    # logo's and the title's plate's are, in blue.
     half_shadow(cv, x0, y0, x1, y1)
 
 
@@ -268,9 +259,10 @@ STARS = [(3, 12, 0xFA, DGREY), (62, 13, 0xFA, DGREY), (44, 22, 0xFA, BLUE),
          (48, 14, 0xF9, LGREY), (74, 12, 0xFA, LGREY)]
 
 
-# The set's small cross of light, high in clear sky over the e, well
-# above its top: (column, pixel row) of its heart.
-CROSS = (62, 1)
+# The set's small cross of light, high in clear sky right of the e, as on
+# the title, so it never sits over a letter as an accent: (column, pixel
+# row) of its heart.
+CROSS = (67, 1)
 
 
 def touches(p):
@@ -354,7 +346,6 @@ def menu():
     p.sprite(*MOONLET_AT, MOONLET)
     cross_star(p, *CROSS)
     p.resolve(cv, "planet")
-    world.glint(cv)
     logo(cv)
     dashed_rule(cv, RULE_ROW)
     tag(cv, TAG_ROW, CYAN)

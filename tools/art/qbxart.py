@@ -169,17 +169,17 @@ def tag(cv, y, fg, text="ozk"):
 
 
 def half_shadow(cv, x0, y0, x1, y1):
-    """The set's one shadow, cast down and to the right onto the black, for
-    a box from (x0, y0) to (x1, y1): the whole column right of it, from its
-    second row down, and the upper half of the row under it, from its
-    second column on, in dark grey, the two meeting in the corner cell's
-    upper half (block characters: a run of shades stripes in the ninth
-    column); only black cells take it."""
-    cells = {(x1 + 1, y): FULL for y in range(y0 + 1, y1 + 1)}
-    cells.update({(x, y1 + 1): UPPER for x in range(x0 + 1, x1 + 2)})
-    for (x, y), ch in sorted(cells.items()):
+    """The set's shadow on the black sky, cast down and to the right as the
+    logo's is, in its blue, for a box from (x0, y0) to (x1, y1): the whole
+    column right of it, from its second row down, and the row under it,
+    from its second column on, in medium shade of blue over the black, so
+    it stays apart from a blue wall beside it (the medium shade on black
+    only adds black in its ninth column, so it does not stripe); only black
+    cells take it."""
+    cells = [(x1 + 1, y) for y in range(y0 + 1, y1 + 1)] + [(x, y1 + 1) for x in range(x0 + 1, x1 + 2)]
+    for x, y in cells:
         if cv.inside(x, y) and cv.is_empty(x, y):
-            cv.put(x, y, ch, DGREY)
+            cv.put(x, y, SHADE2, BLUE)
 
 
 def dot_stars(cv, stars):

@@ -66,6 +66,7 @@ WORLD_SHIFT = (16.0, 3.0)
 # side turns away from the light as a crescent of night under a blue limb.
 WORLD_TONES = [(BLUE, -3.0), (CYAN, 0.0), (LCYAN, 8.0)]
 WORLD_RIM = 3.0  # how deep the light cyan rim runs in from the limb
+LIMB = 2.6  # how deep the night side's blue limb runs in (pixels)
 
 
 def world_at(x, y):
@@ -103,9 +104,10 @@ def world(p, last):
                 c = CYAN  # the light cyan only a rim along the lit limb
             if c != BLACK and any(at <= depth < at + th for at, th in BELTS):
                 c = {LCYAN: CYAN, CYAN: BLUE, BLUE: BLUE}[c]
-            if depth < 1.2 and c in (BLACK, BLUE):
-                # The limb on the night side: the thin blue line of the
-                # light only just reaching round.
+            if depth < LIMB and c in (BLACK, BLUE):
+                # The limb on the night side: the blue band of the light
+                # only just reaching round, thick enough that its steps
+                # read as the edge of a ball, not a ramp.
                 c = BLUE
             if c != BLACK:
                 p.set(x, y, c)
@@ -117,15 +119,19 @@ def world(p, last):
             p.set(x, y, CYAN)
 
 
-# A few craters in its lit ice, lit as everything is from the upper left:
-# a blue hollow whose far wall, lower right, catches the light in light
-# cyan; fewer and flatter towards the limb ((column, pixel row) of each).
+# A few small craters in its lit ice, lit as everything is from the upper
+# left: a blue hollow whose far wall, lower right, catches the light in
+# light cyan; smaller and flatter towards the limb ((column, pixel row) of
+# each).
 CRATER = [
-    ".bbb.",
-    "bbccC",
-    ".CCC.",
+    "bb.",
+    "cCC",
 ]
-CRATERS = [(CRATER, (13, 40))]
+PIT = [
+    "b.",
+    "cC",
+]
+CRATERS = [(CRATER, (14, 38)), (PIT, (9, 42)), (PIT, (19, 43))]
 
 
 def craters(p):
@@ -133,35 +139,34 @@ def craters(p):
         p.sprite(x, y, sprite)
 
 
-def plate(cv, y, x0, x1, text):
-    """A plate of dark ice set in front of the world, so that it stays
+def plate(cv, world, y, x0, x1, text):
+    """A plate of dark ice set straight onto the world, so that it stays
     quieter than the letters, built as the menu's frame: its top edge and
-    its left edge a whole column wide catch the light in cyan and meet in a
-    solid corner, the left edge running down its whole height, its face and
-    its right side blue, its bottom a row of blue from the lit edge on; the
-    words on it in white. Under it and right of it its shadow, dark grey, a
-    whole column down its right side and half a row along its bottom, and
-    round the plate and its shadow a rim of black sky, half a row over and
-    under it and a column either side, so it stands clear of the world
-    behind it."""
+    its left edge a whole column wide catch the light in light cyan, a step
+    brighter than the ice they stand on, and meet in a solid corner, the
+    left edge running down its whole height, its face and its right side
+    blue, its bottom a row of blue from the lit edge on; the words on it in
+    white. The world's ice runs right up to its edges. It casts its shadow
+    onto the world, down and to the right as everything does: a column
+    down its right side and half a row along its bottom, where the lit ice
+    falls a step, to the blue of the ice in shade, and the blue a step to
+    the night's black."""
     p = Paint(cv.rows)
     top = 2 * (y - 2)  # the upper half of the row above the words
-    for x in range(x0 - 1, x1 + 3):
-        for k in range(-1, 8):
-            p.set(x, top + k, BLACK)
     for x in range(x0, x1 + 1):
-        p.set(x, top, CYAN)
+        p.set(x, top, LCYAN)
         p.set(x, top + 1, BLUE)
         p.set(x, top + 4, BLUE)
         p.set(x, top + 5, BLUE)
     for k in (1, 4, 5):
-        p.set(x0, top + k, CYAN)
-    for k in range(2, 7):
-        p.set(x1 + 1, top + k, DGREY)
-    for x in range(x0 + 1, x1 + 2):
-        p.set(x, top + 6, DGREY)
+        p.set(x0, top + k, LCYAN)
+    shade = [(x1 + 1, top + k) for k in range(2, 7)] + [(x, top + 6) for x in range(x0 + 1, x1 + 1)]
+    for x, yy in shade:
+        lit = world.get(x, yy)
+        if lit is not None:
+            p.set(x, yy, {CYAN: BLUE, LCYAN: BLUE, WHITE: CYAN}.get(lit, BLACK))
     p.resolve(cv, "plate")
-    cv.put(x0, y, FULL, CYAN)
+    cv.put(x0, y, FULL, LCYAN)
     for x in range(x0 + 1, x1 + 1):
         cv.put(x, y, 0x20, BLUE, BLUE)
     cv.text((x0 + x1 + 1) // 2 - len(text) // 2, y, text, WHITE, BLUE)
@@ -207,6 +212,6 @@ def title():
     # the night side is black too, but no star shows through the world
     dot_stars(cv, [st for st in STARS
                    if world_at(st[0], 2 * st[1])[0] < 0 and world_at(st[0], 2 * st[1] + 1)[0] < 0])
-    plate(cv, 20, 23, 56, "a p p l y   p r o g r a m")
+    plate(cv, p, 20, 23, 56, "a p p l y   p r o g r a m")
     footer(cv, 24, "est. 1993 \u25a0 ansi \u25a0 ascii \u25a0 bbs")
     return cv
