@@ -100,16 +100,16 @@ def emphasise(cv, rows, words, fg):
 
 
 # Between the story and how to apply, where it began: the attic desk, its
-# top lit and its front edge dark, and on it a monitor with a text being
-# written on its screen, the keyboard, and a mug of coffee still steaming;
-# lit from the upper left like everything in the set; they stand on the
-# desk, so they cast no shadow into the night round it. The viewer pages
-# the screen 25 rows at a time, its last page starting on row 50, so the
-# whole scene stands on that page, in its first six rows, over how to
-# apply, the story's page ending in a blank row, one blank row under it. The monitor a box on a
-# stand, its lit bezel round the screen, its right side dark, its foot on
-# the desk (the picture's tallest thing, from the page's first row; the
-# keyboard and the mug from the next); . is black, s the screen's,
+# top lit and its front edge dark, and on it a 386 lying flat with the
+# monitor standing on it, a text-mode screen on the monitor with a small
+# logo being drawn in ice, the keyboard a low slab in front, and a mug of
+# coffee still steaming; lit from the upper left like everything in the
+# set; they stand on the desk, so they cast no shadow into the night round
+# it. The viewer pages the screen 25 rows at a time, its last page starting
+# on row 50, so the whole scene stands on that page, in its first six
+# rows, over how to apply, the story's page ending in a blank row, one
+# blank row under it. The monitor a box, its lit bezel round the screen,
+# its right side dark, sitting on the case; . is black, s the screen's,
 # filled in from SCREEN.
 MONITOR = [
     ".WWWWWWWWWWw.",
@@ -118,68 +118,73 @@ MONITOR = [
     "WwssssssssswK",
     "WwssssssssswK",
     "WwssssssssswK",
-    "WwssssssssswK",
-    "WwwwwwwwwwGwK",
-    "....KwwwK....",
-    "..wwwwwwwwK..",
+    "WwwwwwwwwwwwK",
 ]
-# The screen, a little under 4:3 as a monitor's is: a blue editor, its
-# cyan bar along the top, under it lines of light grey words and the
-# light cyan cursor after them, the screen's glow the brightest thing on
+# The screen in text mode, black: on it a small logo of block letters in
+# the set's ice, light cyan tops over cyan bodies with a blue shadow down
+# and right, as the big one's, and under it a line of light grey text with
+# the light cyan cursor after it, a black line either side, the screen's glow the brightest thing on
 # the desk.
 SCREEN = [
-    "ccccccccc",
     ".........",
-    ".www.www.",
-    ".........",
+    ".CC.CC.C.",
+    ".ccbccbcb",
     ".ww.wwC..",
     ".........",
 ]
-# The mug a little lower than the keyboard's back, as a mug beside a
-# keyboard is: its handle a small ear of one column, a third of the cup's
-# width, under its rim.
-MUG = [
-    "WyyyK.",
-    "WwwwKK",
-    "WwwwKK",
-    ".KKK..",
+# The computer, a 386 desktop lying flat under the monitor, a little
+# wider than it: its lit top edge, white at the left end, and on its light
+# grey front a drive slot in dark grey and the turbo lamp in green; its
+# right end turned from the light.
+CASE = [
+    "WWwwwwwwwwwwwwK",
+    "wwKKKKwwwwwwgwK",
+    "wwwwwwwwwwwwwwK",
 ]
-KEYBOARD_W = 18
+# The mug a little lower than the monitor's screen, three columns with
+# its handle, two cells tall: its lit left side white, the coffee at its
+# rim, its handle turned from the light.
+MUG = [
+    "Wy.",
+    "WwK",
+    "WwK",
+    "WK.",
+]
+KEYBOARD_W = 11  # narrower than the monitor, as a keyboard seen end on
 SCENE_ROW = 51  # the scene's first row, the last page's second
 STORY_END = 49  # the story's page ends here
 # The scene centred under the text's column (from BODY_COL to MARGIN).
-MONITOR_AT, KEYBOARD_AT, MUG_AT = 19, 38, 60
-DESK_FROM, DESK_TO = 12, 70
+CASE_AT, KEYBOARD_AT, MUG_AT = 18, 38, 56
+MONITOR_AT = CASE_AT + 1
+DESK_FROM, DESK_TO = 12, 66
 # The steam: a thin dark grey wisp curling up from the mug's rim:
 # (pixel rows over the rim, column from the mug's).
-STEAM = [(1, 2), (2, 3), (3, 2)]
+STEAM = [(1, 1), (2, 2), (3, 1)]
 
 
 def desk(cv, y):
     p = Paint(cv.rows)
     top = 2 * (y - 1) + 1
     surface = top + 7  # the desk's lit top, its pixel row
-    screen_top = surface - len(MONITOR)
-    p.sprite(MONITOR_AT, screen_top, MONITOR, {"s": BLUE})
-    p.sprite(MONITOR_AT + 2, screen_top + 1, SCREEN, {".": BLUE})
+    case_top = surface - len(CASE)
+    screen_top = case_top - len(MONITOR)
+    p.sprite(CASE_AT, case_top, CASE)
+    p.sprite(MONITOR_AT, screen_top, MONITOR, {"s": BLACK})
+    p.sprite(MONITOR_AT + 2, screen_top + 1, SCREEN, {".": BLACK})
     p.sprite(MUG_AT, surface - len(MUG), MUG)
     for up, dx in STEAM:
         p.set(MUG_AT + dx, surface - len(MUG) - up, DGREY)
-    # The keyboard standing on the desk, its top level with the mug's rim;
-    # the desk's lit top runs on under it unbroken. Its case
-    # light grey, in it two rows of keys, dark grey, two columns wide
-    # with a column between them, the front row a column right of the
-    # back one, each row under a line of the case.
-    keys = surface - 2  # the front row's cells
+    # The keyboard a low slab lying on the desk, one cell: its top a row
+    # of light grey keys with dark grey between them, its front edge under
+    # them, turned from the light; its left end lit, its right end dark.
     k0, k1 = KEYBOARD_AT, KEYBOARD_AT + KEYBOARD_W - 1
     for x in range(k0, k1 + 1):
-        for dy in range(4):
-            p.set(x, keys - 2 + dy, LGREY)
-        if k0 < x < k1:
-            if (x - k0) % 3:
-                p.set(x, keys - 1, DGREY)
-            if (x - k0 - 1) % 3:
-                p.set(x, keys + 1, DGREY)
+        p.set(x, surface - 2, DGREY if (x - k0) % 2 == 0 else LGREY)
+        p.set(x, surface - 1, LGREY)
+    p.set(k0, surface - 2, WHITE)
+    p.set(k0, surface - 1, WHITE)
+    p.set(k1, surface - 2, DGREY)
+    p.set(k1, surface - 1, DGREY)
     for x in range(DESK_FROM, DESK_TO + 1):
         if p.get(x, surface) is None:
             p.set(x, surface, LGREY)
@@ -193,10 +198,6 @@ def desk(cv, y):
     p.set(DESK_FROM, surface + 1, LGREY)
     p.set(DESK_TO, surface, DGREY)
     p.resolve(cv, "desk")
-    # The case's ends: the left lit, the right turned from the light.
-    for row in (keys // 2, keys // 2 + 1):
-        cv.put(k0, row, LEFT, WHITE, LGREY)
-        cv.put(k1, row, RIGHT, DGREY, LGREY)
 
 
 def labelled_rule(cv, y, label):
