@@ -217,8 +217,8 @@ CROSS = (5, 5)  # in from the screen's edge, clear of the q's shoulder
 # The small q's tail two pixel rows, the stem run straight down under the
 # bowl, ending just over the closing remarks' row.
 QBX_TAIL = [
-    ".....###",
-    ".....###",
+    "......###",
+    "......###",
 ]
 
 
