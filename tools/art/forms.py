@@ -202,24 +202,24 @@ def pencil_sprite(body, point=CONE):
     return [c + b * body + f + e for c, b, f, e in zip(point, BODY, FERRULE, ERASER)]
 
 
-def pencil(cv, y, body, print_, heap=(), point=CONE, taper_shadow=True):
+def pencil(cv, y, body, print_, heap=(), point=CONE):
     """The pencil with a body `body` columns long, its eraser's end at
     PENCIL_END, its point drawn by `point` (cone); print_: what is left of
     its print; heap: shavings lying on the desk by its point, cells
-    (column from the point's, glyph, colour, background) on its lowest text
-    row; taper_shadow: the shadow reaching in under the long cone's wood,
-    or (on a short cone) starting a column before the body."""
+    (column from the point's, row from its top, glyph, colour,
+    background)."""
     sprite = pencil_sprite(body, point)
     x = PENCIL_END + 1 - len(sprite[0])
     p = Paint(cv.rows)
     p.sprite(x, 2 * (y - 1), sprite)
-    # Its shadow on the desk, half a row thin, cast down and to the right:
-    # from under the wood (the graphite's point hangs clear of the desk)
-    # to a column past the eraser's end.
+    # Its shadow on the desk, half a row thin, cast down and to the right,
+    # tucked right under the barrel: from the paint's first column (the
+    # cone rises off the desk, so under it there would be a gap) to a
+    # column past the eraser's end.
     p.resolve(cv, "pencil")
-    ground_shadow(cv, x + (3 if taper_shadow else len(point[0]) - 1), PENCIL_END + 1, y + 3)
-    for dx, ch, fg, bg in heap:
-        cv.put(x + dx, y + 2, ch, fg, bg)
+    ground_shadow(cv, x + len(point[0]), PENCIL_END + 1, y + 3)
+    for dx, dy, ch, fg, bg in heap:
+        cv.put(x + dx, y + dy, ch, fg, bg)
     start = x + len(point[0])
     cv.text(start + (body - len(print_) + 1) // 2, y + 1, print_, YELLOW, GREEN)
     return x
@@ -247,13 +247,14 @@ def small_pencil(cv, x, y, body):
     return end + 1
 
 
-# The shavings of the worn pencil's last sharpening, lying on the desk
-# under its point on its lowest row, clear of the fields' brackets: a strip
-# of bare brown wood curled over, its yellow lacquer edge turned up at the
-# top of the curl, and a small one under the graphite.
+# The shavings of the worn pencil's last sharpening, curled on the desk
+# by its point, clear of the fields' brackets: a curl of bare brown wood
+# arching up to touch the graphite's tip, its yellow lacquer edge lit on
+# top of the arch, and a smaller curl rolled off further along the desk.
 WORN_SHAVINGS = [
-    (-3, LOWER, BROWN, BLACK), (-2, UPPER, YELLOW, BROWN), (-1, LOWER, BROWN, BLACK),
-    (1, LOWER, BROWN, BLACK),
+    (-3, 1, LOWER, BROWN, BLACK), (-2, 1, LOWER, YELLOW, BLACK), (-1, 1, LOWER, BROWN, BLACK),
+    (-3, 2, UPPER, BROWN, BLACK), (-1, 2, UPPER, BROWN, BLACK),
+    (-6, 2, LOWER, BROWN, BLACK), (-5, 2, UPPER, YELLOW, BROWN),
 ]
 
 
@@ -473,7 +474,7 @@ def motif(cv, kind, page):
             # Worn down to two thirds, its print the short form of the
             # name, the shavings of its last sharpening lying under its
             # point.
-            pencil(cv, PENCIL_ROW, 8, "qbx", WORN_SHAVINGS, cone((1, 1, 2, 1)), taper_shadow=False)
+            pencil(cv, PENCIL_ROW, 8, "qbx", WORN_SHAVINGS, cone((1, 1, 2, 1)))
         if page == 3:
             # Worn down to a stub, lying by its last shavings.
             stub(cv)
