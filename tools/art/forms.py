@@ -498,7 +498,7 @@ def motif(cv, kind, page):
 # wood lit on top, the body with the q of its print left on it,
 # the ribbed ferrule and the eraser rounded off; the thin line it drew
 # last, a loose scribble steadying into a straight stroke, runs into the
-# point, and the shavings of its last sharpening lie on it.
+# point, and the shavings of its last sharpening lie under it.
 # Pixels (one column by half a row) from the line's first column, top row
 # first; the print's cell, the ferrule's groove, the line and the
 # shavings are glyphs over them.
@@ -507,10 +507,14 @@ STUB = [
     "..................KygggwKwrr",
 ]
 STUB_PRINT, STUB_GROOVE = 21, 24  # columns in STUB
-STUB_LINE = "_.-~~-._.-" + "\xc4" * 7
-# Its shavings small rings of brown wood with a fleck of the yellow
-# lacquer, the size of the line's marks, not letters.
-STUB_SHAVINGS = [(10, 0xF8, BROWN), (11, 0xF9, YELLOW), (13, 0xF8, BROWN)]
+# The line in half cells of dark grey, wavering between the cell's upper
+# and lower half, then steadying into a straight stroke along the upper
+# half into the graphite's tip.
+STUB_LINE = [LOWER, LOWER, UPPER, LOWER, LOWER, UPPER, UPPER, LOWER, UPPER,
+             UPPER, LOWER, UPPER, UPPER, UPPER, UPPER, UPPER, UPPER]
+# Its shavings two small flecks of brown wood fallen under the straight
+# stroke.
+STUB_SHAVINGS = [(11, BROWN), (14, BROWN)]
 
 
 def stub(cv):
@@ -520,11 +524,11 @@ def stub(cv):
     p.resolve(cv, "stub")
     cv.put(PENCIL_END, HEADING_ROW, LEFT, RED)
     for dx, ch in enumerate(STUB_LINE):
-        cv.put(x + dx, HEADING_ROW, ord(ch), DGREY)
+        cv.put(x + dx, HEADING_ROW, ch, DGREY)
     cv.put(x + STUB_PRINT, HEADING_ROW, ord("q"), YELLOW, GREEN)
     cv.put(x + STUB_GROOVE, HEADING_ROW, 0xB3, DGREY, LGREY)
-    for dx, ch, fg in STUB_SHAVINGS:
-        cv.put(x + dx, HEADING_ROW, ch, fg)
+    for dx, fg in STUB_SHAVINGS:
+        cv.put(x + dx, HEADING_ROW, UPPER, DGREY, fg)
 
 
 def caption_motif(cv, kind, page):
