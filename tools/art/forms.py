@@ -363,7 +363,8 @@ def modem(cv, x0, y0, label):
 # For the board's three nodes, three modems stacked on the board's own
 # computer, each beside the phone number it answers: their fronts on the
 # rows of those fields, the stack's rails down either side with a screw for
-# each, the lid of the top one lit, the stack standing on feet. Under
+# each, the lid of the top one lit, the stack set on the computer with a
+# thin black seam between. Under
 # them the computer, a desktop case much wider than the modems, its top
 # lit, its front with the drive bays, the turbo display, its lights and its grille,
 # standing flat on the desk.
@@ -377,38 +378,22 @@ def rack(cv, x0, labels, on):
     y = RACK_ROW
     p.sprite(x0, 2 * (y - 1) - 1, ["." + "W" * (w - 2) + "."])  # the top one's lid, its corners rounded
     pc = y + len(labels)  # the row between the modems and the computer
-    # Under the last modem, parted from it by a dark gap, the computer's
-    # lid, its top edge lit white from its left end, where its lit edge
-    # runs down the front, to its dark right end; the modems stand on it on
-    # two pairs of dark feet, the lid grey under them.
-    left = x0 + 1 - PC_COL  # the lid's columns left of the first foot
-    # Between and under its feet the rack's contact shadow on the lid, the
-    # lid grey in its shade there, white only at its lit left corner and
-    # past the rack.
-    feet = "." * left + "K" * (w - 4)
-    lid = "W" * (PC_W - 2) + "K"
-    lid = "".join("w" if f == "K" else c for c, f in zip(lid, feet.ljust(len(lid), ".")))
-    p.sprite(PC_COL + 1, 2 * (pc - 1), [feet, lid])
+    # Under the last modem, parted from it by a black seam half a row
+    # thin, the computer's lid, its top edge lit white all along from its
+    # left end, where its lit edge runs down the front, to its dark right
+    # end.
+    p.sprite(PC_COL + 1, 2 * (pc - 1) + 1, ["W" * (PC_W - 2) + "K"])
     p.resolve(cv, "rack")
     for k, (label, lit) in enumerate(zip(labels, on)):
         row = y + k
         front(cv, x0, row)
-        # Its ends bevelled as the computer's, the rails' screws inside
-        # them: the lit edge the left half of its first column, under the
-        # lid's lit corner.
-        cv.put(x0, row, 0x20, BLACK, BLACK)
+        # The rack's rails down either side, each one unbroken dark grey
+        # half column from the top modem to the last, the modems' lit left
+        # edge and shaded right end inside them, a screw for each.
+        cv.put(x0, row, RIGHT, DGREY)
         cv.put(x0 + 1, row, LEFT, WHITE, LGREY)
         cv.put(x0 + w - 2, row, RIGHT, DGREY, LGREY)
-        cv.put(x0 + w - 1, row, FULL, DGREY)
-        # Each modem a case of its own: a notch at both its ends under the
-        # lower half of its front, where it sits on the next, the lit white
-        # edge only at the top one's corner under the lid, the seams under
-        # it dark grey.
-        if k == 0:
-            cv.put(x0 + 1, row, UPPER, WHITE)
-        else:
-            cv.put(x0 + 1, row, LOWER, DGREY, LGREY)
-        cv.put(x0 + w - 1, row, UPPER, DGREY)
+        cv.put(x0 + w - 1, row, LEFT, DGREY)
         # Its lights' window a column clear of its name.
         end = lights(cv, x0 + 3, row, lit)
         cv.put(end - 1, row, LOWER, DGREY, LGREY)
