@@ -276,13 +276,6 @@ DESK_LIGHTS = [("HS", LGREEN), ("AA", LGREEN), ("CD", YELLOW), ("OH", LRED), ("R
 JACK = 78  # the wall socket's first column, the cord plugged into it
 
 
-def modem_top(p, x0, y, w=MODEM_W):
-    p.sprite(x0, y, [
-        "." + "W" * (w - 3) + "w.",
-        "W" + "w" * (w - 2) + "K",  # the lit corner white down to the left end's edge
-    ])
-
-
 def front(cv, x0, row, w=MODEM_W):
     """A light grey front, its left end lit, its right end in shadow."""
     cv.put(x0, row, LEFT, WHITE, LGREY)
@@ -311,11 +304,15 @@ def modem(cv, x0, y0, label):
     cord and plug."""
     w = DESK_W
     p = Paint(cv.rows)
-    modem_top(p, x0, 2 * (y0 - 1), w)
-    # the lid's edge over the dark end light grey, so the end's bevel
-    # starts under the lid, no taller than the front
-    p.set(x0 + w - 1, 2 * (y0 - 1) + 1, LGREY)
+    # The lid lit white along its top right to the dark end, which runs
+    # from the lid's top to the desk as one straight dark grey half
+    # column, the corner square.
+    p.sprite(x0, 2 * (y0 - 1), [
+        "." + "W" * (w - 2) + ".",
+        "W" + "w" * (w - 2) + ".",
+    ])
     p.resolve(cv, "modem")
+    cv.put(x0 + w - 1, y0, RIGHT, DGREY, LGREY)
     # The cord, a thin dark grey line, leaves its back half way down,
     # drops to the desk and runs into the wall socket: a small light grey
     # plate a row and a half tall, lit along its top, its right side in
