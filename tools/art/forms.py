@@ -202,24 +202,24 @@ def pencil_sprite(body, point=CONE):
     return [c + b * body + f + e for c, b, f, e in zip(point, BODY, FERRULE, ERASER)]
 
 
-def pencil(cv, y, body, print_, heap=(), point=CONE, taper_shadow=True):
+def pencil(cv, y, body, print_, heap=(), point=CONE):
     """The pencil with a body `body` columns long, its eraser's end at
     PENCIL_END, its point drawn by `point` (cone); print_: what is left of
     its print; heap: shavings lying on the desk by its point, cells
-    (column from the point's, glyph, colour, background) on its lowest text
-    row; taper_shadow: the shadow reaching in under the long cone's wood,
-    or (on a short cone) starting a column before the body."""
+    (column from the point's, row from its top, glyph, colour,
+    background)."""
     sprite = pencil_sprite(body, point)
     x = PENCIL_END + 1 - len(sprite[0])
     p = Paint(cv.rows)
     p.sprite(x, 2 * (y - 1), sprite)
-    # Its shadow on the desk, half a row thin, cast down and to the right:
-    # from under the wood (the graphite's point hangs clear of the desk)
-    # to a column past the eraser's end.
+    # Its shadow on the desk, half a row thin, cast down and to the right,
+    # tucked right under the barrel: from the paint's first column (the
+    # cone rises off the desk, so under it there would be a gap) to a
+    # column past the eraser's end.
     p.resolve(cv, "pencil")
-    ground_shadow(cv, x + (3 if taper_shadow else len(point[0]) - 1), PENCIL_END + 1, y + 3)
-    for dx, ch, fg, bg in heap:
-        cv.put(x + dx, y + 2, ch, fg, bg)
+    ground_shadow(cv, x + len(point[0]), PENCIL_END + 1, y + 3)
+    for dx, dy, ch, fg, bg in heap:
+        cv.put(x + dx, y + dy, ch, fg, bg)
     start = x + len(point[0])
     cv.text(start + (body - len(print_) + 1) // 2, y + 1, print_, YELLOW, GREEN)
     return x
@@ -247,13 +247,14 @@ def small_pencil(cv, x, y, body):
     return end + 1
 
 
-# The shavings of the worn pencil's last sharpening, lying on the desk
-# under its point on its lowest row, clear of the fields' brackets: a strip
-# of bare brown wood curled over, its yellow lacquer edge turned up at the
-# top of the curl, and a small one under the graphite.
+# The shavings of the worn pencil's last sharpening, curled on the desk
+# by its point, clear of the fields' brackets: a curl of bare brown wood
+# arching up to touch the graphite's tip, its yellow lacquer edge lit on
+# top of the arch, and a smaller curl rolled off further along the desk.
 WORN_SHAVINGS = [
-    (-3, LOWER, BROWN, BLACK), (-2, UPPER, YELLOW, BROWN), (-1, LOWER, BROWN, BLACK),
-    (1, LOWER, BROWN, BLACK),
+    (-3, 1, LOWER, BROWN, BLACK), (-2, 1, LOWER, YELLOW, BLACK), (-1, 1, LOWER, BROWN, BLACK),
+    (-3, 2, UPPER, BROWN, BLACK), (-1, 2, UPPER, BROWN, BLACK),
+    (-6, 2, LOWER, BROWN, BLACK), (-5, 2, UPPER, YELLOW, BROWN),
 ]
 
 
@@ -273,13 +274,6 @@ LIGHTS = (LGREEN, LGREEN, YELLOW, LRED, LGREEN, DGREY, DGREY)
 # The desk modem's lights, each over its name printed on the front.
 DESK_LIGHTS = [("HS", LGREEN), ("AA", LGREEN), ("CD", YELLOW), ("OH", LRED), ("RD", DGREY)]
 JACK = 78  # the wall socket's first column, the cord plugged into it
-
-
-def modem_top(p, x0, y, w=MODEM_W):
-    p.sprite(x0, y, [
-        "." + "W" * (w - 3) + "w.",
-        "W" + "w" * (w - 2) + "K",  # the lit corner white down to the left end's edge
-    ])
 
 
 def front(cv, x0, row, w=MODEM_W):
@@ -310,11 +304,15 @@ def modem(cv, x0, y0, label):
     cord and plug."""
     w = DESK_W
     p = Paint(cv.rows)
-    modem_top(p, x0, 2 * (y0 - 1), w)
-    # the lid's edge over the dark end light grey, so the end's bevel
-    # starts under the lid, no taller than the front
-    p.set(x0 + w - 1, 2 * (y0 - 1) + 1, LGREY)
+    # The lid lit white along its top right to the dark end, which runs
+    # from the lid's top to the desk as one straight dark grey half
+    # column, the corner square.
+    p.sprite(x0, 2 * (y0 - 1), [
+        "." + "W" * (w - 2) + ".",
+        "W" + "w" * (w - 2) + ".",
+    ])
     p.resolve(cv, "modem")
+    cv.put(x0 + w - 1, y0, RIGHT, DGREY, LGREY)
     # The cord, a thin dark grey line, leaves its back half way down,
     # drops to the desk and runs into the wall socket: a small light grey
     # plate a row and a half tall, lit along its top, its right side in
@@ -362,7 +360,8 @@ def modem(cv, x0, y0, label):
 # For the board's three nodes, three modems stacked on the board's own
 # computer, each beside the phone number it answers: their fronts on the
 # rows of those fields, the stack's rails down either side with a screw for
-# each, the lid of the top one lit, the stack standing on feet. Under
+# each, the lid of the top one lit, the stack set on the computer with a
+# thin black seam between. Under
 # them the computer, a desktop case much wider than the modems, its top
 # lit, its front with the drive bays, the turbo display, its lights and its grille,
 # standing flat on the desk.
@@ -376,38 +375,22 @@ def rack(cv, x0, labels, on):
     y = RACK_ROW
     p.sprite(x0, 2 * (y - 1) - 1, ["." + "W" * (w - 2) + "."])  # the top one's lid, its corners rounded
     pc = y + len(labels)  # the row between the modems and the computer
-    # Under the last modem, parted from it by a dark gap, the computer's
-    # lid, its top edge lit white from its left end, where its lit edge
-    # runs down the front, to its dark right end; the modems stand on it on
-    # two pairs of dark feet, the lid grey under them.
-    left = x0 + 1 - PC_COL  # the lid's columns left of the first foot
-    # Between and under its feet the rack's contact shadow on the lid, the
-    # lid grey in its shade there, white only at its lit left corner and
-    # past the rack.
-    feet = "." * left + "K" * (w - 4)
-    lid = "W" * (PC_W - 2) + "K"
-    lid = "".join("w" if f == "K" else c for c, f in zip(lid, feet.ljust(len(lid), ".")))
-    p.sprite(PC_COL + 1, 2 * (pc - 1), [feet, lid])
+    # Under the last modem, parted from it by a black seam half a row
+    # thin, the computer's lid, its top edge lit white all along from its
+    # left end, where its lit edge runs down the front, to its dark right
+    # end.
+    p.sprite(PC_COL + 1, 2 * (pc - 1) + 1, ["W" * (PC_W - 2) + "K"])
     p.resolve(cv, "rack")
     for k, (label, lit) in enumerate(zip(labels, on)):
         row = y + k
         front(cv, x0, row)
-        # Its ends bevelled as the computer's, the rails' screws inside
-        # them: the lit edge the left half of its first column, under the
-        # lid's lit corner.
-        cv.put(x0, row, 0x20, BLACK, BLACK)
+        # The rack's rails down either side, each one unbroken dark grey
+        # half column from the top modem to the last, the modems' lit left
+        # edge and shaded right end inside them, a screw for each.
+        cv.put(x0, row, RIGHT, DGREY)
         cv.put(x0 + 1, row, LEFT, WHITE, LGREY)
         cv.put(x0 + w - 2, row, RIGHT, DGREY, LGREY)
-        cv.put(x0 + w - 1, row, FULL, DGREY)
-        # Each modem a case of its own: a notch at both its ends under the
-        # lower half of its front, where it sits on the next, the lit white
-        # edge only at the top one's corner under the lid, the seams under
-        # it dark grey.
-        if k == 0:
-            cv.put(x0 + 1, row, UPPER, WHITE)
-        else:
-            cv.put(x0 + 1, row, LOWER, DGREY, LGREY)
-        cv.put(x0 + w - 1, row, UPPER, DGREY)
+        cv.put(x0 + w - 1, row, LEFT, DGREY)
         # Its lights' window a column clear of its name.
         end = lights(cv, x0 + 3, row, lit)
         cv.put(end - 1, row, LOWER, DGREY, LGREY)
@@ -473,7 +456,7 @@ def motif(cv, kind, page):
             # Worn down to two thirds, its print the short form of the
             # name, the shavings of its last sharpening lying under its
             # point.
-            pencil(cv, PENCIL_ROW, 8, "qbx", WORN_SHAVINGS, cone((1, 1, 2, 1)), taper_shadow=False)
+            pencil(cv, PENCIL_ROW, 8, "qbx", WORN_SHAVINGS, cone((1, 1, 2, 1)))
         if page == 3:
             # Worn down to a stub, lying by its last shavings.
             stub(cv)
@@ -497,7 +480,7 @@ def motif(cv, kind, page):
 # wood lit on top, the body with the q of its print left on it,
 # the ribbed ferrule and the eraser rounded off; the thin line it drew
 # last, a loose scribble steadying into a straight stroke, runs into the
-# point, and the shavings of its last sharpening lie on it.
+# point, and the shavings of its last sharpening lie under it.
 # Pixels (one column by half a row) from the line's first column, top row
 # first; the print's cell, the ferrule's groove, the line and the
 # shavings are glyphs over them.
@@ -506,10 +489,14 @@ STUB = [
     "..................KygggwKwrr",
 ]
 STUB_PRINT, STUB_GROOVE = 21, 24  # columns in STUB
-STUB_LINE = "_.-~~-._.-" + "\xc4" * 7
-# Its shavings small rings of brown wood with a fleck of the yellow
-# lacquer, the size of the line's marks, not letters.
-STUB_SHAVINGS = [(10, 0xF8, BROWN), (11, 0xF9, YELLOW), (13, 0xF8, BROWN)]
+# The line in half cells of dark grey, wavering between the cell's upper
+# and lower half, then steadying into a straight stroke along the upper
+# half into the graphite's tip.
+STUB_LINE = [LOWER, LOWER, UPPER, LOWER, LOWER, UPPER, UPPER, LOWER, UPPER,
+             UPPER, LOWER, UPPER, UPPER, UPPER, UPPER, UPPER, UPPER]
+# Its shavings two small flecks of brown wood fallen under the straight
+# stroke.
+STUB_SHAVINGS = [(11, BROWN), (14, BROWN)]
 
 
 def stub(cv):
@@ -519,11 +506,11 @@ def stub(cv):
     p.resolve(cv, "stub")
     cv.put(PENCIL_END, HEADING_ROW, LEFT, RED)
     for dx, ch in enumerate(STUB_LINE):
-        cv.put(x + dx, HEADING_ROW, ord(ch), DGREY)
+        cv.put(x + dx, HEADING_ROW, ch, DGREY)
     cv.put(x + STUB_PRINT, HEADING_ROW, ord("q"), YELLOW, GREEN)
     cv.put(x + STUB_GROOVE, HEADING_ROW, 0xB3, DGREY, LGREY)
-    for dx, ch, fg in STUB_SHAVINGS:
-        cv.put(x + dx, HEADING_ROW, ch, fg)
+    for dx, fg in STUB_SHAVINGS:
+        cv.put(x + dx, HEADING_ROW, UPPER, DGREY, fg)
 
 
 def caption_motif(cv, kind, page):
