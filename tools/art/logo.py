@@ -172,7 +172,11 @@ class Logo:
         if metal.tail and below >= 0:
             # The descender hangs under the ground, out of the light: it
             # darkens down its length.
-            return metal.tail[min(below, len(metal.tail) - 1)]
+            c = metal.tail[min(below, len(metal.tail) - 1)]
+            if self.open(x - 1, y) and self.outer_left(x, y):
+                # its left side lit down its length, as every stem's is
+                c = metal.step_up(c)
+            return c
         sky = self.sky(metal, x, y, tilt)
         if not sky and y < self.xt + self.xh and self.drips_to(metal, x, y, tilt):
             # The light runs down over the horizon in drips of uneven

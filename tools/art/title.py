@@ -55,31 +55,39 @@ MOON_AT = (70, 25)  # its first column and pixel row
 # under a thin blue limb that the light only just reaches. The menu's
 # ringed planet is its smaller echo.
 WORLD_CX = 40.5  # the column of its crown
-WORLD_TOP = 30  # the pixel row of its crown
-WORLD_R = 70.0  # its radius in pixels (half rows)
-# The light's side: the lit crescent is what lies outside the same disc
-# moved this far down and right, from the light (columns, pixel rows).
-WORLD_SHIFT = (16.0, 3.0)
-# Its tones, by how far into the crescent a pixel lies (in pixels from the
-# moved disc's edge): from the blue of the first light through the cyan
-# ice to the light cyan rim; the rest the night side, black, so its right
-# side turns away from the light as a crescent of night under a blue limb.
-WORLD_TONES = [(BLUE, -3.0), (CYAN, 0.0), (LCYAN, 8.0)]
-WORLD_RIM = 3.0  # how deep the light cyan rim runs in from the limb
-LIMB = 2.6  # how deep the night side's blue limb runs in (pixels)
+WORLD_TOP = 29  # the pixel row of its crown
+# Its outline: the crown's height over each column falls away from the
+# middle as |dx| ** WORLD_POW, reaching WORLD_DROP pixels down at
+# WORLD_HALF columns out, so that its half-block steps are widest at the
+# crown and shorten towards the screen's edges, the same on both sides,
+# with no long flat run on top.
+WORLD_HALF = 45.0
+WORLD_DROP = 20.0
+WORLD_POW = 1.7
+# The light's side: the lit crescent is what lies over the same outline
+# moved this far right and down, from the light (columns, pixel rows).
+WORLD_SHIFT = (15.0, 2.0)
+# Its tones, by how far into the crescent a pixel lies (in pixels over the
+# moved outline): the cyan ice, then the light cyan rim; the rest the night side, black, so its right side
+# turns away from the light as a crescent of night under a blue limb.
+WORLD_TONES = [(CYAN, 0.0), (LCYAN, 8.0)]
+WORLD_RIM = 2.0  # how deep the light cyan rim runs in from the limb
+LIMB = 2.0  # how deep the night side's blue limb runs in (pixels)
+
+
+def outline(dx):
+    """The world's top edge, in pixel rows under the crown, dx columns
+    from its middle."""
+    return WORLD_DROP * (abs(dx) / WORLD_HALF) ** WORLD_POW
 
 
 def world_at(x, y):
-    """(depth, crescent) at pixel (x, y): how far inside the world's limb
-    it lies (negative off the world), and how far it lies out of the moved
-    disc, into the light."""
-    cy = WORLD_TOP + WORLD_R
-
-    def dist(cx, cy):
-        return math.hypot((x + 0.5 - cx) * 9 / 8, y + 0.5 - cy)
-
+    """(depth, crescent) at pixel (x, y): how far under the world's limb
+    it lies (negative off the world), and how far it lies over the moved
+    outline, into the light."""
+    yc = y + 0.5 - WORLD_TOP
     sx, sy = WORLD_SHIFT
-    return WORLD_R - dist(WORLD_CX, cy), dist(WORLD_CX + sx, cy + sy) - WORLD_R
+    return yc - outline(x + 0.5 - WORLD_CX), outline(x + 0.5 - WORLD_CX - sx) + sy - yc
 
 
 # Its belts: bands of darker ice running round it under the limb, as far
@@ -131,7 +139,7 @@ PIT = [
     "b.",
     "cC",
 ]
-CRATERS = [(CRATER, (14, 38)), (PIT, (9, 42)), (PIT, (19, 43))]
+CRATERS = []
 
 
 def craters(p):
@@ -149,8 +157,8 @@ def plate(cv, world, y, x0, x1, text):
     white. The world's ice runs right up to its edges. It casts its shadow
     onto the world, down and to the right as everything does: a column
     down its right side and half a row along its bottom, where the lit ice
-    falls a step, to the blue of the ice in shade, and the blue a step to
-    the night's black."""
+    falls a step, to the blue of the ice in shade, and the night side's
+    blue and black to dark grey, so the plate stands clear of it."""
     p = Paint(cv.rows)
     top = 2 * (y - 2)  # the upper half of the row above the words
     for x in range(x0, x1 + 1):
@@ -163,8 +171,8 @@ def plate(cv, world, y, x0, x1, text):
     shade = [(x1 + 1, top + k) for k in range(2, 7)] + [(x, top + 6) for x in range(x0 + 1, x1 + 1)]
     for x, yy in shade:
         lit = world.get(x, yy)
-        if lit is not None:
-            p.set(x, yy, {CYAN: BLUE, LCYAN: BLUE, WHITE: CYAN}.get(lit, BLACK))
+        if lit is not None or world_at(x, yy)[0] >= 0:
+            p.set(x, yy, {CYAN: BLUE, LCYAN: BLUE, WHITE: CYAN}.get(lit, DGREY))
     p.resolve(cv, "plate")
     cv.put(x0, y, FULL, LCYAN)
     for x in range(x0 + 1, x1 + 1):
