@@ -103,14 +103,14 @@ def emphasise(cv, rows, words, fg):
 # top lit and its front edge dark, and on it a 386 lying flat with the
 # monitor standing on it, a text-mode screen on the monitor with a small
 # logo being drawn in ice, the keyboard a low slab in front, and a mug of
-# coffee still steaming; lit from the upper left like everything in the
+# coffee gone cold; lit from the upper left like everything in the
 # set; they stand on the desk, so they cast no shadow into the night round
 # it. The viewer pages the screen 25 rows at a time, its last page starting
 # on row 50, so the whole scene stands on that page, in its first six
 # rows, over how to apply, the story's page ending in a blank row, one
 # blank row under it. The monitor a box, its lit bezel round the screen,
 # its right side dark, sitting on the case; . is black, s the screen's,
-# filled in from SCREEN.
+# written in from SCREEN_TEXT.
 MONITOR = [
     ".WWWWWWWWWWw.",
     "WwssssssssswK",
@@ -120,17 +120,13 @@ MONITOR = [
     "WwssssssssswK",
     "WwwwwwwwwwwwK",
 ]
-# The screen in text mode, black: on it a small logo of block letters in
-# the set's ice, light cyan tops over cyan bodies with a blue shadow down
-# and right, as the big one's, and under it a line of light grey text with
-# the light cyan cursor after it, a black line either side, the screen's glow the brightest thing on
-# the desk.
-SCREEN = [
-    ".........",
-    ".CC.CC.C.",
-    ".ccbccbcb",
-    ".ww.wwC..",
-    ".........",
+# The screen in text mode, black: a prompt in light grey on it, the
+# group's name typed after it in light cyan, and under it the next prompt
+# with the cursor waiting, the screen's glow the brightest thing on the
+# desk (text, one line a row, from the screen's second column).
+SCREEN_TEXT = [
+    [("C:\\>", LGREY), ("qbx", LCYAN)],
+    [("C:\\>", LGREY), ("_", LCYAN)],
 ]
 # The computer, a 386 desktop lying flat under the monitor, a little
 # wider than it: its lit top edge, white at the left end, and on its light
@@ -141,14 +137,15 @@ CASE = [
     "wwKKKKwwwwwwgwK",
     "wwwwwwwwwwwwwwK",
 ]
-# The mug a little lower than the monitor's screen, three columns with
-# its handle, two cells tall: its lit left side white, the coffee at its
-# rim, its handle turned from the light.
+# The mug a little lower than the monitor's screen, three columns wide,
+# two cells tall: its lit left side white, light grey across, its right
+# side turned from the light, its rim a lit line, and its handle a dark
+# grey loop off its right side; the coffee long gone cold.
 MUG = [
-    "Wy.",
+    "WWw",
     "WwK",
     "WwK",
-    "WK.",
+    "WwK",
 ]
 KEYBOARD_W = 11  # narrower than the monitor, as a keyboard seen end on
 SCENE_ROW = 51  # the scene's first row, the last page's second
@@ -157,11 +154,6 @@ STORY_END = 49  # the story's page ends here
 CASE_AT, KEYBOARD_AT, MUG_AT = 18, 38, 56
 MONITOR_AT = CASE_AT + 1
 DESK_FROM, DESK_TO = 12, 66
-# The steam: a thin dark grey wisp curling up from the mug's rim:
-# (pixel rows over the rim, column from the mug's).
-STEAM = [(1, 1), (2, 2), (3, 1)]
-
-
 def desk(cv, y):
     p = Paint(cv.rows)
     top = 2 * (y - 1) + 1
@@ -170,10 +162,7 @@ def desk(cv, y):
     screen_top = case_top - len(MONITOR)
     p.sprite(CASE_AT, case_top, CASE)
     p.sprite(MONITOR_AT, screen_top, MONITOR, {"s": BLACK})
-    p.sprite(MONITOR_AT + 2, screen_top + 1, SCREEN, {".": BLACK})
     p.sprite(MUG_AT, surface - len(MUG), MUG)
-    for up, dx in STEAM:
-        p.set(MUG_AT + dx, surface - len(MUG) - up, DGREY)
     # The keyboard a low slab lying on the desk, one cell: its top a row
     # of light grey keys with dark grey between them, its front edge under
     # them, turned from the light; its left end lit, its right end dark.
@@ -198,6 +187,14 @@ def desk(cv, y):
     p.set(DESK_FROM, surface + 1, LGREY)
     p.set(DESK_TO, surface, DGREY)
     p.resolve(cv, "desk")
+    for k, line in enumerate(SCREEN_TEXT):
+        x = MONITOR_AT + 3
+        for text, fg in line:
+            cv.text(x, (screen_top + 2) // 2 + 1 + k, text, fg)
+            x += len(text)
+    handle = (surface - len(MUG)) // 2 + 1
+    cv.put(MUG_AT + 3, handle, 0xBF, DGREY)  # the handle's loop: ┐ over ┘
+    cv.put(MUG_AT + 3, handle + 1, 0xD9, DGREY)
 
 
 def labelled_rule(cv, y, label):
@@ -211,7 +208,7 @@ def labelled_rule(cv, y, label):
 # the q (its heart: column, pixel row).
 STARS = [(14, 3, 0xFA, DGREY), (23, 4, 0xF9, DGREY), (55, 3, 0xFA, DGREY), (64, 3, 0xF9, DGREY),
          (59, 4, 0xFA, LGREY), (79, 4, 0xFA, DGREY), (2, 9, 0xFA, DGREY)]
-CROSS = (5, 5)  # in from the screen's edge, clear of the q's shoulder
+CROSS = (2, 5)  # at the screen's edge, clear of the q's shoulder
 
 
 # The small q's tail two pixel rows, the stem run straight down under the
