@@ -120,7 +120,7 @@ class Planet:
             # light grey; the near half light grey, lit white along its top.
             base = LGREY if near else DGREY
             below = self.ring.get((x, y + 1))
-            if near and side > 0.3 and (below is None or not below[0]):
+            if near and (below is None or not below[0]):
                 base = DGREY  # the near ring's outer rim, turned from the light
             above = self.ring.get((x, y - 1))
             top = above is None or above[0] != near
@@ -128,7 +128,7 @@ class Planet:
                 top = False
             if not near and self.in_shadow(x, y):
                 base = DGREY
-            elif top and side < 0.2:
+            elif top and (side < 0.2 or not near):
                 base = {LGREY: WHITE, DGREY: LGREY}[base] if near else LGREY
                 if near and side < -0.78:
                     # Towards the left tip the near ring turns away and its
@@ -292,7 +292,7 @@ def touches(p):
 # The night side's crescent: how many pixels of blue the sphere's limb
 # away from the light takes, pixel row by pixel row, thin at the top,
 # widest a little under the middle, where the near ring crosses it.
-NIGHT = {24: 1, 25: 1, 26: 2, 27: 2, 28: 3, 29: 3, 30: 4, 31: 5, 32: 5, 33: 6, 34: 6, 35: 6}
+NIGHT = {24: 1, 25: 1, 26: 2, 27: 2, 28: 2, 29: 3, 30: 3, 31: 3, 32: 4, 33: 4, 34: 4, 35: 4}
 
 
 def night(p):
