@@ -41,8 +41,11 @@ class Metal:
     the foot begins, in x-heights from the top of the x-height."""
 
     def __init__(self, wall, ground, light, edge=WHITE, horizon=0.66, foot=1.0,
-                 broad_edges=False, horizon_line=False, tail=None, drips=None):
+                 broad_edges=False, horizon_line=False, tail=None, drips=None, tail_lit=False):
         self.wall, self.ground, self.light, self.edge = wall, ground, light, edge
+        # Whether the descender's left side is lit a step, as the stems'
+        # are, down its whole length.
+        self.tail_lit = tail_lit
         # The descender's colours, pixel row by pixel row down from the
         # foot (the last holds to its end); without them the descender
         # takes the light colour again.
@@ -173,7 +176,7 @@ class Logo:
             # The descender hangs under the ground, out of the light: it
             # darkens down its length.
             c = metal.tail[min(below, len(metal.tail) - 1)]
-            if self.open(x - 1, y) and self.outer_left(x, y):
+            if metal.tail_lit and self.open(x - 1, y) and self.outer_left(x, y):
                 # its left side lit down its length, as every stem's is
                 c = metal.step_up(c)
             return c
@@ -288,6 +291,10 @@ def put_logo(cv, text, face, metal, y0, tilt=0.0, col=None, kern=None, touches=N
 # on under the letters' feet, not as their blue walls.
 ICE = Metal(wall=BLUE, ground=CYAN, light=LCYAN, broad_edges=True, horizon_line=True,
             tail=(CYAN,), drips=(0, 0, 0, 2))
+# The same ice with the descender's left side lit a step down its length,
+# as every stem's is (the title, the menu and the info screen).
+LIT_ICE = Metal(wall=BLUE, ground=CYAN, light=LCYAN, broad_edges=True, horizon_line=True,
+                tail=(CYAN,), drips=(0, 0, 0, 2), tail_lit=True)
 
 # The q's tail on the night pictures: the stem run straight down four
 # pixel rows, two whole rows under the other letters' feet, its blue wall

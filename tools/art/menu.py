@@ -6,7 +6,7 @@ import math
 
 from qbxart import *  # noqa: F403
 import faces
-from logo import ICE, NIGHT_COL, Q_TAIL, put_logo
+from logo import LIT_ICE as ICE, NIGHT_COL, Q_TAIL, put_logo
 
 FACE = faces.MID
 LOGO_Y = 3

@@ -6,7 +6,7 @@ import textwrap
 from qbxart import *  # noqa: F403
 import faces
 import nfo_text
-from logo import ICE, NIGHT_COL, Q_TAIL, put_logo
+from logo import LIT_ICE as ICE, NIGHT_COL, Q_TAIL, put_logo
 
 ICE_RAMP = (LCYAN, CYAN, BLUE)
 

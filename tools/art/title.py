@@ -4,12 +4,11 @@ the menu only changes the light on them; under them the crown of a great
 ice world rising from the screen's foot, the program's plate standing in
 front of it, and a small cold moon rising over its night side."""
 
-import math
 
 from qbxart import *  # noqa: F403
 import faces
 import font
-from logo import ICE, NIGHT_COL, Q_TAIL, Logo, notch_x, set_tail
+from logo import LIT_ICE as ICE, NIGHT_COL, Q_TAIL, Logo, notch_x, set_tail
 
 TAG = "ozk"
 FACE = faces.MID
@@ -127,26 +126,6 @@ def world(p, last):
             p.set(x, y, CYAN)
 
 
-# A few small craters in its lit ice, lit as everything is from the upper
-# left: a blue hollow whose far wall, lower right, catches the light in
-# light cyan; smaller and flatter towards the limb ((column, pixel row) of
-# each).
-CRATER = [
-    "bb.",
-    "cCC",
-]
-PIT = [
-    "b.",
-    "cC",
-]
-CRATERS = []
-
-
-def craters(p):
-    for sprite, (x, y) in CRATERS:
-        p.sprite(x, y, sprite)
-
-
 def plate(cv, world, y, x0, x1, text):
     """A plate of dark ice set straight onto the world, so that it stays
     quieter than the letters, built as the menu's frame: its top edge and
@@ -213,7 +192,6 @@ def title():
     p.sprite(*MOON_AT, MOON)
     cross_star(p, *CROSS)
     world(p, 45)
-    craters(p)
     p.resolve(cv, "title")
     dashed_rule(cv, RULE_ROW)
     tag(cv, TAG_ROW, CYAN)
