@@ -175,21 +175,22 @@ def box(cv, x, y, w):
 # upper half of a text row, so the print falls on the next text row.
 
 
-def cone(stages):
-    """The point's pixel rows: the graphite's two columns, the point lit
-    only (w), the next lit on top and dark underneath (w, K), then the wood
+def cone(stages, lead=2):
+    """The point's pixel rows: the graphite's `lead` columns, the point lit
+    only (w), the rest lit on top and dark underneath (w, K), then the wood
     (Y, y) growing a pixel at a time, on its lit upper side and its
-    underside in turn, in stages as many columns long as `stages` gives, to
-    the body's full height at the paint, never past it."""
-    columns = ["..w...", "..wK.."]  # top to bottom; pixel rows 2-3 are the axis
-    for n, (top, bottom) in zip(stages, ((2, 3), (1, 3), (1, 4), (0, 4))):
+    underside in turn, so both edges step out to the tip alike, in stages as
+    many columns long as `stages` gives, to the body's full height at the
+    paint."""
+    columns = ["..w..."] + ["..wK.."] * (lead - 1)  # top to bottom; pixel rows 2-3 are the axis
+    for n, (top, bottom) in zip(stages, ((2, 3), (1, 3), (1, 4), (0, 4), (0, 5))):
         wood = "".join("Y" if r == top else "y" if top < r <= bottom else "."
                        for r in range(6))
         columns += [wood] * n
     return ["".join(c[r] for c in columns) for r in range(6)]
 
 
-CONE = cone((3, 2, 1, 2))
+CONE = cone((2, 2, 1, 2, 1))
 BODY = ["G", "g", "g", "g", "g", "g"]  # the painted body's pixel rows
 FERRULE = ["WwWw", "WwWw", "wKwK", "wKwK", "wKwK", "wKwK"]
 ERASER = ["RR.", "RRR", "rrr", "rrr", "rrr", "rr."]
@@ -247,20 +248,23 @@ def small_pencil(cv, x, y, body):
     return end + 1
 
 
-# The shavings of the worn pencil's last sharpening, curled on the desk
-# by its point, clear of the fields' brackets: a curl of bare brown wood
-# arching up to touch the graphite's tip, its yellow lacquer edge lit on
-# top of the arch, and a smaller curl rolled off further along the desk.
+# The shavings of the worn pencil's last sharpening, on the desk by its
+# point, clear of the fields' brackets: one long curl of bare brown wood,
+# its yellow lacquer rim lit along the top of the arch, its near end
+# reaching up to the graphite's tip, its far end rolled under and back
+# along the desk; a small fleck rolled off beyond it.
 WORN_SHAVINGS = [
-    (-3, 1, LOWER, BROWN, BLACK), (-2, 1, LOWER, YELLOW, BLACK), (-1, 1, LOWER, BROWN, BLACK),
-    (-3, 2, UPPER, BROWN, BLACK), (-1, 2, UPPER, BROWN, BLACK),
-    (-6, 2, LOWER, BROWN, BLACK), (-5, 2, UPPER, YELLOW, BROWN),
+    (-6, 1, LOWER, YELLOW, BLACK), (-5, 1, LOWER, YELLOW, BLACK), (-4, 1, LOWER, YELLOW, BLACK),
+    (-3, 1, LOWER, YELLOW, BLACK), (-2, 1, LOWER, BROWN, BLACK),
+    (-7, 2, UPPER, BROWN, BLACK), (-6, 2, LOWER, BROWN, BLACK), (-5, 2, LOWER, BROWN, BLACK),
+    (-2, 2, UPPER, BROWN, BLACK),
+    (-9, 2, LOWER, BROWN, BLACK),
 ]
 
 
 # A desk modem lying flat: its lid lit along its top and round the corner
 # at its left, the front in light grey plastic, its lights (the ones that
-# are off in dark grey) set in it, the speaker's slots and its
+# are off in dark grey) set in it, the speaker's grille and its
 # badge in the page's green, the left end lit, the right end a slim dark grey bevel;
 # its shadow on the desk a dark grey band, cast down and to the right; its
 # phone cord, a thin dark grey line,
@@ -347,11 +351,11 @@ def modem(cv, x0, y0, label):
         cv.put(x, row, LOWER, BLACK if c == DGREY else c, LGREY)
         cv.text(x, row + 1, name, DGREY, LGREY)
     # The speed display on the lights' row, grey plastic all round it,
-    # the speaker's slots under it, evenly spaced two columns apart.
+    # the speaker's grille under it, a run of double bars as wide as it.
     display = x0 + w - 2 - len(label)
     cv.text(display, row, label, LGREEN, BLACK)
-    for x in range(display, x0 + w - 1, 2):
-        cv.put(x, row + 1, 0xB3, DGREY, LGREY)
+    for x in range(display, display + len(label)):
+        cv.put(x, row + 1, 0xCD, DGREY, LGREY)
     # Its shadow on the desk, cast down and to the right, a column past
     # its dark end; the cord and its plug, thin, cast none worth drawing.
     ground_shadow(cv, x0 + 1, x0 + w, y0 + 3)
@@ -359,9 +363,9 @@ def modem(cv, x0, y0, label):
 
 # For the board's three nodes, three modems stacked on the board's own
 # computer, each beside the phone number it answers: their fronts on the
-# rows of those fields, the stack's rails down either side with a screw for
-# each, the lid of the top one lit, the stack set on the computer with a
-# thin black seam between. Under
+# rows of those fields, their lit left edge open to the light, the stack's
+# dark rail down its shaded right side, a screw for each, the lid of the
+# top one lit, the stack standing right on the computer's lit lid. Under
 # them the computer, a desktop case much wider than the modems, its top
 # lit, its front with the drive bays, the turbo display, its lights and its grille,
 # standing flat on the desk.
@@ -375,19 +379,21 @@ def rack(cv, x0, labels, on):
     y = RACK_ROW
     p.sprite(x0, 2 * (y - 1) - 1, ["." + "W" * (w - 2) + "."])  # the top one's lid, its corners rounded
     pc = y + len(labels)  # the row between the modems and the computer
-    # Under the last modem, parted from it by a black seam half a row
-    # thin, the computer's lid, its top edge lit white all along from its
-    # left end, where its lit edge runs down the front, to its dark right
-    # end.
-    p.sprite(PC_COL + 1, 2 * (pc - 1) + 1, ["W" * (PC_W - 2) + "K"])
+    # Right under the last modem, the stack standing on it, the
+    # computer's lid: its top edge lit white all along to its dark right
+    # end, then half a row of its grey top, lit at its left end where the
+    # lit edge runs down the front.
+    p.sprite(PC_COL + 1, 2 * (pc - 1), [
+        "W" * (PC_W - 2) + "K",
+        "W" + "w" * (PC_W - 3) + "K",
+    ])
     p.resolve(cv, "rack")
     for k, (label, lit) in enumerate(zip(labels, on)):
         row = y + k
         front(cv, x0, row)
-        # The rack's rails down either side, each one unbroken dark grey
-        # half column from the top modem to the last, the modems' lit left
-        # edge and shaded right end inside them, a screw for each.
-        cv.put(x0, row, RIGHT, DGREY)
+        # The modems' left edge lit white, nothing darker beside it; down
+        # their shaded right end the rack's rail, an unbroken dark grey
+        # half column from the top modem to the last; a screw for each.
         cv.put(x0 + 1, row, LEFT, WHITE, LGREY)
         cv.put(x0 + w - 2, row, RIGHT, DGREY, LGREY)
         cv.put(x0 + w - 1, row, LEFT, DGREY)
@@ -419,7 +425,7 @@ def rack(cv, x0, labels, on):
     cv.put(x + 21, pc + 2, 0xFE, LGREEN, LGREY)
     cv.put(x + 22, pc + 2, 0xFE, YELLOW, LGREY)
     cv.text(x + 25, pc + 1, "386", DGREY, LGREY)
-    for k in (24, 25, 26):  # the grille, slots as the desk modem's speaker's
+    for k in (24, 25, 26):  # the grille's slots
         cv.put(x + k, pc + 2, 0xB3, DGREY, LGREY)
     # The case's ends bevelled: the lit left end a thin white edge under
     # the lid's lit corner, the right end a half column of dark grey before
@@ -456,7 +462,7 @@ def motif(cv, kind, page):
             # Worn down to two thirds, its print the short form of the
             # name, the shavings of its last sharpening lying under its
             # point.
-            pencil(cv, PENCIL_ROW, 8, "qbx", WORN_SHAVINGS, cone((1, 1, 2, 1)))
+            pencil(cv, PENCIL_ROW, 8, "qbx", WORN_SHAVINGS, cone((1, 1, 1, 1, 1), lead=3))
         if page == 3:
             # Worn down to a stub, lying by its last shavings.
             stub(cv)
@@ -489,7 +495,7 @@ STUB = [
     "..................KygggwKwrr",
 ]
 STUB_PRINT, STUB_GROOVE = 21, 24  # columns in STUB
-# The line in half cells of dark grey, wavering between the cell's upper
+# The line in half cells of light grey, wavering between the cell's upper
 # and lower half, then steadying into a straight stroke along the upper
 # half into the graphite's tip.
 STUB_LINE = [LOWER, LOWER, UPPER, LOWER, LOWER, UPPER, UPPER, LOWER, UPPER,
@@ -506,11 +512,11 @@ def stub(cv):
     p.resolve(cv, "stub")
     cv.put(PENCIL_END, HEADING_ROW, LEFT, RED)
     for dx, ch in enumerate(STUB_LINE):
-        cv.put(x + dx, HEADING_ROW, ch, DGREY)
+        cv.put(x + dx, HEADING_ROW, ch, LGREY)
     cv.put(x + STUB_PRINT, HEADING_ROW, ord("q"), YELLOW, GREEN)
     cv.put(x + STUB_GROOVE, HEADING_ROW, 0xB3, DGREY, LGREY)
     for dx, fg in STUB_SHAVINGS:
-        cv.put(x + dx, HEADING_ROW, UPPER, DGREY, fg)
+        cv.put(x + dx, HEADING_ROW, UPPER, LGREY, fg)
 
 
 def caption_motif(cv, kind, page):
