@@ -50,9 +50,9 @@ MOON_AT = (70, 25)  # its first column and pixel row
 # down to the screen's edges, lit as everything is from the upper left and
 # a little from behind, so its light is a crescent: a white and light cyan
 # rim where the light grazes its edge on the left, cyan ice thinning to
-# the right under it, blue deeper in, and its night side, right, black
-# under a thin blue limb that the light only just reaches. The menu's
-# ringed planet is its smaller echo.
+# the right under it, and under and right of where the light gives out
+# its night side, blue down to the screen's foot, so it reads as a whole
+# sphere. The menu's ringed planet is its smaller echo.
 WORLD_CX = 40.5  # the column of its crown
 WORLD_TOP = 29  # the pixel row of its crown
 # Its outline: the crown's height over each column falls away from the
@@ -67,11 +67,10 @@ WORLD_POW = 1.7
 # moved this far right and down, from the light (columns, pixel rows).
 WORLD_SHIFT = (15.0, 2.0)
 # Its tones, by how far into the crescent a pixel lies (in pixels over the
-# moved outline): the cyan ice, then the light cyan rim; the rest the night side, black, so its right side
-# turns away from the light as a crescent of night under a blue limb.
+# moved outline): the cyan ice, then the light cyan rim; the rest is the
+# night side, blue, so its right side turns away from the light.
 WORLD_TONES = [(CYAN, 0.0), (LCYAN, 8.0)]
 WORLD_RIM = 2.0  # how deep the light cyan rim runs in from the limb
-LIMB = 2.0  # how deep the night side's blue limb runs in (pixels)
 
 
 def outline(dx):
@@ -103,7 +102,7 @@ def world(p, last):
             depth, lit = world_at(x, y)
             if depth < 0:
                 continue
-            c = BLACK
+            c = BLUE  # the night side
             for t, at in WORLD_TONES:
                 if lit >= at:
                     c = t
@@ -111,13 +110,7 @@ def world(p, last):
                 c = CYAN  # the light cyan only a rim along the lit limb
             if c != BLACK and any(at <= depth < at + th for at, th in BELTS):
                 c = {LCYAN: CYAN, CYAN: BLUE, BLUE: BLUE}[c]
-            if depth < LIMB and c in (BLACK, BLUE):
-                # The limb on the night side: the blue band of the light
-                # only just reaching round, thick enough that its steps
-                # read as the edge of a ball, not a ramp.
-                c = BLUE
-            if c != BLACK:
-                p.set(x, y, c)
+            p.set(x, y, c)
     # A lone pixel of the light cyan rim, where the limb steps, falls back
     # to the ice's cyan, so no single bright speck stands on the crown.
     for (x, y), c in list(p.px.items()):
@@ -137,7 +130,7 @@ def plate(cv, world, y, x0, x1, text):
     onto the world, down and to the right as everything does: a column
     down its right side and half a row along its bottom, where the lit ice
     falls a step, to the blue of the ice in shade, and the night side's
-    blue and black to dark grey, so the plate stands clear of it."""
+    blue to dark grey, so the plate stands clear of it."""
     p = Paint(cv.rows)
     top = 2 * (y - 2)  # the upper half of the row above the words
     for x in range(x0, x1 + 1):
@@ -195,7 +188,7 @@ def title():
     p.resolve(cv, "title")
     dashed_rule(cv, RULE_ROW)
     tag(cv, TAG_ROW, CYAN)
-    # the night side is black too, but no star shows through the world
+    # no star shows through the world
     dot_stars(cv, [st for st in STARS
                    if world_at(st[0], 2 * st[1])[0] < 0 and world_at(st[0], 2 * st[1] + 1)[0] < 0])
     plate(cv, p, 20, 23, 56, "a p p l y   p r o g r a m")
