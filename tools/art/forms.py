@@ -8,8 +8,7 @@ the two must agree to the column. tests/unit/images_test.cpp checks it.
 
 from qbxart import *  # noqa: F403
 import faces
-import font
-from logo import ICE, NIGHT_COL, Q_TAIL, Logo, Metal, notch_x, set_tail
+from logo import ICE, NIGHT_COL, Q_TAIL, Metal, set_logo
 
 # (column, row, width, caption on screen, caption column)
 FIELDS = {
@@ -94,11 +93,7 @@ def logo(cv):
     the dark grey is bright: where a wall shares a cell with a lit pixel
     (the e's eye under its cap, a step of the x's right arm) it gives
     way to black, as a dark wall would, and the letters keep their light."""
-    face = faces.MID
-    w = font.word("quilbex", face)
-    set_tail(w, face, Q_TAIL)
-    notch_x(w, face, "quilbex")
-    s = Logo(w, face.asc, face.xh, shallow={"quilbex".index("x")})
+    s = set_logo("quilbex", faces.MID, tail=Q_TAIL, notch=True)
     tones = {p: ICE_TO_GREEN[c] for p, c in s.tones(ICE, LOGO_Y).items()}
     for (x, y), c in list(tones.items()):
         if (LOGO_Y + y) % 2:

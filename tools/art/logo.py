@@ -260,6 +260,17 @@ def notch_x(w, face, text):
         w.set(x0 + gx, face.asc + gy, None)
 
 
+def set_logo(text, face, kern=None, tail=None, depth=1, notch=False):
+    """text set in face as a Logo, not yet painted (put_logo's arguments of
+    the same names)."""
+    w = font.word(text, face, kern)
+    if tail is not None:
+        set_tail(w, face, tail)
+    if notch:
+        notch_x(w, face, text)
+    return Logo(w, face.asc, face.xh, depth, shallow={i for i, c in enumerate(text) if c == "x"})
+
+
 def put_logo(cv, text, face, metal, y0, tilt=0.0, col=None, kern=None, touches=None, tail=None,
              depth=1, floor=None, notch=False):
     """Sets text in face as a metal logo on the canvas, its top pixel row at
@@ -269,12 +280,7 @@ def put_logo(cv, text, face, metal, y0, tilt=0.0, col=None, kern=None, touches=N
     room under the logo; depth: how many pixels deep its walls are; floor:
     the first screen pixel row it leaves alone (the tail's wall is cut
     there); notch: cut X_NOTCH into the x."""
-    w = font.word(text, face, kern)
-    if tail is not None:
-        set_tail(w, face, tail)
-    if notch:
-        notch_x(w, face, text)
-    s = Logo(w, face.asc, face.xh, depth, shallow={i for i, c in enumerate(text) if c == "x"})
+    s = set_logo(text, face, kern, tail, depth, notch)
     if col is None:
         col = 41 - s.w // 2
     p = Paint(cv.rows)

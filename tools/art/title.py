@@ -7,26 +7,17 @@ front of it, and a small cold moon rising over its night side."""
 
 from qbxart import *  # noqa: F403
 import faces
-import font
-from logo import LIT_ICE as ICE, NIGHT_COL, Q_TAIL, Logo, notch_x, set_tail
+from logo import LIT_ICE as ICE, NIGHT_COL, Q_TAIL, set_logo
 
 TAG = "ozk"
 FACE = faces.MID
 LOGO_Y = 3  # pixel row of the ascenders' tops, as on the menu
-XT = FACE.asc  # the first x-height row in logo coordinates
 TAG_ROW = 10
 
 
 # The logo stands on the set's rule, on the menu's rule row; the q's tail
 # runs down into it.
 RULE_ROW = 11
-
-
-def word():
-    w = font.word("quilbex", FACE)
-    set_tail(w, FACE, Q_TAIL)
-    notch_x(w, FACE, "quilbex")
-    return Logo(w, XT, FACE.xh)
 
 
 # The moon, small and round, low in the open sky on the right, rising
@@ -175,7 +166,7 @@ CROSS = (67, 1)
 
 def title():
     cv = Canvas(24)
-    s = word()
+    s = set_logo("quilbex", FACE, tail=Q_TAIL, notch=True)
     col = NIGHT_COL
     p = Paint(24)
     s.paint(p, col, LOGO_Y, ICE)
